@@ -1,0 +1,156 @@
+// The one record of the running game. Every subsystem reads and writes these
+// fields directly; the comment beside each group says which file owns it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class btBroadphaseInterface;
+class btCollisionDispatcher;
+class btCollisionShape;
+class btDefaultCollisionConfiguration;
+class btDiscreteDynamicsWorld;
+class btRigidBody;
+class btSequentialImpulseConstraintSolver;
+
+enum FrameMode : int32_t { Normal = 0, Lite = 1, HighSpec = 2 };
+
+// A key's or mouse button's state over this frame and the previous one:
+// down now + 2 * down before.
+enum ButtonState : int32_t { Up = 0, Pressed = 1, Released = 2, Held = 3 };
+
+enum SlotState : int32_t { Idle = 0, Spinning = 1, Won = 2 };
+
+enum AnnounceStyle : int32_t { Flash = 1, Rainbow = 2 };
+
+constexpr int KIND_COUNT = 14;
+constexpr int NAIL_COUNT = 18;
+constexpr int LAMP_COUNT = 4;
+constexpr int SYMBOL_COUNT = 8;
+constexpr int ANNOUNCE_CAPACITY = 32;
+
+// One live coin; the registry links them oldest to newest.
+struct Coin {
+    int32_t kind;
+    bool spin_check_pending;
+    btRigidBody* body;
+    int model;
+    Coin* prev;
+    Coin* next;
+};
+
+// The statistics counters, in the order of savedata/count.dat, so the
+// block is read and written as one piece.
+struct CountBlock {
+    int32_t inserted_count;
+    int32_t side_total;
+    int32_t won_total;
+    int32_t spin_count;
+    int32_t symbol_hits[SYMBOL_COUNT];
+};
+static_assert(sizeof(CountBlock) == 48, "count.dat holds exactly twelve 32-bit counters");
+
+struct CabinetModels {
+    int floor = -1;
+    int side_walls[2] = {-1, -1};
+    int back_wall = -1;
+    int nails[NAIL_COUNT];
+    int start_board = -1;
+    int lamps_on[LAMP_COUNT];
+    int lamps_off[LAMP_COUNT];
+};
+
+struct GameState {
+    // --- start-up and options (app/startup)
+    int32_t small_window = 0;
+    int32_t frame_mode = Normal;
+    int hud_font = -1;
+    int announce_font_large = -1;
+    int announce_font_small = -1;
+    int background_image = -1;
+    int pusher_model = -1;
+    int slot_models[3] = {-1, -1, -1};
+    int wall_models[2] = {-1, -1};
+    int shower_sound = -1;
+
+    // --- frame loop, timing and input (app/frame_loop)
+    uint32_t frame_count = 0;
+    double fps = 0.0;
+    int32_t fps_frames = 0;
+    int32_t fps_window_start_ms = 0;
+    int32_t frame_start_ms = 0;
+    int32_t mouse_x = 0;
+    int32_t mouse_y = 0;
+    int32_t mouse_buttons = 0;
+    int32_t mouse_buttons_prev = 0;
+    uint8_t keys_now[256] = {};
+    uint8_t keys_prev[256] = {};
+    int32_t auto_drop = 0;
+
+    // --- random source (app/random)
+    uint32_t mt_state[624] = {};
+    int32_t mt_index = 625;  // never seeded
+
+    // --- physics world and shape catalogue (physics/)
+    btDefaultCollisionConfiguration* collision_configuration = nullptr;
+    btCollisionDispatcher* dispatcher = nullptr;
+    btBroadphaseInterface* broadphase = nullptr;
+    btSequentialImpulseConstraintSolver* solver = nullptr;
+    btDiscreteDynamicsWorld* dynamics_world = nullptr;
+    std::vector<btCollisionShape*> shape_catalogue;
+
+    // --- cabinet (cabinet/fixtures)
+    CabinetModels cabinet_models;
+
+    // --- pusher (cabinet/pusher)
+    float pusher_phase = 0.0f;
+    btRigidBody* pusher_body = nullptr;
+
+    // --- help wall (cabinet/help_wall)
+    int32_t wall_left = 0;
+    double wall_height = 0.0;
+    btRigidBody* wall_bodies[2] = {nullptr, nullptr};
+
+    // --- coin kinds and registry (coins/registry)
+    int coin_models[KIND_COUNT];
+    int coin_drop_sounds[3] = {-1, -1, -1};
+    int special_coin_sounds[3] = {-1, -1, -1};
+    Coin* coin_first = nullptr;
+    Coin* coin_last = nullptr;
+
+    // --- launcher (coins/launcher)
+    int32_t launch_cooldown = 0;
+    int32_t own_coin = 0;
+
+    // --- slot machine (bonus/slot)
+    int32_t spin_left = 0;
+    int32_t slot_state = Idle;
+    int32_t slot_timer = 0;
+    int32_t reels[3] = {0, 0, 0};
+    int insert_sounds[7];
+    int hit_sounds[4];
+    int seven_sound = -1;
+    int attention_sound = -1;
+
+    // --- coin shower (bonus/shower)
+    int32_t shower_pool = 0;
+    int32_t shower_special_pool = 0;
+    int32_t shower_cooldown = 0;
+
+    // --- announcements (bonus/awards)
+    char announce_text[ANNOUNCE_CAPACITY] = {};
+    int32_t announce_frames = 0;
+    int32_t announce_style = 0;
+
+    // --- statistics: inserted (launcher), side total (settlement),
+    // won total (awards), spin count and hits (slot)
+    CountBlock counts = {};
+
+    GameState();
+};
+
+extern GameState game;
+
+// Puts the record back as it is at program load (tests and the simulator
+// start every run from there).
+void reset_game_state();

@@ -1,0 +1,103 @@
+// What a backend of the multimedia kit provides. Only platform/ and the
+// programs that pick a backend include this; the game sees platform/kit.h.
+//
+// The kit's front (kit.cpp) keeps the handle tables, the model placements
+// and the frame's draw list; a backend loads and plays, reads the clock and
+// the input, and turns a finished frame's draw list into a picture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/kit.h"
+
+struct KitDisplaySettings {
+    bool log_file = true;
+    bool windowed = false;
+    int width = 640;
+    int height = 480;
+    int colour_bits = 32;
+    int refresh_hz = 60;
+    std::string title;
+    bool run_while_inactive = false;
+    bool depth_test_3d = false;
+    bool depth_write_3d = false;
+};
+
+// The 3D view: camera, projection and the one point light, in the
+// left-handed world of the game.
+struct KitView {
+    KitVector camera_position = {0, 0, 0};
+    KitVector camera_target = {0, 0, 1};
+    float near_clip = 10.0f;
+    float far_clip = 1000.0f;
+    float field_of_view = 1.0471976f;
+    KitVector light_position = {0, 0, 0};
+    float light_range = 0.0f;
+    float light_attenuation[3] = {1.0f, 0.0f, 0.0f};
+    bool point_light = false;
+};
+
+struct KitFontSpec {
+    std::string face;
+    int size = 16;
+    int thickness = -1;
+    int glyph_type = 0;
+    int char_set = -1;
+    int edge_size = 0;
+    bool italic = false;
+};
+
+enum class KitDrawKind : uint8_t { Model, Text, Line };
+
+// One thing drawn in a frame, in the order the game drew it.
+struct KitDrawItem {
+    KitDrawKind kind;
+    int handle;          // kit handle: the model or the font
+    int resource;        // the backend's mesh or font id
+    KitMatrix matrix;    // Model: the world matrix
+    int x1, y1, x2, y2;  // Text: x1, y1; Line: both ends
+    uint32_t colour;     // 0xRRGGBB
+    int thickness;       // Line
+    uint32_t text_offset, text_length;  // Text: bytes in KitFrame::text
+};
+
+struct KitFrame {
+    bool cleared = false;  // the back buffer was cleared before the first item
+    std::vector<KitDrawItem> items;
+    std::string text;      // every text of the frame, back to back
+
+    std::string text_of(const KitDrawItem& item) const {
+        return text.substr(item.text_offset, item.text_length);
+    }
+};
+
+struct KitBackend {
+    const char* name;
+    int (*init)(const KitDisplaySettings& settings);
+    void (*shutdown)();
+    void (*set_view)(const KitView& view);
+    int (*process_messages)();
+    int32_t (*now_ms)();
+    void (*wait_ms)(int ms);
+    int (*mouse_buttons)();
+    void (*mouse_position)(int* x, int* y);
+    void (*read_keys)(uint8_t keys[256]);
+    // The frame is complete: show it. The frame's storage is reused after.
+    void (*present)(const KitFrame& frame);
+    int (*load_mesh)(const char* path);    // mesh id, -1 when it cannot load
+    int (*load_image)(const char* path);   // image id, -1
+    int (*create_font)(const KitFontSpec& spec);  // font id, -1
+    int (*text_width)(int font, const char* text);
+    int (*load_sound)(const char* path, int buffers);  // sound id, -1
+    void (*set_sound_volume)(int sound, int volume);
+    void (*play_sound)(int sound);
+    int (*add_private_font)(const char* path);
+    int (*remove_private_font)(const char* path);
+    void (*message_box)(const char* text, const char* caption);
+};
+
+// The placement matrix of a model given by position and rotation angles:
+// rotation about x, then y, then z, then the move to the position.
+KitMatrix kit_placement_matrix(KitVector position, KitVector angles);
