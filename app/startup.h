@@ -1,0 +1,12 @@
+// Program entry, start-up and shutdown of the game.
+#pragma once
+
+// Reads the options into the game record: -smallwindow, -lite, -highspec.
+void read_options(int argc, const char* const* argv);
+// Everything after the options: the display, the view, the frame loop.
+// 0 after a normal end, -1 when the kit cannot start.
+int run_game();
+// Builds everything the frames need, ends by greeting the player.
+void initialise_game();
+// Saves the game and takes the physics world apart.
+void shutdown_game();

@@ -1,0 +1,18 @@
+// The one Bullet dynamics world every body of the game lives in.
+#pragma once
+
+class btCollisionObject;
+class btRigidBody;
+
+// Creates the collision configuration, dispatcher, broadphase, solver and
+// world, sets gravity (0, -10, 0) and builds the shape catalogue.
+void create_physics_world();
+// One stepSimulation call for the frame mode's nominal frame period.
+void step_physics(int frame_mode);
+void add_body(btRigidBody* body);
+void remove_body(btCollisionObject* body);
+// Removes and deletes every body still in the world, last first, with its
+// motion state.
+void remove_all_bodies();
+// Deletes the world and the four objects it is built from, in that order.
+void destroy_physics_world();
