@@ -143,9 +143,10 @@ void load_coins(const std::vector<uint8_t>& bytes, Faults& faults) {
     // the count are not restored: nothing says they were on the field.
     size_t restored = counted < whole_records ? counted : whole_records;
     if (counted > whole_records)
-        faults.push_back(describe("%s counts %d coins but holds %zu whole records", name, count, whole_records));
+        faults.push_back(describe("%s counts %d coins but holds %zu whole records, which were restored", name,
+                                  count, whole_records));
     else if (bytes.size() != 4 + counted * COIN_RECORD_SIZE)
-        faults.push_back(describe("%s is %zu bytes, longer than its %d coins", name, bytes.size(), count));
+        faults.push_back(describe("%s is %zu bytes, longer than its %d coin records", name, bytes.size(), count));
 
     int bad_kinds = 0;
     int bad_numbers = 0;
@@ -176,9 +177,9 @@ void load_coins(const std::vector<uint8_t>& bytes, Faults& faults) {
         restore_coin(kind, position, rotation, linear, angular);
     }
     if (bad_kinds > 0)
-        faults.push_back(describe("%s: %d coin records with a kind outside 0-13 were skipped", name, bad_kinds));
+        faults.push_back(describe("%s: skipped %d coin record(s) with a kind outside 0-13", name, bad_kinds));
     if (bad_numbers > 0)
-        faults.push_back(describe("%s: %d coin records with impossible numbers were skipped", name, bad_numbers));
+        faults.push_back(describe("%s: skipped %d coin record(s) with impossible numbers", name, bad_numbers));
 }
 
 void load_shower(const std::vector<uint8_t>& bytes, Faults& faults) {
