@@ -69,7 +69,7 @@ FileRead read_whole_file(const std::string& path, std::vector<uint8_t>& bytes, s
     bytes.clear();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return FileRead::Missing;
+        if (errno == ENOENT || errno == ENOTDIR) return FileRead::Missing;
         error = std::strerror(errno);
         return FileRead::Unreadable;
     }
