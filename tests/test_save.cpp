@@ -218,6 +218,13 @@ TEST(SaveFiles, FirstStartLaysOutANewGameAndSavesItByteForByte) {
     }
 }
 
+TEST(SaveFiles, ClosingTheWindowSavesTheGame) {
+    GameFolder folder(false);
+    run_headless(3);
+    EXPECT_EQ(read_set().size(), 7u);
+    EXPECT_EQ(read_set()["own_coin.dat"], ints({10000}));
+}
+
 TEST(SaveFiles, SaveThenLoadResumesEverythingExactly) {
     struct SlotMoment {
         const char* name;
