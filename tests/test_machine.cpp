@@ -365,6 +365,7 @@ TEST_F(LauncherTest, DropsLandOnTheBoardAcrossTheSpread) {
         game.mouse_x = 232;  // aim +9: the upper part of the spread is clamped
         game.launch_cooldown = 0;
         launcher_frame(1, false);
+        ASSERT_NE(game.coin_last, nullptr);
         float x = coin_origin(game.coin_last).x();
         lowest = std::min(lowest, x);
         highest = std::max(highest, x);
