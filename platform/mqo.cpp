@@ -206,6 +206,243 @@ struct ObjectData {
     float translation[3] = {0, 0, 0};
 };
 
+// ---------------------------------------------------------------------------
+// Geometry of one object.
+
+// Triangles of a polygon as offsets of its corners, wound as the file winds
+// the polygon. A fan (0, i, i+1) when every fan triangle turns the polygon's
+// way, which keeps the editor's own split of quads; ear clipping for a
+// concave polygon, where a fan would fold over itself. Ear clipping spends
+// `budget` point tests; once it is spent, or on a polygon too tangled to
+// find an ear in, the rest is a fan.
+void triangulate(const std::vector<Vec3>& positions, const uint32_t* corner, uint32_t count, size_t* budget,
+                 std::vector<uint32_t>* out) {
+    auto at = [&](uint32_t k) { return positions[corner[k]]; };
+    Vec3 normal{0, 0, 0};
+    for (uint32_t k = 0; k < count; ++k) {
+        Vec3 a = at(k), b = at((k + 1) % count);
+        normal = normal + Vec3{(a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y)};
+    }
+    bool fan = true;
+    for (uint32_t i = 1; fan && i + 1 < count; ++i)
+        fan = dot(cross(at(i) - at(0), at(i + 1) - at(0)), normal) >= 0;
+    if (fan) {
+        for (uint32_t i = 1; i + 1 < count; ++i) out->insert(out->end(), {0, i, i + 1});
+        return;
+    }
+    // Flat coordinates on the polygon's plane, in which it turns counter-clockwise.
+    int axis = std::fabs(normal.x) > std::fabs(normal.y) ? (std::fabs(normal.x) > std::fabs(normal.z) ? 0 : 2)
+                                                         : (std::fabs(normal.y) > std::fabs(normal.z) ? 1 : 2);
+    double side = (axis == 0 ? normal.x : axis == 1 ? normal.y : normal.z) < 0 ? -1 : 1;
+    std::vector<double> u(count), v(count);
+    for (uint32_t k = 0; k < count; ++k) {
+        Vec3 p = at(k);
+        u[k] = axis == 0 ? p.y : axis == 1 ? p.z : p.x;
+        v[k] = (axis == 0 ? p.z : axis == 1 ? p.x : p.y) * side;
+    }
+    auto turn = [&](uint32_t a, uint32_t b, uint32_t c) {
+        return (u[b] - u[a]) * (v[c] - v[a]) - (v[b] - v[a]) * (u[c] - u[a]);
+    };
+    auto same = [&](uint32_t a, uint32_t b) { return u[a] == u[b] && v[a] == v[b]; };
+    // An ear: a convex corner whose triangle holds no other corner.
+    auto is_ear = [&](const std::vector<uint32_t>& ring, uint32_t a, uint32_t b, uint32_t c) {
+        if (turn(a, b, c) <= 0) return false;
+        for (uint32_t q : ring) {
+            if (same(q, a) || same(q, b) || same(q, c)) continue;
+            if (turn(a, b, q) >= 0 && turn(b, c, q) >= 0 && turn(c, a, q) >= 0) return false;
+        }
+        return true;
+    };
+    std::vector<uint32_t> ring(count);
+    for (uint32_t k = 0; k < count; ++k) ring[k] = k;
+    size_t j = 0;
+    while (ring.size() > 3) {
+        const size_t m = ring.size();
+        bool found = false;
+        for (size_t tried = 0; !found && tried < m && *budget >= m; ++tried) {
+            *budget -= m;
+            found = is_ear(ring, ring[(j + m - 1) % m], ring[j], ring[(j + 1) % m]);
+            if (!found) j = (j + 1) % m;
+        }
+        if (!found) break;
+        out->insert(out->end(), {ring[(j + m - 1) % m], ring[j], ring[(j + 1) % m]});
+        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(j));
+        j = (j + m - 2) % (m - 1);  // the corner before, whose ear has changed
+    }
+    for (size_t i = 1; i + 1 < ring.size(); ++i) out->insert(out->end(), {ring[0], ring[i], ring[i + 1]});
+}
+
+// The object's own placement. Angles are degrees (sample files carry 90, and
+// radians that size would be meaningless), heading about Y, pitch about X,
+// bank about Z, applied bank first: p' = T * Ry(h) * Rx(p) * Rz(b) * S * p,
+// the heading-pitch-bank order of a Y-up editor camera.
+struct Placement {
+    double m[3][3];
+    double t[3];
+    bool turns_inside_out;  // an odd number of negative scales
+};
+
+Placement placement_of(const ObjectData& o) {
+    const double d = kPi / 180.0;
+    double ch = std::cos(o.rotation[0] * d), sh = std::sin(o.rotation[0] * d);
+    double cp = std::cos(o.rotation[1] * d), sp = std::sin(o.rotation[1] * d);
+    double cb = std::cos(o.rotation[2] * d), sb = std::sin(o.rotation[2] * d);
+    const double ry[3][3] = {{ch, 0, sh}, {0, 1, 0}, {-sh, 0, ch}};
+    const double rx[3][3] = {{1, 0, 0}, {0, cp, -sp}, {0, sp, cp}};
+    const double rz[3][3] = {{cb, -sb, 0}, {sb, cb, 0}, {0, 0, 1}};
+    double yx[3][3];
+    Placement p{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            yx[i][j] = 0;
+            for (int k = 0; k < 3; ++k) yx[i][j] += ry[i][k] * rx[k][j];
+        }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            double r = 0;
+            for (int k = 0; k < 3; ++k) r += yx[i][k] * rz[k][j];
+            p.m[i][j] = r * o.scale[j];
+        }
+        p.t[i] = o.translation[i];
+    }
+    p.turns_inside_out = ((o.scale[0] < 0) != (o.scale[1] < 0)) != (o.scale[2] < 0);
+    return p;
+}
+
+bool is_identity(const ObjectData& o) {
+    for (int i = 0; i < 3; ++i)
+        if (o.scale[i] != 1 || o.rotation[i] != 0 || o.translation[i] != 0) return false;
+    return true;
+}
+
+// An object with its mirror copies, placed: what gets drawn.
+struct Mesh {
+    struct Face {
+        const Polygon* source;
+        uint32_t first;            // into corners
+        bool front_is_file_order;  // false for the file's own faces, which are clockwise
+        Vec3 normal;               // unit, towards the front; zero for a degenerate face
+    };
+    std::vector<Vec3> positions;
+    std::vector<Face> faces;
+    std::vector<uint32_t> corners;  // into positions
+    std::vector<uint32_t> face_of_corner;
+};
+
+// One copy per subset of the mirrored axes, each with those coordinates
+// negated; an odd number of negations turns the faces inside out. A
+// connected mirror shares the vertices that lie on the mirror plane, so the
+// halves smooth into one surface.
+Mesh mirrored(const ObjectData& o, int axes) {
+    const size_t n = o.positions.size();
+    size_t base[8] = {};
+    int copies[8];
+    int copy_count = 0;
+    for (int s = 0; s < 8; ++s)
+        if ((s & ~axes) == 0) {
+            base[s] = n * static_cast<size_t>(copy_count);
+            copies[copy_count++] = s;
+        }
+    double extent = 0;
+    for (const Vec3& v : o.positions) extent = std::max({extent, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    const double on_plane = o.mirror == 2 ? extent * 1e-5 : -1;
+
+    Mesh mesh;
+    mesh.positions.resize(n * static_cast<size_t>(copy_count));
+    mesh.faces.reserve(o.polygons.size() * static_cast<size_t>(copy_count));
+    mesh.corners.reserve(o.corners.size() * static_cast<size_t>(copy_count));
+    for (int c = 0; c < copy_count; ++c) {
+        const int s = copies[c];
+        for (size_t i = 0; i < n; ++i) {
+            Vec3 v = o.positions[i];
+            mesh.positions[base[s] + i] = {s & 1 ? -v.x : v.x, s & 2 ? -v.y : v.y, s & 4 ? -v.z : v.z};
+        }
+        const bool odd = ((s & 1) + (s >> 1 & 1) + (s >> 2 & 1)) % 2 == 1;
+        for (const Polygon& poly : o.polygons) {
+            mesh.faces.push_back({&poly, static_cast<uint32_t>(mesh.corners.size()), odd, {0, 0, 0}});
+            for (uint32_t k = 0; k < poly.count; ++k) {
+                uint32_t i = o.corners[poly.first + k];
+                const Vec3& v = o.positions[i];
+                int on = (std::fabs(v.x) <= on_plane ? 1 : 0) | (std::fabs(v.y) <= on_plane ? 2 : 0) |
+                         (std::fabs(v.z) <= on_plane ? 4 : 0);
+                mesh.corners.push_back(static_cast<uint32_t>(base[s & ~on] + i));
+                mesh.face_of_corner.push_back(static_cast<uint32_t>(mesh.faces.size() - 1));
+            }
+        }
+    }
+    return mesh;
+}
+
+void place(const ObjectData& o, Mesh* mesh) {
+    if (is_identity(o)) return;
+    Placement p = placement_of(o);
+    for (Vec3& v : mesh->positions) {
+        double in[3] = {v.x, v.y, v.z}, out[3];
+        for (int i = 0; i < 3; ++i) out[i] = p.m[i][0] * in[0] + p.m[i][1] * in[1] + p.m[i][2] * in[2] + p.t[i];
+        v = {out[0], out[1], out[2]};
+    }
+    if (p.turns_inside_out)
+        for (Mesh::Face& f : mesh->faces) f.front_is_file_order = !f.front_is_file_order;
+}
+
+// Newell's normal, which also suits a polygon that is not quite flat.
+void face_normals(Mesh* mesh) {
+    for (Mesh::Face& f : mesh->faces) {
+        const uint32_t count = f.source->count;
+        Vec3 sum{0, 0, 0};
+        for (uint32_t k = 0; k < count; ++k) {
+            Vec3 a = mesh->positions[mesh->corners[f.first + k]];
+            Vec3 b = mesh->positions[mesh->corners[f.first + (k + 1) % count]];
+            sum = sum + Vec3{(a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y)};
+        }
+        f.normal = unit(f.front_is_file_order ? sum : Vec3{-sum.x, -sum.y, -sum.z});
+    }
+}
+
+// Normal per corner: flat, or the mean of the faces around the vertex that
+// bend less than the facet angle from the first face of their group.
+std::vector<Vec3> corner_normals(const Mesh& mesh, bool smooth, float facet) {
+    std::vector<Vec3> normal(mesh.corners.size());
+    if (!smooth) {
+        for (size_t k = 0; k < mesh.corners.size(); ++k) normal[k] = mesh.faces[mesh.face_of_corner[k]].normal;
+        return normal;
+    }
+    const double min_cos = std::cos(std::clamp(static_cast<double>(facet), 0.0, 180.0) * kPi / 180.0);
+    const size_t n = mesh.positions.size();
+    std::vector<uint32_t> start(n + 1, 0);
+    for (uint32_t v : mesh.corners) ++start[v + 1];
+    for (size_t v = 0; v < n; ++v) start[v + 1] += start[v];
+    std::vector<uint32_t> around(mesh.corners.size());
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (size_t k = 0; k < mesh.corners.size(); ++k) around[fill[mesh.corners[k]]++] = static_cast<uint32_t>(k);
+    std::vector<int> group_of(mesh.corners.size());
+    for (size_t v = 0; v < n; ++v) {
+        Vec3 seed[kMaxNormalGroups], sum[kMaxNormalGroups];
+        int groups = 0;
+        for (uint32_t a = start[v]; a < start[v + 1]; ++a) {
+            uint32_t k = around[a];
+            Vec3 fn = mesh.faces[mesh.face_of_corner[k]].normal;
+            int g = 0;
+            while (g < groups && dot(seed[g], fn) <= min_cos) ++g;
+            if (is_zero(fn) || g == kMaxNormalGroups) {
+                g = -1;
+            } else if (g == groups) {
+                seed[g] = fn;
+                sum[g] = {0, 0, 0};
+                ++groups;
+            }
+            group_of[k] = g;
+            if (g >= 0) sum[g] = sum[g] + fn;
+        }
+        for (uint32_t a = start[v]; a < start[v + 1]; ++a) {
+            uint32_t k = around[a];
+            normal[k] = group_of[k] < 0 ? mesh.faces[mesh.face_of_corner[k]].normal : unit(sum[group_of[k]]);
+        }
+    }
+    return normal;
+}
+
+
 class Reader {
 public:
     Reader(const char* data, size_t size, const std::string& base_dir, MqoModel* model,
@@ -262,7 +499,7 @@ private:
     bool read_binary_vertices(Text rest, ObjectData* object);
     bool read_faces(Text rest, ObjectData* object);
     bool read_face(Text line, ObjectData* object);
-    bool add_object(ObjectData& object);
+    bool add_object(const ObjectData& object);
     bool read_count_and_brace(Text rest, long long* count);
     std::string text(Text raw);
     std::string resolve(Text raw);
@@ -277,6 +514,7 @@ private:
     std::string* error_;
     std::map<int, size_t> batch_of_material_;
     size_t triangles_ = 0;
+    size_t ear_budget_ = 20000000;  // point tests for concave polygons, some tens of milliseconds
 };
 
 // A chunk this loader has no use for: its block or binary payload, if any.
@@ -322,10 +560,11 @@ bool Reader::read_header() {
 bool Reader::read() {
     if (!read_header()) return false;
     Text line;
-    while (next_filled_line(&line)) {
+    bool ended = false;
+    while (!ended && next_filled_line(&line)) {
         Text rest = line;
         Text word = take_word(rest);
-        if (is(word, "Eof")) break;
+        ended = is(word, "Eof");
         if (is(word, "TrialNoise")) return fail("saved by an unregistered editor (TrialNoise)");
         bool ok = true;
         if (is(word, "Material")) {
@@ -335,12 +574,12 @@ bool Reader::read() {
         } else if (is(word, "CodePage")) {
             Text page = take_word(rest);
             utf8_ = is(page, "utf8") || is(page, "utf-8") || page == "65001";
-        } else {
+        } else if (!ended) {
             ok = skip_rest_of(line);
         }
         if (!ok) return false;
     }
-    if (!is(take_word(line), "Eof")) return fail("no Eof: the file is cut short");
+    if (!ended) return fail("no Eof: the file is cut short");
 
     for (const MqoBatch& batch : model_->batches)
         if (batch.material >= static_cast<int>(model_->materials.size()))
@@ -621,218 +860,74 @@ bool Reader::read_face(Text line, ObjectData* object) {
     return true;
 }
 
-// The object's own placement. Angles are degrees (sample files carry 90, and
-// radians that size would be meaningless), heading about Y, pitch about X,
-// bank about Z, applied bank first: p' = T * Ry(h) * Rx(p) * Rz(b) * S * p,
-// the heading-pitch-bank order of a Y-up editor camera.
-struct Placement {
-    double m[3][3];
-    double t[3];
-    bool mirrors;  // an odd number of negative scales turns the faces inside out
-};
-
-Placement placement_of(const ObjectData& o) {
-    const double d = kPi / 180.0;
-    double ch = std::cos(o.rotation[0] * d), sh = std::sin(o.rotation[0] * d);
-    double cp = std::cos(o.rotation[1] * d), sp = std::sin(o.rotation[1] * d);
-    double cb = std::cos(o.rotation[2] * d), sb = std::sin(o.rotation[2] * d);
-    const double ry[3][3] = {{ch, 0, sh}, {0, 1, 0}, {-sh, 0, ch}};
-    const double rx[3][3] = {{1, 0, 0}, {0, cp, -sp}, {0, sp, cp}};
-    const double rz[3][3] = {{cb, -sb, 0}, {sb, cb, 0}, {0, 0, 1}};
-    double yx[3][3];
-    Placement p{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            yx[i][j] = 0;
-            for (int k = 0; k < 3; ++k) yx[i][j] += ry[i][k] * rx[k][j];
-        }
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            double r = 0;
-            for (int k = 0; k < 3; ++k) r += yx[i][k] * rz[k][j];
-            p.m[i][j] = r * o.scale[j];
-        }
-        p.t[i] = o.translation[i];
-    }
-    p.mirrors = ((o.scale[0] < 0) != (o.scale[1] < 0)) != (o.scale[2] < 0);
-    return p;
-}
-
-bool is_identity(const ObjectData& o) {
-    for (int i = 0; i < 3; ++i)
-        if (o.scale[i] != 1 || o.rotation[i] != 0 || o.translation[i] != 0) return false;
-    return true;
-}
-
-bool Reader::add_object(ObjectData& o) {
+bool Reader::add_object(const ObjectData& o) {
     if (!o.polygons.empty() && o.max_index >= o.positions.size())
         return fail("a face uses vertex " + std::to_string(o.max_index) + " of " +
                     std::to_string(o.positions.size()));
     if (!o.visible || o.polygons.empty()) return true;
 
-    // Mirror copies: one per subset of the mirrored axes, each with those
-    // coordinates negated. An odd number of negations turns a face inside
-    // out, so those copies keep the file's order (see `front_is_file_order`).
     int axes = o.mirror != 0 ? static_cast<int>(o.mirror_axis & 7) : 0;
     if (o.mirror != 0 && axes == 0) axes = 1;
-    const size_t n = o.positions.size();
-    int copies[8];
-    int copy_count = 0;
-    size_t base[8] = {};
-    for (int s = 0; s < 8; ++s)
-        if ((s & ~axes) == 0) {
-            base[s] = n * static_cast<size_t>(copy_count);
-            copies[copy_count++] = s;
-        }
     size_t polygon_triangles = 0;
     for (const Polygon& poly : o.polygons) polygon_triangles += poly.count - 2;
-    triangles_ += polygon_triangles * static_cast<size_t>(copy_count);
+    const size_t copies = size_t{1} << ((axes & 1) + (axes >> 1 & 1) + (axes >> 2 & 1));
+    triangles_ += polygon_triangles * copies;
     if (triangles_ > kMaxTriangles) return fail("too many triangles");
 
-    std::vector<Vec3> positions(n * static_cast<size_t>(copy_count));
-    double extent = 0;
-    for (const Vec3& v : o.positions) extent = std::max({extent, std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
-    // A connected mirror shares the vertices that lie on the mirror plane, so
-    // the two halves smooth into one surface.
-    const double on_plane = o.mirror == 2 ? extent * 1e-5 : -1;
-    for (int c = 0; c < copy_count; ++c) {
-        int s = copies[c];
-        for (size_t i = 0; i < n; ++i) {
-            Vec3 v = o.positions[i];
-            positions[base[s] + i] = {s & 1 ? -v.x : v.x, s & 2 ? -v.y : v.y, s & 4 ? -v.z : v.z};
-        }
-    }
-    auto plane_bits = [&](const Vec3& v) {
-        return (std::fabs(v.x) <= on_plane ? 1 : 0) | (std::fabs(v.y) <= on_plane ? 2 : 0) |
-               (std::fabs(v.z) <= on_plane ? 4 : 0);
-    };
+    // Mirrors and placement map planes to planes, so one split serves all copies.
+    std::vector<uint32_t> split;
+    split.reserve(3 * polygon_triangles);
+    for (const Polygon& poly : o.polygons)
+        triangulate(o.positions, &o.corners[poly.first], poly.count, &ear_budget_, &split);
 
-    bool inside_out = false;
-    if (!is_identity(o)) {
-        Placement p = placement_of(o);
-        inside_out = p.mirrors;
-        for (Vec3& v : positions) {
-            double in[3] = {v.x, v.y, v.z}, out[3];
-            for (int i = 0; i < 3; ++i)
-                out[i] = p.m[i][0] * in[0] + p.m[i][1] * in[1] + p.m[i][2] * in[2] + p.t[i];
-            v = {out[0], out[1], out[2]};
-        }
-    }
-    for (const Vec3& v : positions) {
-        float f[3] = {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
-        if (!std::isfinite(f[0]) || !std::isfinite(f[1]) || !std::isfinite(f[2]))
+    Mesh mesh = mirrored(o, axes);
+    place(o, &mesh);
+    for (const Vec3& v : mesh.positions)
+        if (!std::isfinite(static_cast<float>(v.x)) || !std::isfinite(static_cast<float>(v.y)) ||
+            !std::isfinite(static_cast<float>(v.z)))
             return fail("a vertex lies out of range after the object's transform");
-    }
+    face_normals(&mesh);
+    std::vector<Vec3> normals = corner_normals(mesh, o.smooth, o.facet);
 
-    // Expanded polygons: corners as indices into `positions`.
-    struct Face {
-        uint32_t first, count;
-        uint32_t source_first;  // the polygon's first corner in the file, for its UVs
-        int material;
-        bool front_is_file_order;
-        Vec3 normal;  // unit, towards the front; zero for a degenerate face
-    };
-    std::vector<Face> faces;
-    std::vector<uint32_t> corners;
-    std::vector<uint32_t> face_of_corner;
-    faces.reserve(o.polygons.size() * static_cast<size_t>(copy_count));
-    corners.reserve(o.corners.size() * static_cast<size_t>(copy_count));
-    for (int c = 0; c < copy_count; ++c) {
-        int s = copies[c];
-        bool odd = ((s & 1) + (s >> 1 & 1) + (s >> 2 & 1)) % 2 == 1;
-        for (const Polygon& poly : o.polygons) {
-            Face f{static_cast<uint32_t>(corners.size()), poly.count, poly.first, poly.material, odd != inside_out,
-                   {0, 0, 0}};
-            for (uint32_t k = 0; k < poly.count; ++k) {
-                uint32_t i = o.corners[poly.first + k];
-                int kept = s & ~plane_bits(o.positions[i]);
-                corners.push_back(static_cast<uint32_t>(base[kept] + i));
-                face_of_corner.push_back(static_cast<uint32_t>(faces.size()));
-            }
-            // Newell's normal, which also suits a polygon that is not quite flat.
-            Vec3 sum{0, 0, 0};
-            for (uint32_t k = 0; k < f.count; ++k) {
-                Vec3 a = positions[corners[f.first + k]];
-                Vec3 b = positions[corners[f.first + (k + 1) % f.count]];
-                sum = sum + Vec3{(a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y)};
-            }
-            f.normal = unit(f.front_is_file_order ? sum : Vec3{-sum.x, -sum.y, -sum.z});
-            faces.push_back(f);
-        }
-    }
-
-    // Normal per corner: flat, or the mean of the faces around the vertex
-    // that bend less than the facet angle from the first face of their group.
-    std::vector<Vec3> corner_normal(corners.size());
-    if (!o.smooth) {
-        for (size_t k = 0; k < corners.size(); ++k) corner_normal[k] = faces[face_of_corner[k]].normal;
-    } else {
-        const double min_cos = std::cos(std::clamp(static_cast<double>(o.facet), 0.0, 180.0) * kPi / 180.0);
-        std::vector<uint32_t> start(positions.size() + 1, 0);
-        for (uint32_t v : corners) ++start[v + 1];
-        for (size_t v = 0; v < positions.size(); ++v) start[v + 1] += start[v];
-        std::vector<uint32_t> around(corners.size());
-        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-        for (size_t k = 0; k < corners.size(); ++k) around[fill[corners[k]]++] = static_cast<uint32_t>(k);
-        std::vector<int> group_of(corners.size());
-        for (size_t v = 0; v < positions.size(); ++v) {
-            Vec3 seed[kMaxNormalGroups], sum[kMaxNormalGroups];
-            int groups = 0;
-            for (uint32_t a = start[v]; a < start[v + 1]; ++a) {
-                uint32_t k = around[a];
-                Vec3 fn = faces[face_of_corner[k]].normal;
-                int g = 0;
-                while (g < groups && dot(seed[g], fn) <= min_cos) ++g;
-                if (is_zero(fn) || g == kMaxNormalGroups) {
-                    g = -1;
-                } else if (g == groups) {
-                    seed[g] = fn;
-                    sum[g] = {0, 0, 0};
-                    ++groups;
-                }
-                group_of[k] = g;
-                if (g >= 0) sum[g] = sum[g] + fn;
-            }
-            for (uint32_t a = start[v]; a < start[v + 1]; ++a) {
-                uint32_t k = around[a];
-                corner_normal[k] = group_of[k] < 0 ? faces[face_of_corner[k]].normal : unit(sum[group_of[k]]);
-            }
-        }
-    }
-
-    // Fan from the first corner, (0, i, i+1) in the file's order, turned to
-    // face the front; repeated indices give slivers that are dropped.
-    for (const Face& f : faces) {
-        auto found = batch_of_material_.find(f.material);
+    // Each triangle turned to face the front; repeated indices give slivers
+    // that are dropped.
+    size_t split_first = 0;
+    for (size_t f = 0; f < mesh.faces.size(); ++f) {
+        const Mesh::Face& face = mesh.faces[f];
+        const Polygon& poly = *face.source;
+        if (f % o.polygons.size() == 0) split_first = 0;
+        auto found = batch_of_material_.find(poly.material);
         if (found == batch_of_material_.end()) {
-            found = batch_of_material_.emplace(f.material, model_->batches.size()).first;
+            found = batch_of_material_.emplace(poly.material, model_->batches.size()).first;
             model_->batches.push_back(MqoBatch{});
-            model_->batches.back().material = f.material;
+            model_->batches.back().material = poly.material;
         }
         std::vector<MqoVertex>& out = model_->batches[found->second].vertices;
-        for (uint32_t i = 1; i + 1 < f.count; ++i) {
-            uint32_t tri[3] = {0, i, i + 1};
-            if (!f.front_is_file_order) std::swap(tri[1], tri[2]);
-            uint32_t v0 = corners[f.first + tri[0]], v1 = corners[f.first + tri[1]], v2 = corners[f.first + tri[2]];
+        for (size_t t = split_first; t < split_first + 3 * (poly.count - 2); t += 3) {
+            uint32_t tri[3] = {split[t], split[t + 1], split[t + 2]};
+            if (!face.front_is_file_order) std::swap(tri[1], tri[2]);
+            uint32_t v0 = mesh.corners[face.first + tri[0]], v1 = mesh.corners[face.first + tri[1]],
+                     v2 = mesh.corners[face.first + tri[2]];
             if (v0 == v1 || v1 == v2 || v0 == v2) continue;
-            Vec3 flat = unit(cross(positions[v1] - positions[v0], positions[v2] - positions[v0]));
+            Vec3 flat = unit(cross(mesh.positions[v1] - mesh.positions[v0], mesh.positions[v2] - mesh.positions[v0]));
             if (is_zero(flat)) flat = {0, 1, 0};
-            for (uint32_t t : tri) {
-                uint32_t k = f.first + t;
-                Vec3 p = positions[corners[k]];
-                Vec3 nrm = is_zero(corner_normal[k]) ? flat : corner_normal[k];
+            for (uint32_t c : tri) {
+                const uint32_t k = face.first + c;
+                const Vec3 p = mesh.positions[mesh.corners[k]];
+                const Vec3 n = is_zero(normals[k]) ? flat : normals[k];
                 MqoVertex mv;
                 mv.position[0] = static_cast<float>(p.x);
                 mv.position[1] = static_cast<float>(p.y);
                 mv.position[2] = static_cast<float>(p.z);
-                mv.normal[0] = static_cast<float>(nrm.x);
-                mv.normal[1] = static_cast<float>(nrm.y);
-                mv.normal[2] = static_cast<float>(nrm.z);
-                mv.uv[0] = o.uvs[2 * (f.source_first + t)];
-                mv.uv[1] = o.uvs[2 * (f.source_first + t) + 1];
+                mv.normal[0] = static_cast<float>(n.x);
+                mv.normal[1] = static_cast<float>(n.y);
+                mv.normal[2] = static_cast<float>(n.z);
+                mv.uv[0] = o.uvs[2 * (poly.first + c)];
+                mv.uv[1] = o.uvs[2 * (poly.first + c) + 1];
                 out.push_back(mv);
             }
         }
+        split_first += 3 * (poly.count - 2);
     }
     return true;
 }
