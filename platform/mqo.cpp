@@ -891,18 +891,28 @@ bool Reader::add_object(const ObjectData& o) {
 
     // Each triangle turned to face the front; repeated indices give slivers
     // that are dropped.
+    std::vector<size_t> batch_of_polygon(o.polygons.size());
+    for (size_t p = 0; p < o.polygons.size(); ++p) {
+        auto found = batch_of_material_.find(o.polygons[p].material);
+        if (found == batch_of_material_.end()) {
+            found = batch_of_material_.emplace(o.polygons[p].material, model_->batches.size()).first;
+            model_->batches.push_back(MqoBatch{});
+            model_->batches.back().material = o.polygons[p].material;
+        }
+        batch_of_polygon[p] = found->second;
+    }
+    std::vector<size_t> room(model_->batches.size(), 0);
+    for (size_t p = 0; p < o.polygons.size(); ++p) room[batch_of_polygon[p]] += 3 * copies * (o.polygons[p].count - 2);
+    for (size_t b = 0; b < room.size(); ++b) {
+        std::vector<MqoVertex>& out = model_->batches[b].vertices;
+        if (out.size() + room[b] > out.capacity()) out.reserve(std::max(out.size() + room[b], 2 * out.capacity()));
+    }
     size_t split_first = 0;
     for (size_t f = 0; f < mesh.faces.size(); ++f) {
         const Mesh::Face& face = mesh.faces[f];
         const Polygon& poly = *face.source;
         if (f % o.polygons.size() == 0) split_first = 0;
-        auto found = batch_of_material_.find(poly.material);
-        if (found == batch_of_material_.end()) {
-            found = batch_of_material_.emplace(poly.material, model_->batches.size()).first;
-            model_->batches.push_back(MqoBatch{});
-            model_->batches.back().material = poly.material;
-        }
-        std::vector<MqoVertex>& out = model_->batches[found->second].vertices;
+        std::vector<MqoVertex>& out = model_->batches[batch_of_polygon[f % o.polygons.size()]].vertices;
         for (size_t t = split_first; t < split_first + 3 * (poly.count - 2); t += 3) {
             uint32_t tri[3] = {split[t], split[t + 1], split[t + 2]};
             if (!face.front_is_file_order) std::swap(tri[1], tri[2]);
