@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -23,7 +24,7 @@ using Text = std::string_view;
 
 // Far beyond any model of the game (96 bytes each); a small hostile file of
 // long polygons and mirrors would otherwise ask for gigabytes.
-constexpr size_t kMaxTriangles = 2000000;
+constexpr size_t kMaxTriangles = 1000000;
 // Normal groups kept per vertex; corners beyond them get their face normal.
 // Only a vertex where many sharp creases meet reaches it.
 constexpr int kMaxNormalGroups = 32;
@@ -883,8 +884,7 @@ bool Reader::add_object(const ObjectData& o) {
     Mesh mesh = mirrored(o, axes);
     place(o, &mesh);
     for (const Vec3& v : mesh.positions)
-        if (!std::isfinite(static_cast<float>(v.x)) || !std::isfinite(static_cast<float>(v.y)) ||
-            !std::isfinite(static_cast<float>(v.z)))
+        if (!(std::fabs(v.x) <= FLT_MAX && std::fabs(v.y) <= FLT_MAX && std::fabs(v.z) <= FLT_MAX))
             return fail("a vertex lies out of range after the object's transform");
     face_normals(&mesh);
     std::vector<Vec3> normals = corner_normals(mesh, o.smooth, o.facet);
