@@ -87,9 +87,15 @@ bool take_float(Text& t, float* value) {
     skip_blanks(t);
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     const char* last = t.data() + t.size();
-    auto [next, ec] = std::from_chars(t.data(), last, *value);
-    if (ec != std::errc() || !std::isfinite(*value)) return false;
-    t.remove_prefix(static_cast<size_t>(next - t.data()));
+    std::from_chars_result read = std::from_chars(t.data(), last, *value);
+    if (read.ec == std::errc::result_out_of_range) {  // too small for a float is zero; too large is an error
+        double wide = 0;
+        read = std::from_chars(t.data(), last, wide);
+        if (read.ec != std::errc() || std::fabs(wide) > FLT_MAX) return false;
+        *value = static_cast<float>(wide);
+    }
+    if (read.ec != std::errc() || !std::isfinite(*value)) return false;
+    t.remove_prefix(static_cast<size_t>(read.ptr - t.data()));
     return ends_word(t);
 }
 
@@ -157,11 +163,8 @@ bool binary_size(Text line, size_t* size) {
     size_t open = line.rfind('[');
     if (open == Text::npos) return false;
     Text digits = line.substr(open + 1, line.size() - open - 2);
-    unsigned long long n = 0;
-    auto [next, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (ec != std::errc() || next != digits.data() + digits.size()) return false;
-    *size = static_cast<size_t>(n);
-    return n <= SIZE_MAX;
+    auto [next, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), *size);
+    return ec == std::errc() && next == digits.data() + digits.size();
 }
 
 bool ascii(Text s) {
@@ -507,7 +510,7 @@ private:
 
     const char* p_;
     const char* end_;
-    int line_number_ = 0;
+    size_t line_number_ = 0;
     bool utf8_ = false;
     iconv_t iconv_ = reinterpret_cast<iconv_t>(-1);
     std::string base_dir_;
@@ -550,10 +553,10 @@ bool Reader::read_header() {
     if (!next_line(&line)) return fail("no format line");
     Text format = line;
     if (!is(take_word(format), "Format") || !is(take_word(format), "Text") || !is(take_word(format), "Ver"))
-        return fail("unsupported format \"" + std::string(line) + "\"");
+        return fail("unsupported format \"" + std::string(line.substr(0, 40)) + "\"");
     Text version = take_word(format);
     if (!at_end(format) || (version != "1.0" && version != "1.1" && version != "1.2"))
-        return fail("unsupported format \"" + std::string(line) + "\"");
+        return fail("unsupported format \"" + std::string(line.substr(0, 40)) + "\"");
     utf8_ = version == "1.2";
     return true;
 }

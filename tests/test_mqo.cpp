@@ -188,6 +188,7 @@ TEST(Mqo, SmallModelsGiveTheirTriangles) {
                                     "\t\tshadertype \"hlsl\"\n\t}\n}\nBlob [4]\n}{\n\n" +
                                     object(kTriangle, {"3 V(0 1 2) COL(1 2 3) CRS(0 0 0) UID(7)"},
                                            "uid 1\nlathe 0\nvertexattr {\n\tuid {\n\t\t1\n\t}\n}")), 1, 1},
+        {"tiny numbers are zero", document(object({"0 0 0", "1 1e-50 0", "0 -1e-60 1"}, {"3 V(0 1 2)"})), 1, 1},
         {"names in any case", "Metasequoia Document\nFormat Text Ver 1.0\nOBJECT \"o\" {\nVERTEX 3 {\n0 0 0\n1 0 0\n"
                               "0 0 1\n}\nFace 1 {\n3 v(0 1 2)\n}\n}\neof\n", 1, 1},
     };
