@@ -80,6 +80,7 @@ int init(const KitDisplaySettings& settings) {
 }
 
 void shutdown() {
+    keep_libraries_loaded();
     sound_close();
     fonts_close();
     renderer_shutdown();

@@ -61,6 +61,9 @@ std::string save_screenshot() {
 #endif
 
 #ifdef WINDOW_LEAK_CHECKED
+#include <dlfcn.h>
+#include <link.h>
+
 // Mesa, LLVM, X11, fontconfig and the audio libraries keep some memory to
 // the end of the process on purpose; their leaks are not ours to report.
 extern "C" const char* __lsan_default_suppressions() {
@@ -77,4 +80,19 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libpulse\n"
            "leak:libSDL2\n";
 }
+
+// The OpenGL driver is unloaded when its context goes, and a leak made in
+// an unloaded library names no library the suppressions could match: keep
+// every library loaded to the end of the process.
+void keep_libraries_loaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && *info->dlpi_name)
+                dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+}
+#else
+void keep_libraries_loaded() {}
 #endif

@@ -15,6 +15,7 @@ struct Window {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool closed = false;
+    bool screenshot_wanted = false;
 };
 
 Window w;
@@ -78,6 +79,7 @@ int init(const KitDisplaySettings& settings) {
 }
 
 void shutdown() {
+    keep_libraries_loaded();
     sound_close();
     fonts_close();
     renderer_shutdown();
@@ -90,7 +92,7 @@ int process_messages() {
         if (event.type == SDL_QUIT) w.closed = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) w.closed = true;
         if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_F12 && !event.key.repeat)
-            save_screenshot();
+            w.screenshot_wanted = true;
     }
     return w.closed ? -1 : 0;
 }
@@ -102,6 +104,12 @@ void present(const KitFrame& frame) {
     renderer_draw(frame, width, height);
     renderer_show_in_window();
     SDL_GL_SwapWindow(w.window);
+    // The frame shown after the key, so that a key pressed while the game
+    // was still starting is not lost.
+    if (w.screenshot_wanted) {
+        w.screenshot_wanted = false;
+        save_screenshot();
+    }
 }
 
 int mouse_buttons() {

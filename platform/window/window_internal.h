@@ -55,6 +55,10 @@ void clock_wait_ms(int ms);
 // --- the message box text on stderr, where no window can show it
 void message_to_stderr(const char* text, const char* caption);
 
+// --- before the OpenGL context goes: in a leak-checked build, keeps the
+// driver's libraries loaded so its leaks can be told from ours at exit.
+void keep_libraries_loaded();
+
 // --- screenshots: the last presented frame as a PNG under screenshots/,
 // named by the UTC date and time. The path written, or empty on failure.
 std::string save_screenshot();

@@ -62,8 +62,8 @@ kill -0 "$game_pid" 2>/dev/null || fail "the game ended before F12"
 # once per frame.
 xdotool keydown F12; sleep 0.3; xdotool keyup F12
 shot=""
-for _ in $(seq 100); do
-  shot=$(find "$work/screenshots" -name '*.png' 2>/dev/null | head -n 1)
+for _ in $(seq 300); do
+  shot=$(find "$work/screenshots" -name '*.png' 2>/dev/null | head -n 1 || true)
   [ -n "$shot" ] && break
   sleep 0.1
 done
