@@ -270,6 +270,15 @@ GLuint link(const char* vertex_source, const char* fragment_source, std::string*
     return program;
 }
 
+bool software_renderer() {
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!name) return true;
+    std::string renderer = name;
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software"})
+        if (renderer.find(software) != std::string::npos) return true;
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // View
 
@@ -724,9 +733,13 @@ bool renderer_init(const KitDisplaySettings& settings, std::string* error) {
     const uint8_t white[4] = {255, 255, 255, 255};
     r.white_texture = upload_rgba(white, 1, 1, false);
 
+    // Smooth edges where the hardware makes them cheap. A software
+    // renderer shades and stores every sample itself: 4x multisampling
+    // costs it three to four times the frame, more than the game's frame
+    // period holds at a full field.
     GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    r.samples = max_samples >= 4 ? 4 : 0;
+    r.samples = max_samples >= 4 && !software_renderer() ? 4 : 0;
 
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
