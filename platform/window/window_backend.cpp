@@ -1,9 +1,13 @@
 // The kit in a real window: SDL2 opens it with an OpenGL 3.3 core context,
 // pumps its events and reads the mouse and keyboard.
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/window/scancodes.h"
 #include "platform/window/window_backend.h"
@@ -11,20 +15,20 @@
 
 namespace {
 
-struct Window {
+struct GameWindow {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool closed = false;
     bool screenshot_wanted = false;
 };
 
-Window w;
+GameWindow w;
 
 void close_window() {
     if (w.context) SDL_GL_DeleteContext(w.context);
     if (w.window) SDL_DestroyWindow(w.window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    w = Window{};
+    w = GameWindow{};
 }
 
 SDL_Window* create_window(const KitDisplaySettings& settings) {
@@ -44,11 +48,28 @@ SDL_Window* create_window(const KitDisplaySettings& settings) {
 }
 
 int init(const KitDisplaySettings& settings) {
-    w = Window{};
+    w = GameWindow{};
     // The game keeps running and drawing while another window has the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+#if defined(__unix__) && !defined(__APPLE__)
+    // Without a display SDL would probe every driver it knows, and some of
+    // their libraries complain on stderr on their own.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        std::fprintf(stderr, "brasshold: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+        return -1;
+    }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "brasshold: no display to open a window on: %s\n", SDL_GetError());
+        return -1;
+    }
+    // Without a display SDL falls back to drivers that show nothing; the
+    // game would then run unseen. Only a user who names one gets it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        std::fprintf(stderr, "brasshold: no display to open a window on\n");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return -1;
     }
     w.window = create_window(settings);
@@ -118,6 +139,33 @@ int mouse_buttons() {
            ((state & SDL_BUTTON_MMASK) ? 4 : 0);
 }
 
+// Where the X server sees the pointer, relative to the window's client
+// area, wherever the pointer is on the screen. SDL's own global position
+// under X11 is queried once and then only refreshed by raw input events,
+// which not every server sends, so it can go stale once the pointer is out.
+bool x11_pointer(int* x, int* y) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w.window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    using QueryPointer = Bool (*)(Display*, ::Window, ::Window*, ::Window*, int*, int*, int*, int*, unsigned*);
+    // SDL has loaded the X library already; borrow its XQueryPointer.
+    static QueryPointer query = [] {
+        void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        return library ? reinterpret_cast<QueryPointer>(dlsym(library, "XQueryPointer")) : nullptr;
+    }();
+    ::Window root, child;
+    int root_x, root_y;
+    unsigned buttons;
+    return query && query(info.info.x11.display, info.info.x11.window, &root, &child, &root_x, &root_y, x, y,
+                          &buttons);
+#else
+    (void)x;
+    (void)y;
+    return false;
+#endif
+}
+
 // In the window's logical pixels even on a high-density display. Once the
 // cursor has left the window SDL keeps its last position inside, so the
 // desktop position tells where it really is.
@@ -127,6 +175,7 @@ void mouse_position(int* x, int* y) {
         SDL_GetMouseState(x, y);
         return;
     }
+    if (x11_pointer(x, y)) return;
     int global_x = 0, global_y = 0, window_x = 0, window_y = 0;
     SDL_GetGlobalMouseState(&global_x, &global_y);
     SDL_GetWindowPosition(w.window, &window_x, &window_y);

@@ -21,15 +21,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number itself and reports it.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
+# A display number of our own: Xvfb left to pick one by itself probes the
+# numbers of servers already running and can break them. It reports on fd 3
+# once it accepts clients.
+first=$((100 + $$ % 400))
+for n in $(seq "$first" $((first + 30))); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  : >"$work/display"
+  Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
   [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
 done
-if [ ! -s "$work/display" ]; then
+if [ -z "$xvfb_pid" ]; then
   echo "SKIP: Xvfb could not start:"; cat "$work/xvfb.log"
   exit 0
 fi

@@ -89,26 +89,36 @@ TEST_F(OffscreenKit, ClockRunsAndWaitsAndInputIsQuiet) {
     for (uint8_t key : keys) EXPECT_EQ(key, 0);
 }
 
-TEST(WindowWithoutDisplay, InitFailsWithOneLineAndMessagesGoToStderr) {
+TEST(WindowWithoutDisplay, InitFailsSayingWhyAndMessagesGoToStderr) {
     const char* display = std::getenv("DISPLAY");
     std::string saved = display ? display : "";
-    unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    kit_use_backend(window_backend());
-    kit_set_graphics_mode(1024, 768, 32, 60);
-    testing::internal::CaptureStderr();
-    int result = kit_init();
-    kit_message_box("no window here", "");
-    std::string said = testing::internal::GetCapturedStderr();
-    unsetenv("SDL_VIDEODRIVER");
+    // No display named: exactly one line. A display that is not there: SDL
+    // tries its other drivers (whose libraries may speak up too) and must
+    // not settle for one that shows nothing.
+    for (const char* named : {static_cast<const char*>(nullptr), ":4242"}) {
+        SCOPED_TRACE(named ? named : "no DISPLAY");
+        if (named) setenv("DISPLAY", named, 1);
+        else unsetenv("DISPLAY");
+        kit_use_backend(window_backend());
+        kit_set_graphics_mode(1024, 768, 32, 60);
+        testing::internal::CaptureStderr();
+        int result = kit_init();
+        kit_message_box("no window here", "");
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(kit_process_messages(), -1);
+        size_t ours = said.find("brasshold: ");
+        ASSERT_NE(ours, std::string::npos) << said;
+        size_t line_end = said.find('\n', ours);
+        ASSERT_NE(line_end, std::string::npos);
+        EXPECT_EQ(said.substr(line_end + 1), "no window here\n");
+        if (!named) {
+            EXPECT_EQ(ours, 0u) << said;
+        }
+    }
     if (display) setenv("DISPLAY", saved.c_str(), 1);
-    EXPECT_EQ(result, -1);
-    size_t first_line = said.find('\n');
-    ASSERT_NE(first_line, std::string::npos);
-    EXPECT_NE(said.find("brasshold: "), std::string::npos);
-    EXPECT_EQ(said.substr(first_line + 1), "no window here\n");
-    EXPECT_EQ(kit_process_messages(), -1);
+    else unsetenv("DISPLAY");
 }
 
 }  // namespace
