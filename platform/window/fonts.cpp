@@ -1,0 +1,168 @@
+// Fonts through SDL_ttf: private font files found by their family name,
+// substitutes when a face is missing, and text rendered with its edge.
+//
+// The game's face is a dot font drawn on an 8-dot grid: only at multiples
+// of 8 pixels does every dot come out the same size, and only without
+// antialiasing are its edges sharp. So every font is opened at the multiple
+// of 8 nearest the asked size (18 -> 16, 30 -> 32, 36 -> 40, halves upward
+// so the large announcement font stays larger than the small one) and
+// rendered solid. The HUD's lines stand 20 pixels apart, which 16-pixel
+// text fits. The substitute faces read well enough unantialiased at these
+// sizes too.
+#include <SDL2/SDL_ttf.h>
+
+#include <strings.h>
+
+#include "platform/window/window_internal.h"
+
+namespace {
+
+// Faces with kana first, as the game's texts are mostly kana.
+const char* const SYSTEM_FONTS[] = {
+    "/usr/share/fonts/truetype/misaki/misaki_gothic_2nd.ttf",
+    "/usr/share/fonts/truetype/misaki/misaki_gothic.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/TTF/DejaVuSans.ttf",
+};
+
+constexpr int GRID = 8;
+
+struct PrivateFont {
+    std::string path;
+    std::string family;
+};
+
+struct OpenFace {
+    std::string path;
+    int pixels;
+    bool italic;
+    TTF_Font* font;
+};
+
+struct Font {
+    TTF_Font* font;
+    int edge;
+};
+
+struct Fonts {
+    bool open = false;
+    std::vector<PrivateFont> privates;
+    std::vector<OpenFace> faces;
+    std::vector<Font> fonts;
+};
+
+Fonts f;
+
+int grid_size(int size) { return size < GRID ? GRID : (size + GRID / 2) / GRID * GRID; }
+
+TTF_Font* open_face(const std::string& path, int pixels, bool italic) {
+    for (const OpenFace& face : f.faces)
+        if (face.path == path && face.pixels == pixels && face.italic == italic) return face.font;
+    TTF_Font* font = TTF_OpenFont(path.c_str(), pixels);
+    if (!font) return nullptr;
+    if (italic) TTF_SetFontStyle(font, TTF_STYLE_ITALIC);
+    f.faces.push_back(OpenFace{path, pixels, italic, font});
+    return font;
+}
+
+const Font* font_of(int font) {
+    if (font < 0 || font >= static_cast<int>(f.fonts.size())) return nullptr;
+    return &f.fonts[font];
+}
+
+}  // namespace
+
+bool fonts_open() {
+    f = Fonts{};
+    if (TTF_Init() != 0) return false;
+    f.open = true;
+    return true;
+}
+
+void fonts_close() {
+    if (!f.open) return;
+    for (OpenFace& face : f.faces) TTF_CloseFont(face.font);
+    TTF_Quit();
+    f = Fonts{};
+}
+
+int fonts_add_private(const char* path) {
+    if (!f.open || !path) return 0;
+    TTF_Font* font = TTF_OpenFont(path, GRID);
+    if (!font) return 0;
+    const char* family = TTF_FontFaceFamilyName(font);
+    f.privates.push_back(PrivateFont{path, family ? family : ""});
+    TTF_CloseFont(font);
+    return 1;
+}
+
+int fonts_remove_private(const char* path) {
+    if (!path) return 0;
+    for (auto it = f.privates.begin(); it != f.privates.end(); ++it)
+        if (it->path == path) {
+            f.privates.erase(it);
+            return 1;
+        }
+    return 0;
+}
+
+// A private face of that family, else the last private font added (the
+// game adds only the one it means), else a face of the system.
+int fonts_create(const KitFontSpec& spec) {
+    if (!f.open) return -1;
+    std::vector<std::string> candidates;
+    for (const PrivateFont& font : f.privates)
+        if (strcasecmp(font.family.c_str(), spec.face.c_str()) == 0) candidates.push_back(font.path);
+    if (!f.privates.empty()) candidates.push_back(f.privates.back().path);
+    for (const char* path : SYSTEM_FONTS) candidates.push_back(path);
+    for (const std::string& path : candidates) {
+        TTF_Font* font = open_face(path, grid_size(spec.size), spec.italic);
+        if (!font) continue;
+        f.fonts.push_back(Font{font, spec.edge_size > 0 ? 1 : 0});
+        return static_cast<int>(f.fonts.size()) - 1;
+    }
+    return -1;
+}
+
+int fonts_text_width(int font, const char* text) {
+    const Font* chosen = font_of(font);
+    if (!chosen || !text || !*text) return 0;
+    int width = 0, height = 0;
+    if (TTF_SizeUTF8(chosen->font, text, &width, &height) != 0) return 0;
+    return width;
+}
+
+bool fonts_render(int font, const std::string& text, TextImage* image) {
+    const Font* chosen = font_of(font);
+    if (!chosen || text.empty()) return false;
+    SDL_Surface* glyphs = TTF_RenderUTF8_Solid(chosen->font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!glyphs) return false;
+    // A solid rendering is 8-bit: index 0 is the background.
+    const int edge = chosen->edge;
+    const int width = glyphs->w + 2 * edge, height = glyphs->h + 2 * edge;
+    image->width = width;
+    image->height = height;
+    image->rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+    auto ink = [&](int x, int y) {
+        x -= edge;
+        y -= edge;
+        if (x < 0 || y < 0 || x >= glyphs->w || y >= glyphs->h) return false;
+        return static_cast<const uint8_t*>(glyphs->pixels)[y * glyphs->pitch + x] != 0;
+    };
+    SDL_LockSurface(glyphs);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* pixel = &image->rgba[(static_cast<size_t>(y) * width + x) * 4];
+            if (ink(x, y)) {
+                pixel[0] = pixel[1] = pixel[2] = pixel[3] = 255;
+                continue;
+            }
+            bool near = false;
+            for (int dy = -edge; dy <= edge && !near; ++dy)
+                for (int dx = -edge; dx <= edge && !near; ++dx) near = ink(x + dx, y + dy);
+            if (near) pixel[3] = 255;  // the dark edge
+        }
+    SDL_UnlockSurface(glyphs);
+    SDL_FreeSurface(glyphs);
+    return true;
+}

@@ -1,0 +1,123 @@
+// The kit without a display: the window backend's renderer on an EGL
+// context that has no surface at all (Mesa's surfaceless platform), drawing
+// only into its own framebuffer. Sound plays on SDL's dummy driver; there is
+// no input; the clock is real.
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+
+#include "platform/window/window_backend.h"
+#include "platform/window/window_internal.h"
+
+namespace {
+
+struct Offscreen {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    int width = 0, height = 0;
+};
+
+Offscreen o;
+
+void release_context() {
+    if (o.display != EGL_NO_DISPLAY) {
+        eglMakeCurrent(o.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (o.context != EGL_NO_CONTEXT) eglDestroyContext(o.display, o.context);
+        eglTerminate(o.display);
+    }
+    o = Offscreen{};
+}
+
+bool make_context(std::string* error) {
+    if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
+        *error = "EGL has no surfaceless platform";
+        return false;
+    }
+    o.display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (o.display == EGL_NO_DISPLAY || !eglInitialize(o.display, nullptr, nullptr)) {
+        o.display = EGL_NO_DISPLAY;
+        *error = "EGL cannot start";
+        return false;
+    }
+    const EGLint config_attributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                        EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint configs = 0;
+    if (!eglBindAPI(EGL_OPENGL_API) || !eglChooseConfig(o.display, config_attributes, &config, 1, &configs) ||
+        configs < 1) {
+        *error = "EGL offers no OpenGL configuration";
+        return false;
+    }
+    const EGLint context_attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                         3,
+                                         EGL_CONTEXT_MINOR_VERSION,
+                                         3,
+                                         EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                         EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                         EGL_NONE};
+    o.context = eglCreateContext(o.display, config, EGL_NO_CONTEXT, context_attributes);
+    if (o.context == EGL_NO_CONTEXT ||
+        !eglMakeCurrent(o.display, EGL_NO_SURFACE, EGL_NO_SURFACE, o.context)) {
+        *error = "OpenGL 3.3 core is not available";
+        return false;
+    }
+    return true;
+}
+
+int init(const KitDisplaySettings& settings) {
+    std::string error;
+    if (!make_context(&error) || !renderer_init(settings, &error)) {
+        std::fprintf(stderr, "brasshold: cannot draw off screen: %s\n", error.c_str());
+        release_context();
+        return -1;
+    }
+    o.width = settings.width;
+    o.height = settings.height;
+    fonts_open();
+    sound_open(false);
+    return 0;
+}
+
+void shutdown() {
+    keep_libraries_loaded();
+    sound_close();
+    fonts_close();
+    renderer_shutdown();
+    release_context();
+}
+
+int process_messages() { return 0; }
+int mouse_buttons() { return 0; }
+void mouse_position(int* x, int* y) { *x = *y = 0; }
+void read_keys(uint8_t*) {}
+
+void present(const KitFrame& frame) { renderer_draw(frame, o.width, o.height); }
+
+const KitBackend OFFSCREEN_BACKEND = {
+    "offscreen",
+    init,
+    shutdown,
+    renderer_set_view,
+    process_messages,
+    clock_now_ms,
+    clock_wait_ms,
+    mouse_buttons,
+    mouse_position,
+    read_keys,
+    present,
+    renderer_load_mesh,
+    renderer_load_image,
+    fonts_create,
+    fonts_text_width,
+    sound_load,
+    sound_set_volume,
+    sound_play,
+    fonts_add_private,
+    fonts_remove_private,
+    message_to_stderr,
+};
+
+}  // namespace
+
+const KitBackend* offscreen_backend() { return &OFFSCREEN_BACKEND; }

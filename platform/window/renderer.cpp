@@ -1,0 +1,899 @@
+// The OpenGL renderer: turns a frame's draw list into a picture in an
+// off-screen framebuffer, which the window backend then copies to the screen
+// and the tests read back.
+//
+// The game's world is left-handed (view +X right, +Y up, +Z into the
+// screen). OpenGL's clip space is left-handed too (+Z into the screen), so a
+// left-handed view and projection feed it directly, with no mirror: a
+// triangle whose front (cross(b - a, c - a)) faces the camera then winds
+// clockwise on the screen, hence glFrontFace(GL_CW).
+//
+// llvmpipe is limited by shading pixels, so models of one run are drawn
+// nearest first and the depth test throws hidden pixels away before they are
+// shaded; the same grouping lets one instanced call draw every placement of
+// a mesh, which keeps the driver's work per frame small on real hardware.
+#include <epoxy/gl.h>
+
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <list>
+#include <unordered_map>
+
+#include "platform/mqo.h"
+#include "platform/window/window_internal.h"
+
+namespace {
+
+const char* const MODEL_VERTEX_SHADER = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_row0;
+layout(location = 4) in vec4 a_row1;
+layout(location = 5) in vec4 a_row2;
+layout(location = 6) in vec4 a_row3;
+uniform mat4 u_view_projection;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+void main() {
+    // The rows of the game's row-vector matrix are the columns here, so
+    // world * p is the game's p x M.
+    mat4 world = mat4(a_row0, a_row1, a_row2, a_row3);
+    vec4 position = world * vec4(a_position, 1.0);
+    // The cofactor matrix carries normals through any placement, scaled or
+    // not, exactly as the placed triangle's own cross product would.
+    mat3 m = mat3(world);
+    v_normal = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1])) * a_normal;
+    v_world = position.xyz;
+    v_uv = a_uv;
+    gl_Position = u_view_projection * position;
+}
+)";
+
+const char* const MODEL_FRAGMENT_SHADER = R"(#version 330 core
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+uniform vec4 u_diffuse;
+uniform vec3 u_ambient;
+uniform vec3 u_emissive;
+uniform vec3 u_specular;
+uniform float u_power;
+uniform bool u_textured;
+uniform sampler2D u_texture;
+uniform vec3 u_camera;
+uniform bool u_point_light;
+uniform vec3 u_light_position;
+uniform vec3 u_light_direction;
+uniform float u_light_range;
+uniform vec3 u_attenuation;
+out vec4 o_colour;
+void main() {
+    vec4 texel = u_textured ? texture(u_texture, v_uv) : vec4(1.0);
+    vec3 n = normalize(v_normal);
+    vec3 l = u_light_direction;
+    float strength = 1.0;
+    if (u_point_light) {
+        vec3 to_light = u_light_position - v_world;
+        float d = length(to_light);
+        l = to_light / max(d, 1e-6);
+        float falloff = u_attenuation.x + (u_attenuation.y + u_attenuation.z * d) * d;
+        strength = d <= u_light_range ? 1.0 / max(falloff, 1e-6) : 0.0;
+    }
+    float lambert = max(dot(n, l), 0.0);
+    vec3 h = normalize(l + normalize(u_camera - v_world));
+    float highlight = lambert > 0.0 ? pow(max(dot(n, h), 0.0), u_power) : 0.0;
+    vec3 lit = u_emissive + strength * (u_ambient + u_diffuse.rgb * lambert);
+    o_colour = vec4(lit * texel.rgb + strength * highlight * u_specular, u_diffuse.a * texel.a);
+}
+)";
+
+const char* const FLAT_VERTEX_SHADER = R"(#version 330 core
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+uniform vec2 u_screen;
+out vec2 v_uv;
+void main() {
+    v_uv = a_uv;
+    gl_Position = vec4(a_position.x * 2.0 / u_screen.x - 1.0, 1.0 - a_position.y * 2.0 / u_screen.y, 0.0, 1.0);
+}
+)";
+
+const char* const FLAT_FRAGMENT_SHADER = R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2D u_texture;
+uniform vec3 u_colour;
+out vec4 o_colour;
+void main() {
+    vec4 texel = texture(u_texture, v_uv);
+    o_colour = vec4(texel.rgb * u_colour, texel.a);
+}
+)";
+
+// The point light's share of ambient light: what a surface turned away from
+// the light still shows.
+constexpr float LIGHT_AMBIENT = 0.33f;
+constexpr int TEXT_CACHE_CAPACITY = 512;
+constexpr GLuint INSTANCE_ROW_LOCATION = 3;
+
+struct Material {
+    float diffuse[4];
+    float ambient[3];
+    float emissive[3];
+    float specular[3];
+    float power;
+    GLuint texture;  // 0: none
+    bool translucent;
+};
+
+struct Batch {
+    GLint first;
+    GLsizei count;
+    Material material;
+};
+
+struct Mesh {
+    GLuint vao = 0;
+    GLuint vertices = 0;
+    std::vector<Batch> batches;
+    bool has_opaque = false;
+    bool has_translucent = false;
+};
+
+struct Texture {
+    GLuint name;
+    bool has_alpha;
+};
+
+struct CachedText {
+    GLuint texture;
+    int width, height;
+    std::list<std::string>::iterator age;  // position in the use order
+};
+
+// One model placement of a run, with where its matrix went in the
+// instance buffer.
+struct RunEntry {
+    float distance2;
+    int mesh;
+    int item;
+    int slot;
+};
+
+enum class CallKind : uint8_t { Opaque, Translucent, Flat };
+
+struct Call {
+    CallKind kind;
+    int mesh;      // Opaque, Translucent
+    int batch;     // Translucent
+    int first;     // first instance, or first 2D vertex
+    int count;     // instances
+    GLuint texture;  // Flat
+    uint32_t colour;  // Flat
+};
+
+struct FlatVertex {
+    float x, y, u, v;
+};
+
+struct Renderer {
+    bool up = false;
+    KitDisplaySettings settings;
+    KitView view;
+    float view_projection[16] = {};
+
+    GLuint model_program = 0, flat_program = 0;
+    struct {
+        GLint view_projection, diffuse, ambient, emissive, specular, power, textured, texture,
+            camera, point_light, light_position, light_direction, light_range, attenuation;
+    } model_uniform = {};
+    GLint flat_screen = -1, flat_texture = -1, flat_colour = -1;
+
+    GLuint instance_buffer = 0;
+    size_t instance_capacity = 0;
+    GLuint flat_vao = 0, flat_buffer = 0;
+    size_t flat_capacity = 0;
+    GLuint white_texture = 0;
+
+    std::vector<Mesh> meshes;
+    std::unordered_map<std::string, Texture> textures;
+    std::vector<Texture> images;
+
+    std::unordered_map<std::string, CachedText> text_cache;
+    std::list<std::string> text_ages;  // most recently used first
+    std::string text_key;
+    TextImage text_image;
+
+    // Framebuffers at the drawable's size: the multisampled one draws, the
+    // single-sampled one keeps the finished frame.
+    int samples = 0;
+    int width = 0, height = 0;
+    GLuint draw_fbo = 0, draw_colour = 0, draw_depth = 0;
+    GLuint frame_fbo = 0, frame_colour = 0;
+    bool presented = false;
+
+    // Per-frame scratch, kept between frames so drawing allocates nothing
+    // once the largest frame has been seen.
+    std::vector<KitMatrix> instances;
+    std::vector<RunEntry> run;
+    std::vector<int> mesh_rank, mesh_stamp, rank_mesh, rank_start;
+    int run_stamp = 0;
+    std::vector<Call> calls;
+    std::vector<FlatVertex> flat_vertices;
+};
+
+Renderer r;
+
+GLuint compile(GLenum type, const char* source, std::string* error) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        for (char* c = log; *c; ++c)
+            if (*c == '\n') *c = ' ';
+        *error = std::string("a shader does not compile: ") + log;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint link(const char* vertex_source, const char* fragment_source, std::string* error) {
+    GLuint vertex = compile(GL_VERTEX_SHADER, vertex_source, error);
+    if (!vertex) return 0;
+    GLuint fragment = compile(GL_FRAGMENT_SHADER, fragment_source, error);
+    if (!fragment) {
+        glDeleteShader(vertex);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        *error = "the shaders do not link";
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+bool software_renderer() {
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!name) return true;
+    std::string renderer = name;
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software"})
+        if (renderer.find(software) != std::string::npos) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// View
+
+struct Vec3 {
+    float x, y, z;
+};
+Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec3 normalised(Vec3 a) {
+    float length = std::sqrt(dot(a, a));
+    return length > 0 ? Vec3{a.x / length, a.y / length, a.z / length} : a;
+}
+Vec3 vec(KitVector v) { return {v.x, v.y, v.z}; }
+
+// Left-handed look-at and perspective for row vectors (p x V x P), with
+// OpenGL's depth range of -w..w.
+void update_view_projection() {
+    const KitView& v = r.view;
+    Vec3 eye = vec(v.camera_position);
+    Vec3 forward = normalised(sub(vec(v.camera_target), eye));
+    Vec3 up = {0, 1, 0};
+    if (std::fabs(dot(forward, up)) > 0.9999f) up = {0, 0, 1};
+    Vec3 right = normalised(cross(up, forward));
+    Vec3 above = cross(forward, right);
+    float view[4][4] = {{right.x, above.x, forward.x, 0},
+                        {right.y, above.y, forward.y, 0},
+                        {right.z, above.z, forward.z, 0},
+                        {-dot(right, eye), -dot(above, eye), -dot(forward, eye), 1}};
+    float aspect = static_cast<float>(r.settings.width) / static_cast<float>(r.settings.height);
+    float ys = 1.0f / std::tan(v.field_of_view * 0.5f);
+    float xs = ys / aspect;
+    float n = v.near_clip, f = v.far_clip;
+    float projection[4][4] = {{xs, 0, 0, 0},
+                              {0, ys, 0, 0},
+                              {0, 0, (f + n) / (f - n), 1},
+                              {0, 0, -2 * f * n / (f - n), 0}};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k) sum += view[row][k] * projection[k][column];
+            r.view_projection[row * 4 + column] = sum;
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Framebuffers
+
+void delete_framebuffers() {
+    glDeleteFramebuffers(1, &r.draw_fbo);
+    glDeleteRenderbuffers(1, &r.draw_colour);
+    glDeleteRenderbuffers(1, &r.draw_depth);
+    glDeleteFramebuffers(1, &r.frame_fbo);
+    glDeleteRenderbuffers(1, &r.frame_colour);
+    r.draw_fbo = r.draw_colour = r.draw_depth = r.frame_fbo = r.frame_colour = 0;
+    r.width = r.height = 0;
+    r.presented = false;
+}
+
+void make_framebuffers(int width, int height) {
+    delete_framebuffers();
+    r.width = width;
+    r.height = height;
+    glGenFramebuffers(1, &r.frame_fbo);
+    glGenRenderbuffers(1, &r.frame_colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, r.frame_colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, r.frame_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, r.frame_colour);
+
+    glGenFramebuffers(1, &r.draw_fbo);
+    glGenRenderbuffers(1, &r.draw_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, r.draw_depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, r.samples, GL_DEPTH_COMPONENT24, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, r.draw_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, r.draw_depth);
+    if (r.samples > 0) {
+        glGenRenderbuffers(1, &r.draw_colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, r.draw_colour);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, r.samples, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, r.draw_colour);
+    } else {
+        // Without multisampling the frame is drawn where it is kept.
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, r.frame_colour);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Textures
+
+GLuint upload_rgba(const uint8_t* pixels, int width, int height, bool smooth) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    if (smooth) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    } else {
+        // Text keeps its dots: no filtering, no wrap-around at the edges.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    return name;
+}
+
+// Images are uploaded top row first, so a v of 0 is the image's top row, as
+// the model files' uv coordinates expect.
+bool load_texture(const std::string& path, Texture* texture) {
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) return false;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) return false;
+    std::vector<uint8_t> pixels(static_cast<size_t>(rgba->w) * rgba->h * 4);
+    texture->has_alpha = false;
+    for (int y = 0; y < rgba->h; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch;
+        std::memcpy(&pixels[static_cast<size_t>(y) * rgba->w * 4], row, rgba->w * 4);
+        for (int x = 0; x < rgba->w; ++x)
+            if (row[x * 4 + 3] != 255) texture->has_alpha = true;
+    }
+    texture->name = upload_rgba(pixels.data(), rgba->w, rgba->h, true);
+    SDL_FreeSurface(rgba);
+    return true;
+}
+
+const Texture* texture_for(const std::string& path) {
+    auto found = r.textures.find(path);
+    if (found != r.textures.end()) return found->second.name ? &found->second : nullptr;
+    Texture texture = {0, false};
+    load_texture(path, &texture);  // a missing image is remembered as none
+    const Texture& kept = r.textures.emplace(path, texture).first->second;
+    return kept.name ? &kept : nullptr;
+}
+
+Material material_of(const MqoModel& model, int index) {
+    MqoMaterial source;  // faces without a material take the defaults
+    if (index >= 0 && index < static_cast<int>(model.materials.size())) source = model.materials[index];
+    const float* c = source.colour;
+    Material m = {};
+    for (int i = 0; i < 3; ++i) {
+        m.diffuse[i] = source.diffuse * c[i];
+        m.ambient[i] = source.ambient * c[i] * LIGHT_AMBIENT;
+        m.emissive[i] = source.emissive * c[i];
+        // Highlights take the material's colour, so gold shines golden.
+        m.specular[i] = source.specular * c[i];
+    }
+    m.diffuse[3] = c[3];
+    m.power = source.power;
+    const Texture* texture = source.texture.empty() ? nullptr : texture_for(source.texture);
+    m.texture = texture ? texture->name : 0;
+    m.translucent = c[3] < 1.0f || (texture && texture->has_alpha);
+    return m;
+}
+
+// ---------------------------------------------------------------------------
+// Text cache
+
+const CachedText* cached_text(int font, const char* text, size_t length) {
+    r.text_key.assign(reinterpret_cast<const char*>(&font), sizeof font);
+    r.text_key.append(text, length);
+    auto found = r.text_cache.find(r.text_key);
+    if (found != r.text_cache.end()) {
+        r.text_ages.splice(r.text_ages.begin(), r.text_ages, found->second.age);
+        return found->second.texture ? &found->second : nullptr;
+    }
+    CachedText entry = {0, 0, 0, {}};
+    if (fonts_render(font, std::string(text, length), &r.text_image)) {
+        entry.texture = upload_rgba(r.text_image.rgba.data(), r.text_image.width,
+                                    r.text_image.height, false);
+        entry.width = r.text_image.width;
+        entry.height = r.text_image.height;
+    }
+    if (static_cast<int>(r.text_cache.size()) >= TEXT_CACHE_CAPACITY) {
+        auto oldest = r.text_cache.find(r.text_ages.back());
+        glDeleteTextures(1, &oldest->second.texture);
+        r.text_cache.erase(oldest);
+        r.text_ages.pop_back();
+    }
+    r.text_ages.push_front(r.text_key);
+    entry.age = r.text_ages.begin();
+    const CachedText& kept = r.text_cache.emplace(r.text_key, entry).first->second;
+    return kept.texture ? &kept : nullptr;
+}
+
+void clear_text_cache() {
+    for (auto& entry : r.text_cache) glDeleteTextures(1, &entry.second.texture);
+    r.text_cache.clear();
+    r.text_ages.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Building a frame's calls
+
+void add_flat_quad(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3,
+                   GLuint texture, uint32_t colour) {
+    Call call = {};
+    call.kind = CallKind::Flat;
+    call.first = static_cast<int>(r.flat_vertices.size());
+    call.texture = texture;
+    call.colour = colour;
+    // Two triangles: 0 1 2 and 0 2 3, corners in order around the quad.
+    FlatVertex corners[4] = {{x0, y0, 0, 0}, {x1, y1, 1, 0}, {x2, y2, 1, 1}, {x3, y3, 0, 1}};
+    const int order[6] = {0, 1, 2, 0, 2, 3};
+    for (int i : order) r.flat_vertices.push_back(corners[i]);
+    r.calls.push_back(call);
+}
+
+void add_text(const KitFrame& frame, const KitDrawItem& item) {
+    const CachedText* text = cached_text(item.resource, frame.text.data() + item.text_offset, item.text_length);
+    if (!text) return;
+    float x = static_cast<float>(item.x1), y = static_cast<float>(item.y1);
+    add_flat_quad(x, y, x + text->width, y, x + text->width, y + text->height, x, y + text->height,
+                  text->texture, item.colour);
+}
+
+// A line of the given thickness is a rectangle around the segment joining
+// the two pixels' centres.
+void add_line(const KitDrawItem& item) {
+    float ax = item.x1 + 0.5f, ay = item.y1 + 0.5f, bx = item.x2 + 0.5f, by = item.y2 + 0.5f;
+    float half = std::max(item.thickness, 1) * 0.5f;
+    float dx = bx - ax, dy = by - ay;
+    float length = std::sqrt(dx * dx + dy * dy);
+    if (length == 0) {
+        dx = 1;
+        dy = 0;
+        ax -= half;
+        bx += half;
+    } else {
+        dx /= length;
+        dy /= length;
+    }
+    float nx = -dy * half, ny = dx * half;
+    add_flat_quad(ax + nx, ay + ny, bx + nx, by + ny, bx - nx, by - ny, ax - nx, ay - ny,
+                  r.white_texture, item.colour);
+}
+
+// Consecutive model items [begin, end): opaque meshes nearest first, one
+// instanced call per mesh, then the translucent parts farthest first.
+void add_model_run(const KitFrame& frame, size_t begin, size_t end) {
+    const KitVector eye = r.view.camera_position;
+    r.run.clear();
+    for (size_t i = begin; i < end; ++i) {
+        const KitDrawItem& item = frame.items[i];
+        if (item.resource < 0 || item.resource >= static_cast<int>(r.meshes.size())) continue;
+        float dx = item.matrix.m[3][0] - eye.x, dy = item.matrix.m[3][1] - eye.y,
+              dz = item.matrix.m[3][2] - eye.z;
+        r.run.push_back(RunEntry{dx * dx + dy * dy + dz * dz, item.resource, static_cast<int>(i), 0});
+    }
+    if (r.run.empty()) return;
+    std::sort(r.run.begin(), r.run.end(),
+              [](const RunEntry& a, const RunEntry& b) { return a.distance2 < b.distance2; });
+
+    // Meshes take their turn by their nearest placement; each mesh's
+    // placements stay nearest first within its block of the buffer.
+    ++r.run_stamp;
+    r.rank_mesh.clear();
+    r.rank_start.clear();
+    for (RunEntry& entry : r.run) {
+        if (r.mesh_stamp[entry.mesh] != r.run_stamp) {
+            r.mesh_stamp[entry.mesh] = r.run_stamp;
+            r.mesh_rank[entry.mesh] = static_cast<int>(r.rank_mesh.size());
+            r.rank_mesh.push_back(entry.mesh);
+            r.rank_start.push_back(0);
+        }
+        ++r.rank_start[r.mesh_rank[entry.mesh]];
+    }
+    int base = static_cast<int>(r.instances.size());
+    int offset = base;
+    for (int& start : r.rank_start) {
+        int count = start;
+        start = offset;
+        offset += count;
+    }
+    r.instances.resize(offset);
+    for (size_t rank = 0; rank < r.rank_mesh.size(); ++rank) {
+        int first = r.rank_start[rank];
+        int next = rank + 1 < r.rank_mesh.size() ? r.rank_start[rank + 1] : offset;
+        if (!r.meshes[r.rank_mesh[rank]].has_opaque) continue;
+        r.calls.push_back(Call{CallKind::Opaque, r.rank_mesh[rank], 0, first, next - first, 0, 0});
+    }
+    for (RunEntry& entry : r.run) {
+        int& slot = r.rank_start[r.mesh_rank[entry.mesh]];
+        entry.slot = slot++;
+        r.instances[entry.slot] = frame.items[entry.item].matrix;
+    }
+    for (auto entry = r.run.rbegin(); entry != r.run.rend(); ++entry) {
+        const Mesh& mesh = r.meshes[entry->mesh];
+        if (!mesh.has_translucent) continue;
+        for (size_t b = 0; b < mesh.batches.size(); ++b)
+            if (mesh.batches[b].material.translucent)
+                r.calls.push_back(Call{CallKind::Translucent, entry->mesh, static_cast<int>(b),
+                                       entry->slot, 1, 0, 0});
+    }
+}
+
+void build_calls(const KitFrame& frame) {
+    r.calls.clear();
+    r.instances.clear();
+    r.flat_vertices.clear();
+    const size_t count = frame.items.size();
+    for (size_t i = 0; i < count;) {
+        const KitDrawItem& item = frame.items[i];
+        if (item.kind == KitDrawKind::Model) {
+            size_t end = i;
+            while (end < count && frame.items[end].kind == KitDrawKind::Model) ++end;
+            add_model_run(frame, i, end);
+            i = end;
+            continue;
+        }
+        if (item.kind == KitDrawKind::Text) add_text(frame, item);
+        if (item.kind == KitDrawKind::Line) add_line(item);
+        ++i;
+    }
+}
+
+// Grows a stream buffer when needed; otherwise the old contents are
+// orphaned so the driver need not wait for the previous frame.
+void upload_stream(GLuint buffer, size_t* capacity, const void* data, size_t bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    if (bytes > *capacity) *capacity = std::max(bytes, *capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(*capacity), nullptr, GL_STREAM_DRAW);
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+// ---------------------------------------------------------------------------
+// Executing the calls
+
+enum class Mode { None, Models, Flat };
+
+void enter_models(Mode* mode) {
+    if (*mode == Mode::Models) return;
+    *mode = Mode::Models;
+    // Models always test and write depth: the game turns both on once
+    // after start-up and never off.
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glUseProgram(r.model_program);
+}
+
+void enter_flat(Mode* mode) {
+    if (*mode == Mode::Flat) return;
+    *mode = Mode::Flat;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glUseProgram(r.flat_program);
+    glBindVertexArray(r.flat_vao);
+}
+
+void point_instances(const Mesh& mesh, int first) {
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, r.instance_buffer);
+    for (GLuint row = 0; row < 4; ++row)
+        glVertexAttribPointer(INSTANCE_ROW_LOCATION + row, 4, GL_FLOAT, GL_FALSE, sizeof(KitMatrix),
+                              reinterpret_cast<const void*>(first * sizeof(KitMatrix) + row * 16));
+}
+
+void use_material(const Material& m) {
+    glUniform4fv(r.model_uniform.diffuse, 1, m.diffuse);
+    glUniform3fv(r.model_uniform.ambient, 1, m.ambient);
+    glUniform3fv(r.model_uniform.emissive, 1, m.emissive);
+    glUniform3fv(r.model_uniform.specular, 1, m.specular);
+    glUniform1f(r.model_uniform.power, m.power);
+    glUniform1i(r.model_uniform.textured, m.texture != 0);
+    glBindTexture(GL_TEXTURE_2D, m.texture);
+}
+
+void run_calls() {
+    Mode mode = Mode::None;
+    for (const Call& call : r.calls) {
+        if (call.kind == CallKind::Flat) {
+            enter_flat(&mode);
+            glUniform3f(r.flat_colour, ((call.colour >> 16) & 255) / 255.0f,
+                        ((call.colour >> 8) & 255) / 255.0f, (call.colour & 255) / 255.0f);
+            glBindTexture(GL_TEXTURE_2D, call.texture);
+            glDrawArrays(GL_TRIANGLES, call.first, 6);
+            continue;
+        }
+        enter_models(&mode);
+        const Mesh& mesh = r.meshes[call.mesh];
+        point_instances(mesh, call.first);
+        if (call.kind == CallKind::Opaque) {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+            for (const Batch& batch : mesh.batches) {
+                if (batch.material.translucent) continue;
+                use_material(batch.material);
+                glDrawArraysInstanced(GL_TRIANGLES, batch.first, batch.count, call.count);
+            }
+        } else {
+            // Translucent surfaces are tested against the depth but leave
+            // it alone, so what lies behind them still shows.
+            glEnable(GL_BLEND);
+            glDepthMask(GL_FALSE);
+            const Batch& batch = mesh.batches[call.batch];
+            use_material(batch.material);
+            glDrawArraysInstanced(GL_TRIANGLES, batch.first, batch.count, 1);
+        }
+    }
+    glBindVertexArray(0);
+}
+
+}  // namespace
+
+bool renderer_init(const KitDisplaySettings& settings, std::string* error) {
+    r = Renderer{};
+    r.settings = settings;
+    if (r.settings.width <= 0 || r.settings.height <= 0) {
+        *error = "the graphics mode has no size";
+        return false;
+    }
+    r.model_program = link(MODEL_VERTEX_SHADER, MODEL_FRAGMENT_SHADER, error);
+    r.flat_program = r.model_program ? link(FLAT_VERTEX_SHADER, FLAT_FRAGMENT_SHADER, error) : 0;
+    if (!r.flat_program) {
+        glDeleteProgram(r.model_program);
+        return false;
+    }
+    GLuint p = r.model_program;
+    r.model_uniform = {glGetUniformLocation(p, "u_view_projection"), glGetUniformLocation(p, "u_diffuse"),
+                       glGetUniformLocation(p, "u_ambient"),         glGetUniformLocation(p, "u_emissive"),
+                       glGetUniformLocation(p, "u_specular"),        glGetUniformLocation(p, "u_power"),
+                       glGetUniformLocation(p, "u_textured"),        glGetUniformLocation(p, "u_texture"),
+                       glGetUniformLocation(p, "u_camera"),          glGetUniformLocation(p, "u_point_light"),
+                       glGetUniformLocation(p, "u_light_position"),  glGetUniformLocation(p, "u_light_direction"),
+                       glGetUniformLocation(p, "u_light_range"),     glGetUniformLocation(p, "u_attenuation")};
+    r.flat_screen = glGetUniformLocation(r.flat_program, "u_screen");
+    r.flat_texture = glGetUniformLocation(r.flat_program, "u_texture");
+    r.flat_colour = glGetUniformLocation(r.flat_program, "u_colour");
+    glUseProgram(r.flat_program);
+    glUniform1i(r.flat_texture, 0);
+    glUniform2f(r.flat_screen, static_cast<float>(r.settings.width), static_cast<float>(r.settings.height));
+    glUseProgram(r.model_program);
+    glUniform1i(r.model_uniform.texture, 0);
+
+    glGenBuffers(1, &r.instance_buffer);
+    glGenVertexArrays(1, &r.flat_vao);
+    glGenBuffers(1, &r.flat_buffer);
+    glBindVertexArray(r.flat_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, r.flat_buffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<const void*>(8));
+    glBindVertexArray(0);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    r.white_texture = upload_rgba(white, 1, 1, false);
+
+    // Smooth edges where the hardware makes them cheap. A software
+    // renderer shades and stores every sample itself: 4x multisampling
+    // costs it three to four times the frame, more than the game's frame
+    // period holds at a full field.
+    GLint max_samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    r.samples = max_samples >= 4 && !software_renderer() ? 4 : 0;
+
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glDepthFunc(GL_LESS);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glActiveTexture(GL_TEXTURE0);
+    update_view_projection();
+    if (glGetError() != GL_NO_ERROR) {
+        *error = "OpenGL refused the renderer's set-up";
+        renderer_shutdown();
+        return false;
+    }
+    r.up = true;
+    return true;
+}
+
+void renderer_shutdown() {
+    clear_text_cache();
+    for (Mesh& mesh : r.meshes) {
+        glDeleteVertexArrays(1, &mesh.vao);
+        glDeleteBuffers(1, &mesh.vertices);
+    }
+    for (auto& texture : r.textures) glDeleteTextures(1, &texture.second.name);
+    for (Texture& image : r.images) glDeleteTextures(1, &image.name);
+    delete_framebuffers();
+    glDeleteBuffers(1, &r.instance_buffer);
+    glDeleteBuffers(1, &r.flat_buffer);
+    glDeleteVertexArrays(1, &r.flat_vao);
+    glDeleteTextures(1, &r.white_texture);
+    glDeleteProgram(r.model_program);
+    glDeleteProgram(r.flat_program);
+    r = Renderer{};
+}
+
+void renderer_set_view(const KitView& view) {
+    if (!r.up) return;
+    r.view = view;
+    update_view_projection();
+    glUseProgram(r.model_program);
+    glUniformMatrix4fv(r.model_uniform.view_projection, 1, GL_FALSE, r.view_projection);
+    glUniform3f(r.model_uniform.camera, view.camera_position.x, view.camera_position.y, view.camera_position.z);
+    glUniform1i(r.model_uniform.point_light, view.point_light);
+    glUniform3f(r.model_uniform.light_position, view.light_position.x, view.light_position.y,
+                view.light_position.z);
+    // Without a point light the light comes from the camera, along the view.
+    Vec3 towards_camera = normalised(sub(vec(view.camera_position), vec(view.camera_target)));
+    glUniform3f(r.model_uniform.light_direction, towards_camera.x, towards_camera.y, towards_camera.z);
+    glUniform1f(r.model_uniform.light_range, view.light_range);
+    glUniform3fv(r.model_uniform.attenuation, 1, view.light_attenuation);
+}
+
+int renderer_load_mesh(const char* path) {
+    if (!r.up || !path) return -1;
+    MqoModel model;
+    std::string error;
+    if (!load_mqo(path, &model, &error)) return -1;
+    Mesh mesh;
+    std::vector<MqoVertex> vertices;
+    for (const MqoBatch& source : model.batches) {
+        if (source.vertices.empty()) continue;
+        Batch batch = {static_cast<GLint>(vertices.size()), static_cast<GLsizei>(source.vertices.size()),
+                       material_of(model, source.material)};
+        vertices.insert(vertices.end(), source.vertices.begin(), source.vertices.end());
+        (batch.material.translucent ? mesh.has_translucent : mesh.has_opaque) = true;
+        mesh.batches.push_back(batch);
+    }
+    glGenVertexArrays(1, &mesh.vao);
+    glGenBuffers(1, &mesh.vertices);
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MqoVertex)),
+                 vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MqoVertex),
+                          reinterpret_cast<const void*>(offsetof(MqoVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MqoVertex),
+                          reinterpret_cast<const void*>(offsetof(MqoVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MqoVertex),
+                          reinterpret_cast<const void*>(offsetof(MqoVertex, uv)));
+    glBindBuffer(GL_ARRAY_BUFFER, r.instance_buffer);
+    for (GLuint row = 0; row < 4; ++row) {
+        glEnableVertexAttribArray(INSTANCE_ROW_LOCATION + row);
+        glVertexAttribDivisor(INSTANCE_ROW_LOCATION + row, 1);
+    }
+    glBindVertexArray(0);
+    r.meshes.push_back(std::move(mesh));
+    r.mesh_rank.push_back(0);
+    r.mesh_stamp.push_back(0);
+    return static_cast<int>(r.meshes.size()) - 1;
+}
+
+int renderer_load_image(const char* path) {
+    if (!r.up || !path) return -1;
+    Texture image = {0, false};
+    if (!load_texture(path, &image)) return -1;
+    r.images.push_back(image);
+    return static_cast<int>(r.images.size()) - 1;
+}
+
+void renderer_draw(const KitFrame& frame, int drawable_width, int drawable_height) {
+    if (!r.up || drawable_width <= 0 || drawable_height <= 0) return;
+    if (drawable_width != r.width || drawable_height != r.height) make_framebuffers(drawable_width, drawable_height);
+    build_calls(frame);
+    upload_stream(r.instance_buffer, &r.instance_capacity, r.instances.data(),
+                  r.instances.size() * sizeof(KitMatrix));
+    upload_stream(r.flat_buffer, &r.flat_capacity, r.flat_vertices.data(),
+                  r.flat_vertices.size() * sizeof(FlatVertex));
+
+    glBindFramebuffer(GL_FRAMEBUFFER, r.draw_fbo);
+    glViewport(0, 0, r.width, r.height);
+    // The back buffer starts black every frame; alpha stays 1 so that a
+    // read-back frame is opaque.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    run_calls();
+
+    if (r.samples > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, r.draw_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.frame_fbo);
+        glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    r.presented = true;
+}
+
+void renderer_show_in_window() {
+    if (!r.presented) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.frame_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+bool renderer_read_pixels(std::vector<uint8_t>* rgba, int* width, int* height) {
+    if (!r.presented) return false;
+    const size_t row_bytes = static_cast<size_t>(r.width) * 4;
+    rgba->resize(row_bytes * r.height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.frame_fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    // OpenGL reads the bottom row first.
+    std::vector<uint8_t> row(row_bytes);
+    for (int y = 0; y < r.height / 2; ++y) {
+        uint8_t* top = rgba->data() + y * row_bytes;
+        uint8_t* bottom = rgba->data() + (r.height - 1 - y) * row_bytes;
+        std::memcpy(row.data(), top, row_bytes);
+        std::memcpy(top, bottom, row_bytes);
+        std::memcpy(bottom, row.data(), row_bytes);
+    }
+    *width = r.width;
+    *height = r.height;
+    return true;
+}

@@ -1,0 +1,110 @@
+// Sound through SDL_mixer: every sound is decoded once into a chunk and
+// owns as many mixer channels as it has playback buffers, so its plays can
+// overlap that often; a further play restarts the one that began first.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <cstdio>
+
+#include "platform/window/window_internal.h"
+
+namespace {
+
+struct Sound {
+    Mix_Chunk* chunk;  // null when there is no mixer: the sound stays silent
+    int first_channel;
+    int channel_count;
+};
+
+struct Mixer {
+    bool audio = false;  // the audio subsystem is ours to quit
+    bool open = false;
+    std::vector<Sound> sounds;
+    std::vector<uint64_t> channel_started;  // play number per channel
+    uint64_t plays = 0;
+};
+
+Mixer m;
+
+bool open_device() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) == 0) return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+}
+
+Sound* sound_of(int sound) {
+    if (sound < 0 || sound >= static_cast<int>(m.sounds.size())) return nullptr;
+    return &m.sounds[sound];
+}
+
+}  // namespace
+
+void sound_open(bool real_device) {
+    m = Mixer{};
+    bool opened = real_device && open_device();
+    if (!opened) {
+        // No sound card, or none wanted: the dummy driver plays silently in
+        // real time, so everything else behaves as with sound.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        opened = open_device();
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    }
+    if (!opened) return;
+    m.audio = true;
+    m.open = true;
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    Mix_AllocateChannels(0);
+}
+
+void sound_close() {
+    if (m.open) {
+        Mix_HaltChannel(-1);
+        for (Sound& sound : m.sounds)
+            if (sound.chunk) Mix_FreeChunk(sound.chunk);
+        Mix_CloseAudio();
+        Mix_Quit();
+    }
+    if (m.audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m = Mixer{};
+}
+
+int sound_load(const char* path, int buffers) {
+    if (!path) return -1;
+    Mix_Chunk* chunk = nullptr;
+    if (m.open) {
+        chunk = Mix_LoadWAV(path);
+        if (!chunk) return -1;
+    } else {
+        std::FILE* file = std::fopen(path, "rb");
+        if (!file) return -1;
+        std::fclose(file);
+    }
+    Sound sound = {chunk, static_cast<int>(m.channel_started.size()), buffers > 0 ? buffers : 1};
+    m.channel_started.resize(m.channel_started.size() + sound.channel_count, 0);
+    if (m.open) Mix_AllocateChannels(static_cast<int>(m.channel_started.size()));
+    m.sounds.push_back(sound);
+    return static_cast<int>(m.sounds.size()) - 1;
+}
+
+void sound_set_volume(int sound, int volume) {
+    Sound* chosen = sound_of(sound);
+    if (!chosen || !chosen->chunk) return;
+    if (volume < 0) volume = 0;
+    if (volume > 255) volume = 255;
+    Mix_VolumeChunk(chosen->chunk, volume * MIX_MAX_VOLUME / 255);
+}
+
+void sound_play(int sound) {
+    Sound* chosen = sound_of(sound);
+    if (!chosen || !chosen->chunk) return;
+    int channel = chosen->first_channel;
+    for (int c = chosen->first_channel; c < chosen->first_channel + chosen->channel_count; ++c) {
+        if (!Mix_Playing(c)) {
+            channel = c;
+            break;
+        }
+        if (m.channel_started[c] < m.channel_started[channel]) channel = c;
+    }
+    if (Mix_PlayChannel(channel, chosen->chunk, 0) >= 0) m.channel_started[channel] = ++m.plays;
+}

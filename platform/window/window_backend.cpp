@@ -1,0 +1,232 @@
+// The kit in a real window: SDL2 opens it with an OpenGL 3.3 core context,
+// pumps its events and reads the mouse and keyboard.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <dlfcn.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/window/scancodes.h"
+#include "platform/window/window_backend.h"
+#include "platform/window/window_internal.h"
+
+namespace {
+
+struct GameWindow {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool closed = false;
+    bool screenshot_wanted = false;
+};
+
+GameWindow w;
+
+void close_window() {
+    if (w.context) SDL_GL_DeleteContext(w.context);
+    if (w.window) SDL_DestroyWindow(w.window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    w = GameWindow{};
+}
+
+SDL_Window* create_window(const KitDisplaySettings& settings) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    // The picture is drawn (multisampled, with depth) in the renderer's own
+    // framebuffer; the window only receives the finished frame.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    return SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            settings.width, settings.height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+}
+
+int init(const KitDisplaySettings& settings) {
+    w = GameWindow{};
+    // The game keeps running and drawing while another window has the focus.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+#if defined(__unix__) && !defined(__APPLE__)
+    // Without a display SDL would probe every driver it knows, and some of
+    // their libraries complain on stderr on their own.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        std::fprintf(stderr, "brasshold: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+        return -1;
+    }
+#endif
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "brasshold: no display to open a window on: %s\n", SDL_GetError());
+        return -1;
+    }
+    // Without a display SDL falls back to drivers that show nothing; the
+    // game would then run unseen. Only a user who names one gets it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        std::fprintf(stderr, "brasshold: no display to open a window on\n");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return -1;
+    }
+    w.window = create_window(settings);
+    if (!w.window) {
+        std::fprintf(stderr, "brasshold: cannot open a %dx%d window: %s\n", settings.width, settings.height,
+                     SDL_GetError());
+        close_window();
+        return -1;
+    }
+    w.context = SDL_GL_CreateContext(w.window);
+    if (!w.context || SDL_GL_MakeCurrent(w.window, w.context) != 0 || epoxy_gl_version() < 33) {
+        std::fprintf(stderr, "brasshold: OpenGL 3.3 core is not available: %s\n",
+                     w.context ? "the context is older" : SDL_GetError());
+        close_window();
+        return -1;
+    }
+    // The game paces its own frames.
+    SDL_GL_SetSwapInterval(0);
+    std::string error;
+    if (!renderer_init(settings, &error)) {
+        std::fprintf(stderr, "brasshold: cannot draw: %s\n", error.c_str());
+        close_window();
+        return -1;
+    }
+    fonts_open();
+    sound_open(true);
+    return 0;
+}
+
+void shutdown() {
+    keep_libraries_loaded();
+    sound_close();
+    fonts_close();
+    renderer_shutdown();
+    close_window();
+}
+
+int process_messages() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) w.closed = true;
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) w.closed = true;
+        if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_F12 && !event.key.repeat)
+            w.screenshot_wanted = true;
+    }
+    return w.closed ? -1 : 0;
+}
+
+void present(const KitFrame& frame) {
+    if (!w.window) return;
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(w.window, &width, &height);
+    renderer_draw(frame, width, height);
+    renderer_show_in_window();
+    SDL_GL_SwapWindow(w.window);
+    // The frame shown after the key, so that a key pressed while the game
+    // was still starting is not lost.
+    if (w.screenshot_wanted) {
+        w.screenshot_wanted = false;
+        save_screenshot();
+    }
+}
+
+int mouse_buttons() {
+    Uint32 state = SDL_GetMouseState(nullptr, nullptr);
+    return ((state & SDL_BUTTON_LMASK) ? 1 : 0) | ((state & SDL_BUTTON_RMASK) ? 2 : 0) |
+           ((state & SDL_BUTTON_MMASK) ? 4 : 0);
+}
+
+// Where the X server sees the pointer, relative to the window's client
+// area, wherever the pointer is on the screen. SDL's own global position
+// under X11 is queried once and then only refreshed by raw input events,
+// which not every server sends, so it can go stale once the pointer is out.
+bool x11_pointer(int* x, int* y) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w.window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    using QueryPointer = Bool (*)(Display*, ::Window, ::Window*, ::Window*, int*, int*, int*, int*, unsigned*);
+    // SDL has loaded the X library already; borrow its XQueryPointer.
+    static QueryPointer query = [] {
+        void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        return library ? reinterpret_cast<QueryPointer>(dlsym(library, "XQueryPointer")) : nullptr;
+    }();
+    ::Window root, child;
+    int root_x, root_y;
+    unsigned buttons;
+    return query && query(info.info.x11.display, info.info.x11.window, &root, &child, &root_x, &root_y, x, y,
+                          &buttons);
+#else
+    (void)x;
+    (void)y;
+    return false;
+#endif
+}
+
+// In the window's logical pixels even on a high-density display. Once the
+// cursor has left the window SDL keeps its last position inside, so the
+// desktop position tells where it really is.
+void mouse_position(int* x, int* y) {
+    if (!w.window) return;
+    if (SDL_GetMouseFocus() == w.window) {
+        SDL_GetMouseState(x, y);
+        return;
+    }
+    if (x11_pointer(x, y)) return;
+    int global_x = 0, global_y = 0, window_x = 0, window_y = 0;
+    SDL_GetGlobalMouseState(&global_x, &global_y);
+    SDL_GetWindowPosition(w.window, &window_x, &window_y);
+    *x = global_x - window_x;
+    *y = global_y - window_y;
+}
+
+void read_keys(uint8_t keys[256]) {
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    for (int scancode = 0; scancode < count; ++scancode)
+        if (state[scancode]) {
+            int code = direct_input_code(scancode);
+            if (code) keys[code] = 1;
+        }
+}
+
+void message_box(const char* text, const char* caption) {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption ? caption : "", text ? text : "",
+                                 nullptr) != 0)
+        message_to_stderr(text, caption);
+}
+
+const KitBackend WINDOW_BACKEND = {
+    "window",
+    init,
+    shutdown,
+    renderer_set_view,
+    process_messages,
+    clock_now_ms,
+    clock_wait_ms,
+    mouse_buttons,
+    mouse_position,
+    read_keys,
+    present,
+    renderer_load_mesh,
+    renderer_load_image,
+    fonts_create,
+    fonts_text_width,
+    sound_load,
+    sound_set_volume,
+    sound_play,
+    fonts_add_private,
+    fonts_remove_private,
+    message_box,
+};
+
+}  // namespace
+
+const KitBackend* window_backend() { return &WINDOW_BACKEND; }
+
+bool window_read_pixels(std::vector<uint8_t>* rgba, int* width, int* height) {
+    return renderer_read_pixels(rgba, width, height);
+}

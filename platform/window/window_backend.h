@@ -1,0 +1,23 @@
+// The window backend of the multimedia kit: SDL2 for the window, input and
+// sound, OpenGL 3.3 core (through libepoxy) for the pictures, SDL_ttf for
+// text, SDL_mixer for sound and SDL_image for textures and screenshots.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/kit_backend.h"
+
+// A real window on the desktop.
+const KitBackend* window_backend();
+
+// The same renderer drawing into an off-screen framebuffer on an EGL context
+// without any surface (no X server needed); sound goes to SDL's dummy
+// driver, the input is all zero, the clock is real. Every entry of the table
+// stands on its own, so a program may copy the table and swap some entries
+// (the clock, the input) for those of another backend.
+const KitBackend* offscreen_backend();
+
+// The last presented frame as RGBA bytes, top row first, at the resolution
+// it was drawn in. False when no frame has been presented since init.
+bool window_read_pixels(std::vector<uint8_t>* rgba, int* width, int* height);

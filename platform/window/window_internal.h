@@ -1,0 +1,64 @@
+// The parts the window and the off-screen backends share: the OpenGL
+// renderer, the fonts, the sound and the clock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/kit_backend.h"
+
+// --- renderer (needs a current OpenGL 3.3 core context)
+// Sets up shaders and buffers for a picture of logical_width x
+// logical_height 2D pixels. False with the reason in *error.
+bool renderer_init(const KitDisplaySettings& settings, std::string* error);
+void renderer_shutdown();
+void renderer_set_view(const KitView& view);
+int renderer_load_mesh(const char* path);
+int renderer_load_image(const char* path);
+// Draws a frame's list into the renderer's own framebuffer, which is
+// drawable_width x drawable_height device pixels.
+void renderer_draw(const KitFrame& frame, int drawable_width, int drawable_height);
+// Copies the last drawn frame to the window's framebuffer.
+void renderer_show_in_window();
+bool renderer_read_pixels(std::vector<uint8_t>* rgba, int* width, int* height);
+
+// --- fonts (SDL_ttf)
+struct TextImage {
+    int width = 0;   // logical pixels
+    int height = 0;
+    std::vector<uint8_t> rgba;  // glyphs white, their edge black, top row first
+};
+bool fonts_open();
+void fonts_close();
+int fonts_add_private(const char* path);
+int fonts_remove_private(const char* path);
+int fonts_create(const KitFontSpec& spec);
+int fonts_text_width(int font, const char* text);
+// False when the text draws nothing (empty, or a font that failed).
+bool fonts_render(int font, const std::string& text, TextImage* image);
+
+// --- sound (SDL_mixer)
+// Opens the mixer on the real audio device when real_device is set, and on
+// SDL's dummy driver when not or when the real one cannot be opened.
+void sound_open(bool real_device);
+void sound_close();
+int sound_load(const char* path, int buffers);
+void sound_set_volume(int sound, int volume);
+void sound_play(int sound);
+
+// --- clock, shared by both backends
+int32_t clock_now_ms();
+void clock_wait_ms(int ms);
+
+// --- the message box text on stderr, where no window can show it
+void message_to_stderr(const char* text, const char* caption);
+
+// --- before the OpenGL context goes: in a leak-checked build, keeps the
+// driver's libraries loaded so its leaks can be told from ours at exit.
+void keep_libraries_loaded();
+
+// --- screenshots: the last presented frame as a PNG under screenshots/,
+// named by the UTC date and time. The path written, or empty on failure.
+std::string save_screenshot();

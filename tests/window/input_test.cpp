@@ -1,0 +1,201 @@
+// The real window under a virtual X server: the pointer, the buttons and
+// the keys that xdotool produces reach the kit's calls in the game's terms.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/kit.h"
+#include "platform/window/window_backend.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const TITLE = "BrassholdInputProbe";
+constexpr int WIDTH = 800, HEIGHT = 600;
+
+bool on_path(const char* program) {
+    return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class RealWindow : public ::testing::Test {
+protected:
+    // A display number of our own: Xvfb left to pick one by itself probes
+    // the numbers of servers already running and can break them.
+    static void SetUpTestSuite() {
+        if (!on_path("Xvfb") || !on_path("xdotool")) return;
+        const int first = 100 + getpid() % 400;
+        for (int number = first; number < first + 30 && display_.empty(); ++number) {
+            std::string name = ":" + std::to_string(number);
+            if (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0 ||
+                access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
+                continue;
+            if (start_server(name)) display_ = name;
+        }
+    }
+
+    // True once the server accepts clients; it says so on a pipe, which
+    // stays open while it runs (it writes there again, and dies if no one
+    // listens).
+    static bool start_server(const std::string& name) {
+        int report[2];
+        if (pipe(report) != 0) return false;
+        std::string fd = std::to_string(report[1]);
+        const char* argv[] = {"Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                              "-nolisten", "tcp", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, report[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t server = 0;
+        bool spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(report[1]);
+        pollfd wait_for = {report[0], POLLIN, 0};
+        char number[16] = {};
+        bool ready = spawned && poll(&wait_for, 1, 10000) == 1 && read(report[0], number, sizeof number - 1) > 0;
+        if (ready) {
+            server_ = server;
+            report_ = report[0];
+            return true;
+        }
+        close(report[0]);
+        if (spawned) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+        return false;
+    }
+
+    static void TearDownTestSuite() {
+        if (!server_) return;
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+        close(report_);
+        server_ = 0;
+    }
+
+    void SetUp() override {
+        if (display_.empty()) GTEST_SKIP() << "no Xvfb or xdotool to drive a real window with";
+        setenv("DISPLAY", display_.c_str(), 1);
+        kit_use_backend(window_backend());
+        kit_set_windowed(true);
+        kit_set_graphics_mode(WIDTH, HEIGHT, 32, 60);
+        kit_set_window_title(TITLE);
+        ASSERT_EQ(kit_init(), 0);
+        window_ = xdotool(std::string("search --sync --onlyvisible --name ") + TITLE);
+        ASSERT_FALSE(window_.empty());
+        std::string geometry = xdotool("getwindowgeometry --shell " + window_);
+        ASSERT_EQ(std::sscanf(geometry.c_str(), "WINDOW=%*d X=%d Y=%d", &left_, &top_), 2) << geometry;
+    }
+    void TearDown() override {
+        if (!display_.empty()) kit_shutdown();
+    }
+
+    static std::string xdotool(const std::string& arguments) {
+        std::string output;
+        FILE* pipe = popen(("timeout 20 xdotool " + arguments + " 2>/dev/null").c_str(), "r");
+        if (!pipe) return output;
+        char buffer[128];
+        while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+        pclose(pipe);
+        while (!output.empty() && output.back() == '\n') output.pop_back();
+        return output;
+    }
+
+    // Frames go on until the kit sees what was asked for, or two seconds.
+    template <typename Seen>
+    static bool frames_until(Seen seen) {
+        for (int frame = 0; frame < 200; ++frame) {
+            kit_process_messages();
+            kit_clear_screen();
+            kit_flip();
+            if (seen()) return true;
+            kit_wait_ms(10);
+        }
+        return false;
+    }
+
+    // Moves the pointer to client pixel (x, y), which may lie outside.
+    void move_to(int x, int y) const {
+        xdotool("mousemove " + std::to_string(left_ + x) + " " + std::to_string(top_ + y));
+    }
+
+    static pid_t server_;
+    static int report_;
+    static std::string display_;
+    std::string window_;
+    int left_ = 0, top_ = 0;
+};
+
+pid_t RealWindow::server_ = 0;
+int RealWindow::report_ = -1;
+std::string RealWindow::display_;
+
+TEST_F(RealWindow, CursorIsInClientPixelsInsideAndOutside) {
+    struct Case {
+        int x, y;
+    };
+    // Inside, beyond the left and top edges, beyond the right and bottom
+    // edges, and back inside.
+    for (Case c : {Case{100, 50}, Case{-30, -20}, Case{WIDTH + 50, HEIGHT + 40}, Case{WIDTH - 1, 0}}) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        move_to(c.x, c.y);
+        int x = 0, y = 0;
+        EXPECT_TRUE(frames_until([&] {
+            kit_mouse_position(&x, &y);
+            return x == c.x && y == c.y;
+        })) << "the kit saw " << x << "," << y;
+    }
+}
+
+TEST_F(RealWindow, ButtonsAndKeysAreReported) {
+    move_to(300, 200);
+    int x = 0, y = 0;
+    ASSERT_TRUE(frames_until([&] {
+        kit_mouse_position(&x, &y);
+        return x == 300 && y == 200;
+    }));
+    xdotool("windowfocus " + window_);
+    struct Button {
+        int x11, bit;
+    };
+    for (Button b : {Button{1, 1}, Button{3, 2}, Button{2, 4}}) {
+        xdotool("mousedown " + std::to_string(b.x11));
+        EXPECT_TRUE(frames_until([&] { return kit_mouse_buttons() == b.bit; })) << "button " << b.x11;
+        xdotool("mouseup " + std::to_string(b.x11));
+        EXPECT_TRUE(frames_until([] { return kit_mouse_buttons() == 0; }));
+    }
+    struct Key {
+        const char* name;
+        int code;
+    };
+    for (Key k : {Key{"a", KEY_A}, Key{"d", KEY_D}, Key{"Return", KEY_ENTER}, Key{"Escape", KEY_ESCAPE},
+                  Key{"KP_Enter", 156}, Key{"Left", 203}}) {
+        SCOPED_TRACE(k.name);
+        uint8_t keys[256];
+        xdotool(std::string("keydown ") + k.name);
+        EXPECT_TRUE(frames_until([&] {
+            kit_read_keys(keys);
+            return keys[k.code] == 1;
+        }));
+        int down = 0;
+        for (uint8_t key : keys) down += key;
+        EXPECT_EQ(down, 1);
+        xdotool(std::string("keyup ") + k.name);
+        EXPECT_TRUE(frames_until([&] {
+            kit_read_keys(keys);
+            return keys[k.code] == 0;
+        }));
+    }
+    EXPECT_EQ(kit_process_messages(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// The window backend's parts that need no picture: the key table, sound on
+// the dummy driver, the clock, and starting without a display.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "platform/kit.h"
+#include "platform/window/scancodes.h"
+#include "platform/window/window_backend.h"
+
+namespace {
+
+TEST(ScanCodes, GameKeysAndNeighboursHaveTheirDirectInputNumbers) {
+    const std::map<SDL_Scancode, int> expected = {
+        {SDL_SCANCODE_ESCAPE, 1},    {SDL_SCANCODE_1, 2},         {SDL_SCANCODE_0, 11},
+        {SDL_SCANCODE_BACKSPACE, 14}, {SDL_SCANCODE_Q, 16},        {SDL_SCANCODE_P, 25},
+        {SDL_SCANCODE_RETURN, 28},   {SDL_SCANCODE_A, 30},         {SDL_SCANCODE_S, 31},
+        {SDL_SCANCODE_D, 32},        {SDL_SCANCODE_L, 38},         {SDL_SCANCODE_Z, 44},
+        {SDL_SCANCODE_M, 50},        {SDL_SCANCODE_SPACE, 57},     {SDL_SCANCODE_F1, 59},
+        {SDL_SCANCODE_F10, 68},      {SDL_SCANCODE_F11, 87},       {SDL_SCANCODE_F12, 88},
+        {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_RCTRL, 157},   {SDL_SCANCODE_UP, 200},
+        {SDL_SCANCODE_LEFT, 203},    {SDL_SCANCODE_RIGHT, 205},    {SDL_SCANCODE_DOWN, 208},
+        {SDL_SCANCODE_DELETE, 211},  {SDL_SCANCODE_UNKNOWN, 0},
+    };
+    for (const auto& [sdl, code] : expected) EXPECT_EQ(direct_input_code(sdl), code) << SDL_GetScancodeName(sdl);
+    EXPECT_EQ(direct_input_code(-1), 0);
+    EXPECT_EQ(direct_input_code(SDL_NUM_SCANCODES), 0);
+}
+
+TEST(ScanCodes, NoTwoKeysShareACode) {
+    std::map<int, int> owner;
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+        int code = direct_input_code(scancode);
+        if (!code) continue;
+        EXPECT_LT(code, 256);
+        EXPECT_TRUE(owner.emplace(code, scancode).second)
+            << SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode)) << " and "
+            << SDL_GetScancodeName(static_cast<SDL_Scancode>(owner[code])) << " both give " << code;
+    }
+}
+
+class OffscreenKit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit_use_backend(offscreen_backend());
+        kit_set_graphics_mode(64, 48, 32, 60);
+        ASSERT_EQ(kit_init(), 0);
+    }
+    void TearDown() override { kit_shutdown(); }
+};
+
+int channels_playing() {
+    int playing = 0;
+    for (int channel = 0; channel < Mix_AllocateChannels(-1); ++channel) playing += Mix_Playing(channel) != 0;
+    return playing;
+}
+
+TEST_F(OffscreenKit, SoundsLoadAndOverlapUpToTheirBuffers) {
+    const std::string fixtures = std::string(BRASSHOLD_SOURCE_DIR) + "/tests/window/fixtures/";
+    int mp3 = kit_load_sound((fixtures + "beep.mp3").c_str(), 2);
+    int ogg = kit_load_sound((fixtures + "beep.ogg").c_str(), 1);
+    EXPECT_GE(mp3, 0);
+    EXPECT_GE(ogg, 0);
+    EXPECT_EQ(kit_load_sound((fixtures + "missing.mp3").c_str(), 1), KIT_INVALID);
+    kit_set_sound_volume(mp3, 63);
+    for (int i = 0; i < 3; ++i) kit_play_sound(mp3);
+    EXPECT_EQ(channels_playing(), 2);  // the third play restarted the first
+    kit_play_sound(ogg);
+    kit_play_sound(ogg);
+    EXPECT_EQ(channels_playing(), 3);
+    kit_play_sound(KIT_INVALID);
+    kit_set_sound_volume(KIT_INVALID, 10);
+}
+
+TEST_F(OffscreenKit, ClockRunsAndWaitsAndInputIsQuiet) {
+    int32_t before = kit_now_ms();
+    kit_wait_ms(5);
+    int32_t after = kit_now_ms();
+    EXPECT_GE(after - before, 5);
+    EXPECT_GE(before, 0);
+    EXPECT_EQ(kit_process_messages(), 0);
+    EXPECT_EQ(kit_mouse_buttons(), 0);
+    uint8_t keys[256];
+    kit_read_keys(keys);
+    for (uint8_t key : keys) EXPECT_EQ(key, 0);
+}
+
+TEST(WindowWithoutDisplay, InitFailsSayingWhyAndMessagesGoToStderr) {
+    const char* display = std::getenv("DISPLAY");
+    std::string saved = display ? display : "";
+    unsetenv("WAYLAND_DISPLAY");
+    // No display named: exactly one line. A display that is not there: SDL
+    // tries its other drivers (whose libraries may speak up too) and must
+    // not settle for one that shows nothing.
+    for (const char* named : {static_cast<const char*>(nullptr), ":4242"}) {
+        SCOPED_TRACE(named ? named : "no DISPLAY");
+        if (named) setenv("DISPLAY", named, 1);
+        else unsetenv("DISPLAY");
+        kit_use_backend(window_backend());
+        kit_set_graphics_mode(1024, 768, 32, 60);
+        testing::internal::CaptureStderr();
+        int result = kit_init();
+        kit_message_box("no window here", "");
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(kit_process_messages(), -1);
+        size_t ours = said.find("brasshold: ");
+        ASSERT_NE(ours, std::string::npos) << said;
+        size_t line_end = said.find('\n', ours);
+        ASSERT_NE(line_end, std::string::npos);
+        EXPECT_EQ(said.substr(line_end + 1), "no window here\n");
+        if (!named) {
+            EXPECT_EQ(ours, 0u) << said;
+        }
+    }
+    if (display) setenv("DISPLAY", saved.c_str(), 1);
+    else unsetenv("DISPLAY");
+}
+
+}  // namespace
