@@ -1,6 +1,8 @@
 // Program entry, start-up and shutdown of the game.
 #pragma once
 
+#include <cstdint>
+
 // Reads the options into the game record: -smallwindow, -lite, -highspec.
 void read_options(int argc, const char* const* argv);
 // Everything after the options: the display, the view, the frame loop.
@@ -8,5 +10,8 @@ void read_options(int argc, const char* const* argv);
 int run_game();
 // Builds everything the frames need, ends by greeting the player.
 void initialise_game();
+// Makes initialise_game seed the random source with this seed instead of
+// the calendar clock, so runs with the same input repeat exactly.
+void set_fixed_seed(uint32_t seed);
 // Saves the game and takes the physics world apart.
 void shutdown_game();

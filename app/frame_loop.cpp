@@ -1,0 +1,118 @@
+#include "app/frame_loop.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "app/startup.h"
+#include "bonus/awards.h"
+#include "bonus/shower.h"
+#include "bonus/slot.h"
+#include "cabinet/fixtures.h"
+#include "cabinet/help_wall.h"
+#include "cabinet/pusher.h"
+#include "coins/drawing.h"
+#include "coins/launcher.h"
+#include "coins/registry.h"
+#include "coins/settlement.h"
+#include "physics/world.h"
+#include "platform/kit.h"
+#include "ui/hud.h"
+
+namespace {
+constexpr int FPS_WINDOW = 50;
+
+void measure_frame_rate() {
+    if (game.fps_frames == 0) game.fps_window_start_ms = kit_now_ms();
+    if (game.fps_frames == FPS_WINDOW) {
+        int32_t end = kit_now_ms();
+        game.fps_frames = 0;
+        float period = static_cast<float>(end - game.fps_window_start_ms) / 50.0f;
+        game.fps = 1000.0f / period;
+    } else {
+        ++game.fps_frames;
+    }
+}
+
+// Spins on the clock until the frame period is over. The 31-bit clock wraps
+// every 24.8 days; across the wrap the plain difference turns negative, so
+// it is taken modulo 2^31 and the pacing ends on time.
+void wait_for_frame_end() {
+    int period = frame_period_ms(game.frame_mode);
+    for (;;) {
+        int32_t elapsed = (kit_now_ms() - game.frame_start_ms) & 0x7FFFFFFF;
+        if (elapsed >= period) break;
+    }
+}
+
+void read_input() {
+    game.mouse_buttons_prev = game.mouse_buttons;
+    game.mouse_buttons = kit_mouse_buttons();
+    kit_mouse_position(&game.mouse_x, &game.mouse_y);
+    std::memcpy(game.keys_prev, game.keys_now, sizeof game.keys_now);
+    kit_read_keys(game.keys_now);
+}
+}  // namespace
+
+int frame_period_ms(int frame_mode) {
+    switch (frame_mode) {
+    case Lite: return 67;
+    case HighSpec: return 17;
+    default: return 33;
+    }
+}
+
+ButtonState key_state(int scan_code) {
+    return static_cast<ButtonState>((game.keys_now[scan_code] ? 1 : 0) +
+                                    2 * (game.keys_prev[scan_code] ? 1 : 0));
+}
+
+int run_frame_loop() {
+    initialise_game();
+    game.frame_start_ms = kit_now_ms();
+    if (kit_process_messages() != -1) {
+        for (;;) {
+            read_input();
+            if (key_state(KEY_ESCAPE) != Up) break;
+            run_frame();
+            ++game.frame_count;
+            measure_frame_rate();
+            kit_wait_ms(1);
+            wait_for_frame_end();
+            game.frame_start_ms = kit_now_ms();
+            if (kit_process_messages() == -1) break;
+        }
+    }
+    shutdown_game();
+    return 0;
+}
+
+FrameCost last_frame_cost;
+
+void run_frame() {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start = Clock::now();
+    update_pusher();
+    update_help_wall();
+    step_physics(game.frame_mode);
+    settle_coins();
+    update_slot();
+    update_shower();
+    if (key_state(KEY_A) == Pressed) game.auto_drop = (game.auto_drop + 1) % 2;
+    if (key_state(KEY_D) == Pressed) remove_all_coins();
+    update_launcher();
+
+    Clock::time_point updated = Clock::now();
+    kit_clear_screen();
+    draw_cabinet();
+    draw_announcement();
+    draw_pusher();
+    draw_coins();
+    draw_slot();
+    draw_help_wall();
+    draw_hud();
+    draw_launcher_cursor();
+    kit_flip();
+    Clock::time_point drawn = Clock::now();
+    last_frame_cost.update_ms = std::chrono::duration<double, std::milli>(updated - start).count();
+    last_frame_cost.draw_ms = std::chrono::duration<double, std::milli>(drawn - updated).count();
+}

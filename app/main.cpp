@@ -1,0 +1,20 @@
+// The game: a real window, the options from the command line.
+#include <cstdio>
+
+#include "app/game_state.h"
+#include "app/startup.h"
+#include "platform/kit.h"
+#ifdef BRASSHOLD_HAVE_WINDOW
+#include "platform/window/window_backend.h"
+#endif
+
+int main(int argc, char** argv) {
+    read_options(argc, argv);
+#ifdef BRASSHOLD_HAVE_WINDOW
+    kit_use_backend(window_backend());
+#else
+    std::fprintf(stderr, "brasshold: this build has no window backend (SDL2 and OpenGL were not built in)\n");
+    return -1;
+#endif
+    return run_game();
+}

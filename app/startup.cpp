@@ -1,0 +1,107 @@
+#include "app/startup.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "app/frame_loop.h"
+#include "app/game_state.h"
+#include "app/random.h"
+#include "bonus/awards.h"
+#include "bonus/slot.h"
+#include "cabinet/fixtures.h"
+#include "cabinet/help_wall.h"
+#include "cabinet/pusher.h"
+#include "coins/registry.h"
+#include "physics/shapes.h"
+#include "physics/world.h"
+#include "platform/kit.h"
+#include "save/save_files.h"
+
+namespace {
+const char* const FONT_FILE = "font/FAMania/FAMania2.6.TTF";
+const char* const FONT_FACE = "FAMania";
+bool seed_fixed = false;
+uint32_t fixed_seed = 0;
+}  // namespace
+
+void read_options(int argc, const char* const* argv) {
+    game.small_window = 0;
+    game.frame_mode = Normal;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-smallwindow") == 0) game.small_window = 1;
+        else if (std::strcmp(argv[i], "-lite") == 0) game.frame_mode = Lite;
+        else if (std::strcmp(argv[i], "-highspec") == 0) game.frame_mode = HighSpec;
+    }
+}
+
+int run_game() {
+    // These settings take effect when the kit starts, so they come first.
+    kit_set_log_file(false);
+    kit_set_windowed(true);
+    if (game.small_window) kit_set_graphics_mode(800, 600, 32, 60);
+    else kit_set_graphics_mode(1024, 768, 32, 60);
+    kit_set_window_title("Brasshold");
+    if (kit_init() == -1) return -1;
+
+    kit_set_run_while_inactive(true);
+    kit_set_draw_to_back_buffer();
+    kit_set_depth_test_3d(true);
+    kit_set_depth_write_3d(true);
+    kit_set_camera({0.0f, 22.5f, 30.5f}, {0.0f, 4.0f, -8.0f});
+    kit_set_clip(10.0f, 1000.0f);
+    kit_set_field_of_view(0.9162979f);
+    kit_set_point_light({0.0f, 20.0f, 12.0f}, 100.0f, 1.0f, 0.0f, 0.0f);
+
+    run_frame_loop();
+    kit_shutdown();
+    return 0;
+}
+
+void initialise_game() {
+    game.frame_count = 0;
+    create_physics_world();
+    load_coin_assets();
+    load_cabinet_models();
+    create_cabinet_bodies();
+    game.pusher_model = kit_load_model("model/pusher.mqo");
+    create_pusher_body();
+    game.shower_sound = kit_load_sound("sound/se/slot/shower.mp3", 3);
+    kit_set_sound_volume(game.shower_sound, 63);
+    game.shower_pool = 0;
+    game.shower_special_pool = 0;
+    game.shower_cooldown = 0;
+    if (kit_add_private_font(FONT_FILE) == 0) kit_message_box("フォント読込失敗", "");
+    game.background_image = kit_load_image("image/background/00.png");
+    game.hud_font = kit_create_font(FONT_FACE, 18, -1, KIT_FONT_EDGED, -1, 1, false);
+    game.announce_font_large = kit_create_font(FONT_FACE, 36, -1, KIT_FONT_EDGED, -1, 1, false);
+    game.announce_font_small = kit_create_font(FONT_FACE, 30, -1, KIT_FONT_EDGED, -1, 1, false);
+    seed_random(seed_fixed ? fixed_seed : static_cast<uint32_t>(std::time(nullptr)));
+    game.slot_models[0] = kit_load_model("model/slot.mqo");
+    game.slot_models[1] = kit_duplicate_model(game.slot_models[0]);
+    game.slot_models[2] = kit_duplicate_model(game.slot_models[0]);
+    load_slot_sounds();
+    reset_slot();
+    game.wall_models[0] = kit_load_model("model/helpwall.mqo");
+    game.wall_models[1] = kit_duplicate_model(game.wall_models[0]);
+    create_help_wall_bodies();
+    game.wall_height = -10.0;
+    game.wall_left = 0;
+    load_game();
+    post_announcement(600, Rainbow, "WELCOME!");
+    game.auto_drop = 0;
+}
+
+void set_fixed_seed(uint32_t seed) {
+    seed_fixed = true;
+    fixed_seed = seed;
+}
+
+void shutdown_game() {
+    if (kit_remove_private_font(FONT_FILE) == 0) kit_message_box("remove failure", "");
+    // Saving reads every coin's pose, so it comes before anything is taken apart.
+    save_game();
+    release_coin_records();
+    remove_all_bodies();
+    release_shapes();
+    destroy_physics_world();
+}

@@ -1,0 +1,6 @@
+// The coin shower: bonus balances poured onto the field as coins.
+#pragma once
+
+int choose_main_kind();
+int choose_special_kind();
+void update_shower();

@@ -1,0 +1,13 @@
+// The three-reel slot machine.
+#pragma once
+
+enum SlotSymbol { BlackSeven, RedSeven, Bar, Bell, Plum, Watermelon, Orange, Lemon };
+
+void load_slot_sounds();
+void reset_slot();
+int draw_symbol();
+int reel_step(int frame_mode, int spin_left);
+int payout_delay(int frame_mode, int symbol);
+void count_hit(int symbol);
+void update_slot();
+void draw_slot();

@@ -1,0 +1,4 @@
+// The referee: spin gate, and coins that left the field.
+#pragma once
+
+void settle_coins();

@@ -1,0 +1,45 @@
+#include "physics/shapes.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include "app/game_state.h"
+
+void build_shape_catalogue() {
+    std::vector<btCollisionShape*>& shapes = game.shape_catalogue;
+    shapes.push_back(new btBoxShape(btVector3(12, 10, 12)));        // FieldBlock
+    shapes.push_back(new btCylinderShapeZ(btVector3(1, 1, 0.2f)));  // CoinNormal
+    shapes.push_back(new btBoxShape(btVector3(10, 2, 10)));         // PusherBlock
+    shapes.push_back(new btBoxShape(btVector3(1, 12, 10)));         // SideWallBlock
+    shapes.push_back(new btBoxShape(btVector3(10, 10, 2)));         // BackWallBlock
+    // No body is a ball; it keeps its place so the later slot numbers hold.
+    shapes.push_back(new btSphereShape(2));                          // Ball
+    shapes.push_back(new btBoxShape(btVector3(10, 8, 0.5f)));       // StartBoard
+    shapes.push_back(new btCylinderShapeZ(btVector3(0.25f, 0.25f, 1.5f)));  // NailPin
+    shapes.push_back(new btCylinderShapeZ(btVector3(1, 1, 0.4f)));  // CoinThick
+    shapes.push_back(new btCylinderShapeZ(btVector3(1, 1, 0.8f)));  // CoinTall
+    shapes.push_back(new btCylinderShapeZ(btVector3(1, 1, 1.6f)));  // CoinLong
+    shapes.push_back(new btCylinderShapeZ(btVector3(2, 2, 0.4f)));  // CoinBig
+    shapes.push_back(new btCylinderShapeZ(btVector3(3, 3, 0.6f)));  // CoinHuge
+    shapes.push_back(new btCylinderShapeZ(btVector3(1, 1, 3.2f)));  // CoinVeryLong
+    shapes.push_back(new btBoxShape(btVector3(1, 4, 12)));          // WallBlock
+}
+
+btCollisionShape* catalogue_shape(int slot) { return game.shape_catalogue[slot]; }
+
+int coin_shape_slot(int kind) {
+    static const int SLOTS[KIND_COUNT] = {
+        CoinNormal, CoinThick, CoinTall, CoinLong,                           // silver
+        CoinNormal, CoinThick, CoinTall, CoinLong, CoinVeryLong, CoinBig, CoinHuge,  // gold
+        CoinBig, CoinBig, CoinBig};                                          // specials
+    return kind >= 0 && kind < KIND_COUNT ? SLOTS[kind] : CoinNormal;
+}
+
+void release_shapes() {
+    std::vector<btCollisionShape*>& shapes = game.shape_catalogue;
+    for (int i = static_cast<int>(shapes.size()) - 1; i >= 0; --i) {
+        btCollisionShape* shape = shapes[i];
+        shapes[i] = nullptr;
+        delete shape;
+    }
+    std::vector<btCollisionShape*>().swap(shapes);
+}

@@ -1,0 +1,5 @@
+// The seven save files under savedata/.
+#pragma once
+
+void load_game();
+void save_game();

@@ -1,0 +1,43 @@
+// Running the game on the headless backend inside a test.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/game_state.h"
+#include "platform/headless.h"
+
+// A fresh folder for the game to run in, with the staged assets linked in
+// (model/, sound/, font/, image/), made the current directory while it
+// lives. savedata/ is created in it only by the game itself.
+class GameFolder {
+public:
+    explicit GameFolder(bool with_assets = true);
+    ~GameFolder();
+    GameFolder(const GameFolder&) = delete;
+    GameFolder& operator=(const GameFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+// The record as at program load, the headless backend, the options, the
+// kit started with the game's display settings; the random source will be
+// seeded with `seed` by initialise_game. Nothing of the game exists yet.
+void boot_headless(int frame_mode = Normal, int small_window = 0, uint32_t seed = 1);
+
+// boot_headless, then initialise_game: the game ready for its first frame.
+void start_headless_game(int frame_mode = Normal, int small_window = 0, uint32_t seed = 1);
+
+// shutdown_game and the kit's shutdown.
+void stop_headless_game();
+
+// The whole program on the headless backend: options, display, frame loop
+// with initialise_game and shutdown_game. before_frame(n) runs before the
+// game processes messages with n frames presented so far; it may set input
+// in headless(); the window closes after `frames` frames.
+int run_headless(uint64_t frames, const std::function<void(uint64_t)>& before_frame = {},
+                 int frame_mode = Normal, int small_window = 0, uint32_t seed = 1);
