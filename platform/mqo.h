@@ -22,6 +22,7 @@ struct MqoMaterial {
     float specular = 0.0f;   // spc
     float power = 5.0f;      // power
     std::string texture;     // tex: path resolved against the model file's folder, or empty
+    bool double_sided = false;  // dbls: both sides drawn
 };
 
 struct MqoVertex {
