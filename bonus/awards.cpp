@@ -36,6 +36,7 @@ void drop_cut_character(char* text, size_t length) {
 }  // namespace
 
 void post_announcement(int frames, int style, const char* format, ...) {
+    if (!format) format = "";
     va_list args;
     va_start(args, format);
     int length = std::vsnprintf(game.announce_text, ANNOUNCE_CAPACITY, format, args);

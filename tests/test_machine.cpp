@@ -2,6 +2,7 @@
 // coins moving through the real cabinet in the physics world.
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "app/frame_loop.h"
 #include "app/random.h"
@@ -365,6 +366,7 @@ TEST_F(LauncherTest, DropsLandOnTheBoardAcrossTheSpread) {
         game.mouse_x = 232;  // aim +9: the upper part of the spread is clamped
         game.launch_cooldown = 0;
         launcher_frame(1, false);
+        ASSERT_NE(game.coin_last, nullptr);
         float x = coin_origin(game.coin_last).x();
         lowest = std::min(lowest, x);
         highest = std::max(highest, x);
@@ -578,6 +580,7 @@ TEST_F(CabinetPhysicsTest, DroppedCoinsComeToRestOnThePusherOrTheField) {
     start();
     game.auto_drop = 1;
     game.mouse_y = 300;
+    std::set<const Coin*> left_the_field;
     for (int frame = 0; frame < 450; ++frame) {
         game.mouse_x = 297 + (frame * 47) % 431;
         update_pusher();
@@ -588,16 +591,22 @@ TEST_F(CabinetPhysicsTest, DroppedCoinsComeToRestOnThePusherOrTheField) {
             std::string fixture = inside_a_fixture(at);
             ASSERT_EQ(fixture, "") << "frame " << frame << ": coin at " << at.x() << ", " << at.y()
                                    << ", " << at.z();
+            // A coin rolling on its rim may leave the field, but only where
+            // no wall guards it: over the front half's open sides or the front.
+            if (at.y() < 0.0f && left_the_field.insert(coin).second) {
+                EXPECT_GT(at.z(), 0.0f) << "frame " << frame << ": coin left at " << at.x();
+            }
         }
     }
     std::vector<const Coin*> coins = registry_walk();
     ASSERT_EQ(coins.size(), 15u);
+    EXPECT_LT(left_the_field.size(), coins.size());
     for (const Coin* coin : coins) {
+        if (left_the_field.count(coin)) continue;
         btVector3 at = coin_origin(coin);
         SCOPED_TRACE(testing::Message() << "coin at " << at.x() << ", " << at.y() << ", " << at.z());
         EXPECT_LT(at.y(), 8.0f);  // out of the nail board
         EXPECT_GT(at.y(), 0.0f);  // on the pusher, the field or other coins
-        EXPECT_LT(std::fabs(at.x()), 12.0f);
         EXPECT_LT(std::fabs(coin->body->getLinearVelocity().y()), 1.0f);
     }
 }

@@ -256,15 +256,15 @@ TEST_F(SettlementTest, SpinGateAndFallBoundaries) {
         game.counts.side_total = 0;
         post_announcement(0, 0, "before");
         headless().sounds_played.clear();
-        Coin* coin = place_coin(c.kind, c.x, c.y, c.z);
+        place_coin(c.kind, c.x, c.y, c.z);
         settle_coins();
         EXPECT_EQ(game.spin_left, c.spins);
         EXPECT_EQ(game.own_coin, c.own_coin);
         EXPECT_EQ(game.counts.side_total, c.side_total);
         EXPECT_EQ(game.coin_first == nullptr, c.removed);
-        if (!c.removed) {
-            EXPECT_EQ(coin->spin_check_pending, c.y >= 8.0f);
-            remove_coin(coin);
+        if (game.coin_first) {
+            EXPECT_EQ(game.coin_first->spin_check_pending, c.y >= 8.0f);
+            remove_coin(game.coin_first);
         }
         if (c.side_total) {  // a lost coin: no bonus, no word, no sound
             EXPECT_EQ(game.shower_pool, 0);
