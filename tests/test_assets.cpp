@@ -16,7 +16,9 @@
 
 #include "app/game_state.h"
 #include "physics/shapes.h"
+#include "platform/kit.h"
 #include "platform/mqo.h"
+#include "tests/harness.h"
 
 namespace {
 
@@ -33,30 +35,6 @@ const char* const CABINET_MODELS[] = {
     "model/floor.mqo", "model/sidewall.mqo", "model/backwall.mqo", "model/nail.mqo",
     "model/start.mqo", "model/lightON.mqo",  "model/lightOFF.mqo", "model/pusher.mqo",
     "model/helpwall.mqo", "model/slot.mqo"};
-
-const char* const OTHER_ASSETS[] = {
-    "font/FAMania/FAMania2.6.TTF",
-    "image/background/00.png",
-    "sound/se/coin/coin-drop-1.mp3",
-    "sound/se/coin/coin-drop-2.mp3",
-    "sound/se/coin/coin-drop-3.mp3",
-    "sound/se/special_coin1.mp3",
-    "sound/se/special_coin2.mp3",
-    "sound/se/special_coin3.mp3",
-    "sound/se/slot/insert/insert1.ogg",
-    "sound/se/slot/insert/insert2.ogg",
-    "sound/se/slot/insert/insert3.ogg",
-    "sound/se/slot/insert/insert4.ogg",
-    "sound/se/slot/insert/insert5.ogg",
-    "sound/se/slot/insert/insert6.ogg",
-    "sound/se/slot/insert/insert7.ogg",
-    "sound/se/slot/hitted1.mp3",
-    "sound/se/slot/hitted2.mp3",
-    "sound/se/slot/hitted3.mp3",
-    "sound/se/slot/hitted4.mp3",
-    "sound/se/slot/seven_hitted.mp3",
-    "sound/se/slot/attention.mp3",
-    "sound/se/slot/shower.mp3"};
 
 std::string coin_model(int kind) { return std::string("model/coin/") + COIN_NAMES[kind] + ".mqo"; }
 
@@ -135,9 +113,39 @@ protected:
     }
 };
 
-TEST_F(Assets, EveryFileTheGameLoadsIsStaged) {
-    for (const std::string& model : all_models()) EXPECT_TRUE(is_file(GAME_DIR + "/" + model)) << model;
-    for (const char* asset : OTHER_ASSETS) EXPECT_TRUE(is_file(GAME_DIR + "/" + asset)) << asset;
+// The game starts in a folder holding the staged assets and every handle
+// it keeps is valid: each file it names is there and of its kind. The
+// models it loads are the ones the tests below look at.
+TEST(AssetsInTheGame, EveryFileTheGameLoadsIsStaged) {
+    GameFolder folder;
+    start_headless_game();
+    std::vector<std::pair<std::string, int>> handles = {
+        {"background image", game.background_image}, {"pusher", game.pusher_model},
+        {"shower sound", game.shower_sound},           {"floor", game.cabinet_models.floor},
+        {"back wall", game.cabinet_models.back_wall},   {"start board", game.cabinet_models.start_board},
+        {"seven sound", game.seven_sound},              {"attention sound", game.attention_sound}};
+    auto add = [&](const char* what, const int* first, int count) {
+        for (int i = 0; i < count; ++i) handles.push_back({what + std::string(" ") + std::to_string(i), first[i]});
+    };
+    add("coin model", game.coin_models, KIND_COUNT);
+    add("coin drop sound", game.coin_drop_sounds, 3);
+    add("special coin sound", game.special_coin_sounds, 3);
+    add("insert sound", game.insert_sounds, 7);
+    add("hit sound", game.hit_sounds, 4);
+    add("reel", game.slot_models, 3);
+    add("help wall", game.wall_models, 2);
+    add("side wall", game.cabinet_models.side_walls, 2);
+    add("nail", game.cabinet_models.nails, NAIL_COUNT);
+    add("lamp on", game.cabinet_models.lamps_on, LAMP_COUNT);
+    add("lamp off", game.cabinet_models.lamps_off, LAMP_COUNT);
+    for (const auto& [what, handle] : handles) EXPECT_NE(handle, KIT_INVALID) << what;
+    EXPECT_EQ(headless().private_fonts.size(), 1u) << "the FAMania font file";
+
+    std::vector<std::string> loaded = headless().mesh_paths, checked = all_models();
+    std::sort(loaded.begin(), loaded.end());
+    std::sort(checked.begin(), checked.end());
+    EXPECT_EQ(loaded, checked);
+    stop_headless_game();
 }
 
 TEST_F(Assets, EveryModelLoadsWithItsTextures) {
