@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/game_state.h"
+#include "coins/registry.h"
 #include "physics/shapes.h"
 #include "platform/kit.h"
 #include "platform/mqo.h"
@@ -26,17 +27,12 @@ using Vec = std::array<double, 3>;
 
 const std::string GAME_DIR = BRASSHOLD_GAME_DIR;
 
-const char* const COIN_NAMES[KIND_COUNT] = {
-    "silver_normal", "silver_atsu", "silver_naga",   "silver_long", "gold_normal",
-    "gold_atsu",     "gold_naga",   "gold_long",     "gold_verylong", "gold_deka",
-    "gold_dodeka",   "bronze",      "pink",          "green"};
-
 const char* const CABINET_MODELS[] = {
     "model/floor.mqo", "model/sidewall.mqo", "model/backwall.mqo", "model/nail.mqo",
     "model/start.mqo", "model/lightON.mqo",  "model/lightOFF.mqo", "model/pusher.mqo",
     "model/helpwall.mqo", "model/slot.mqo"};
 
-std::string coin_model(int kind) { return std::string("model/coin/") + COIN_NAMES[kind] + ".mqo"; }
+std::string coin_model(int kind) { return COIN_KINDS[kind].model_path; }
 
 std::vector<std::string> all_models() {
     std::vector<std::string> models(std::begin(CABINET_MODELS), std::end(CABINET_MODELS));
@@ -186,7 +182,7 @@ TEST_F(Assets, CoinModelsMatchTheirShapesAndStayCheap) {
         expect_on_body(coin_model(kind), {0, 0, 0}, coin_shape_slot(kind), {0, 0, 0});
         size_t triangles = 0;
         for (const MqoBatch& batch : load(coin_model(kind)).batches) triangles += batch.vertices.size() / 3;
-        EXPECT_LE(triangles, 300u) << COIN_NAMES[kind];
+        EXPECT_LE(triangles, 300u) << COIN_KINDS[kind].name;
     }
 }
 
