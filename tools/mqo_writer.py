@@ -13,10 +13,6 @@ def sub(a, b):
     return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
 
 
-def cross(a, b):
-    return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
-
-
 def dot(a, b):
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
 
@@ -87,9 +83,6 @@ class Mesh:
         if len(set(indices)) != len(indices):
             raise ValueError("face with a repeated corner in %s" % self.name)
         self.faces.append((indices, material, uvs))
-
-    def quad(self, corners, material, outward, uvs=None):
-        self.face(corners, material, outward, uvs)
 
     def triangle_count(self):
         return sum(len(f[0]) - 2 for f in self.faces)

@@ -7,7 +7,6 @@ import math
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
-PIXEL = "/usr/share/fonts/truetype/misaki/misaki_gothic_2nd.ttf"
 
 
 def save_png(image, path):
@@ -54,21 +53,6 @@ def text_mask(size, text, face, box, spacing=0):
     return mask
 
 
-def pixel_text_mask(size, text, box):
-    """Text in the 8-dot pixel face, scaled up by whole dots: arcade lettering."""
-    f = font(PIXEL, 8)
-    left, top, right, bottom = f.getbbox(text)
-    small = Image.new("L", (right - left, bottom - top), 0)
-    ImageDraw.Draw(small).text((-left, -top), text, fill=255, font=f)
-    small = small.point(lambda v: 255 if v >= 128 else 0)
-    x0, y0, x1, y1 = box
-    dot = max(1, int(min((x1 - x0) / small.width, (y1 - y0) / small.height)))
-    big = small.resize((small.width * dot, small.height * dot), Image.NEAREST)
-    mask = Image.new("L", size, 0)
-    mask.paste(big, (int((x0 + x1 - big.width) / 2), int((y0 + y1 - big.height) / 2)))
-    return mask
-
-
 def emboss(base, mask, colour, depth, light=1.35, dark=0.55):
     """Paints mask in colour as a raised shape lit from the upper left."""
     hi = ImageChops.offset(mask, -depth, -depth)
@@ -95,11 +79,11 @@ def star_points(cx, cy, r_out, r_in, points=5, turn=-math.pi / 2):
 # Coins
 
 COIN_METALS = {
-    "silver": {"base": (196, 200, 210), "edge": (120, 124, 136), "ink": (150, 156, 170)},
-    "gold": {"base": (236, 186, 64), "edge": (160, 104, 20), "ink": (206, 150, 36)},
-    "bronze": {"base": (176, 100, 50), "edge": (96, 46, 18), "ink": (214, 40, 30)},
-    "pink": {"base": (246, 120, 184), "edge": (170, 40, 110), "ink": (255, 236, 120)},
-    "green": {"base": (70, 200, 96), "edge": (20, 110, 44), "ink": (240, 250, 240)},
+    "silver": {"base": (196, 200, 210), "ink": (150, 156, 170)},
+    "gold": {"base": (236, 186, 64), "ink": (206, 150, 36)},
+    "bronze": {"base": (176, 100, 50), "ink": (214, 40, 30)},
+    "pink": {"base": (246, 120, 184), "ink": (255, 236, 120)},
+    "green": {"base": (70, 200, 96), "ink": (240, 250, 240)},
 }
 
 
