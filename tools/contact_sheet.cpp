@@ -7,6 +7,7 @@
 // Writes OUT_DIR/cabinet.png, cabinet_lit.png and models.png.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -29,7 +30,7 @@ struct Picture {
 
 // PNG writing with stored (uncompressed) deflate blocks: no library, and
 // the pictures are for looking at, not for keeping.
-uint32_t crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
+uint32_t png_crc(const uint8_t* data, size_t size, uint32_t crc = 0) {
     crc = ~crc;
     for (size_t i = 0; i < size; ++i) {
         crc ^= data[i];
@@ -47,7 +48,7 @@ void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
     size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    put32(out, crc32(out.data() + start, out.size() - start));
+    put32(out, png_crc(out.data() + start, out.size() - start));
 }
 
 bool write_png(const std::string& path, const Picture& picture) {
@@ -63,16 +64,17 @@ bool write_png(const std::string& path, const Picture& picture) {
         a = (a + byte) % 65521;
         b = (b + a) % 65521;
     }
-    for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+    size_t at = 0;
+    do {
         size_t n = std::min<size_t>(65535, raw.size() - at);
-        z.push_back(at + n >= raw.size() ? 1 : 0);
-        z.push_back(n & 0xFF);
-        z.push_back(n >> 8);
-        z.push_back(~n & 0xFF);
-        z.push_back((~n >> 8) & 0xFF);
+        z.push_back(at + n == raw.size() ? 1 : 0);  // the last block says so
+        z.push_back(static_cast<uint8_t>(n));
+        z.push_back(static_cast<uint8_t>(n >> 8));
+        z.push_back(static_cast<uint8_t>(~n));
+        z.push_back(static_cast<uint8_t>(~n >> 8));
         z.insert(z.end(), raw.begin() + at, raw.begin() + at + n);
-        if (at + n >= raw.size()) break;
-    }
+        at += n;
+    } while (at < raw.size());
     put32(z, (b << 16) | a);
     std::vector<uint8_t> header;
     put32(header, picture.width);
