@@ -1,5 +1,5 @@
 // Metasequoia text models: a line reader over the raw bytes, then per object
-// mirror copies, the local transform, normals and triangles per material.
+// mirror copies, normals and triangles per material.
 //
 // The reader trusts nothing in the file: every count it announces is only
 // checked against what was actually read, never used to size a buffer, and
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -23,7 +24,7 @@ using Text = std::string_view;
 
 // Far beyond any model of the game (96 bytes each); a small hostile file of
 // long polygons and mirrors would otherwise ask for gigabytes.
-constexpr size_t kMaxTriangles = 2000000;
+constexpr size_t kMaxTriangles = 1000000;
 // Normal groups kept per vertex; corners beyond them get their face normal.
 // Only a vertex where many sharp creases meet reaches it.
 constexpr int kMaxNormalGroups = 32;
@@ -86,9 +87,15 @@ bool take_float(Text& t, float* value) {
     skip_blanks(t);
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     const char* last = t.data() + t.size();
-    auto [next, ec] = std::from_chars(t.data(), last, *value);
-    if (ec != std::errc() || !std::isfinite(*value)) return false;
-    t.remove_prefix(static_cast<size_t>(next - t.data()));
+    std::from_chars_result read = std::from_chars(t.data(), last, *value);
+    if (read.ec == std::errc::result_out_of_range) {  // too small for a float is zero; too large is an error
+        double wide = 0;
+        read = std::from_chars(t.data(), last, wide);
+        if (read.ec != std::errc() || std::fabs(wide) > FLT_MAX) return false;
+        *value = static_cast<float>(wide);
+    }
+    if (read.ec != std::errc() || !std::isfinite(*value)) return false;
+    t.remove_prefix(static_cast<size_t>(read.ptr - t.data()));
     return ends_word(t);
 }
 
@@ -156,11 +163,8 @@ bool binary_size(Text line, size_t* size) {
     size_t open = line.rfind('[');
     if (open == Text::npos) return false;
     Text digits = line.substr(open + 1, line.size() - open - 2);
-    unsigned long long n = 0;
-    auto [next, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (ec != std::errc() || next != digits.data() + digits.size()) return false;
-    *size = static_cast<size_t>(n);
-    return n <= SIZE_MAX;
+    auto [next, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), *size);
+    return ec == std::errc() && next == digits.data() + digits.size();
 }
 
 bool ascii(Text s) {
@@ -201,9 +205,6 @@ struct ObjectData {
     float facet = 59.5f;
     long long mirror = 0;
     long long mirror_axis = 1;
-    float scale[3] = {1, 1, 1};
-    float rotation[3] = {0, 0, 0};  // heading, pitch, bank
-    float translation[3] = {0, 0, 0};
 };
 
 // ---------------------------------------------------------------------------
@@ -272,49 +273,6 @@ void triangulate(const std::vector<Vec3>& positions, const uint32_t* corner, uin
     for (size_t i = 1; i + 1 < ring.size(); ++i) out->insert(out->end(), {ring[0], ring[i], ring[i + 1]});
 }
 
-// The object's own placement. Angles are degrees (sample files carry 90, and
-// radians that size would be meaningless), heading about Y, pitch about X,
-// bank about Z, applied bank first: p' = T * Ry(h) * Rx(p) * Rz(b) * S * p,
-// the heading-pitch-bank order of a Y-up editor camera.
-struct Placement {
-    double m[3][3];
-    double t[3];
-    bool turns_inside_out;  // an odd number of negative scales
-};
-
-Placement placement_of(const ObjectData& o) {
-    const double d = kPi / 180.0;
-    double ch = std::cos(o.rotation[0] * d), sh = std::sin(o.rotation[0] * d);
-    double cp = std::cos(o.rotation[1] * d), sp = std::sin(o.rotation[1] * d);
-    double cb = std::cos(o.rotation[2] * d), sb = std::sin(o.rotation[2] * d);
-    const double ry[3][3] = {{ch, 0, sh}, {0, 1, 0}, {-sh, 0, ch}};
-    const double rx[3][3] = {{1, 0, 0}, {0, cp, -sp}, {0, sp, cp}};
-    const double rz[3][3] = {{cb, -sb, 0}, {sb, cb, 0}, {0, 0, 1}};
-    double yx[3][3];
-    Placement p{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            yx[i][j] = 0;
-            for (int k = 0; k < 3; ++k) yx[i][j] += ry[i][k] * rx[k][j];
-        }
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            double r = 0;
-            for (int k = 0; k < 3; ++k) r += yx[i][k] * rz[k][j];
-            p.m[i][j] = r * o.scale[j];
-        }
-        p.t[i] = o.translation[i];
-    }
-    p.turns_inside_out = ((o.scale[0] < 0) != (o.scale[1] < 0)) != (o.scale[2] < 0);
-    return p;
-}
-
-bool is_identity(const ObjectData& o) {
-    for (int i = 0; i < 3; ++i)
-        if (o.scale[i] != 1 || o.rotation[i] != 0 || o.translation[i] != 0) return false;
-    return true;
-}
-
 // An object with its mirror copies, placed: what gets drawn.
 struct Mesh {
     struct Face {
@@ -371,18 +329,6 @@ Mesh mirrored(const ObjectData& o, int axes) {
         }
     }
     return mesh;
-}
-
-void place(const ObjectData& o, Mesh* mesh) {
-    if (is_identity(o)) return;
-    Placement p = placement_of(o);
-    for (Vec3& v : mesh->positions) {
-        double in[3] = {v.x, v.y, v.z}, out[3];
-        for (int i = 0; i < 3; ++i) out[i] = p.m[i][0] * in[0] + p.m[i][1] * in[1] + p.m[i][2] * in[2] + p.t[i];
-        v = {out[0], out[1], out[2]};
-    }
-    if (p.turns_inside_out)
-        for (Mesh::Face& f : mesh->faces) f.front_is_file_order = !f.front_is_file_order;
 }
 
 // Newell's normal, which also suits a polygon that is not quite flat.
@@ -506,7 +452,7 @@ private:
 
     const char* p_;
     const char* end_;
-    int line_number_ = 0;
+    size_t line_number_ = 0;
     bool utf8_ = false;
     iconv_t iconv_ = reinterpret_cast<iconv_t>(-1);
     std::string base_dir_;
@@ -549,10 +495,10 @@ bool Reader::read_header() {
     if (!next_line(&line)) return fail("no format line");
     Text format = line;
     if (!is(take_word(format), "Format") || !is(take_word(format), "Text") || !is(take_word(format), "Ver"))
-        return fail("unsupported format \"" + std::string(line) + "\"");
+        return fail("unsupported format \"" + std::string(line.substr(0, 40)) + "\"");
     Text version = take_word(format);
     if (!at_end(format) || (version != "1.0" && version != "1.1" && version != "1.2"))
-        return fail("unsupported format \"" + std::string(line) + "\"");
+        return fail("unsupported format \"" + std::string(line.substr(0, 40)) + "\"");
     utf8_ = version == "1.2";
     return true;
 }
@@ -723,14 +669,13 @@ bool Reader::read_object(Text rest) {
             ok = take_int(args, INT32_MIN, INT32_MAX, &object.mirror) || fail("bad mirror");
         } else if (is(key, "mirror_axis")) {
             ok = take_int(args, INT32_MIN, INT32_MAX, &object.mirror_axis) || fail("bad mirror_axis");
-        } else if (is(key, "scale")) {
-            ok = take_floats(args, object.scale, 3) || fail("bad scale");
-        } else if (is(key, "rotation")) {
-            ok = take_floats(args, object.rotation, 3) || fail("bad rotation");
-        } else if (is(key, "translation")) {
-            ok = take_floats(args, object.translation, 3) || fail("bad translation");
         } else {
-            ok = skip_rest_of(line);  // editor state, vertexattr, subdivision, lathe
+            // Editor state, vertexattr, subdivision, lathe, and the object's
+            // local axes (scale, rotation, translation): the editor keeps
+            // vertices in world coordinates and those axes only for editing;
+            // in sample files an object with translation 0 1 0 already lies
+            // exactly where its untransformed source does.
+            ok = skip_rest_of(line);
         }
         if (!ok) return false;
     }
@@ -874,35 +819,40 @@ bool Reader::add_object(const ObjectData& o) {
     triangles_ += polygon_triangles * copies;
     if (triangles_ > kMaxTriangles) return fail("too many triangles");
 
-    // Mirrors and placement map planes to planes, so one split serves all copies.
+    // Mirrors map planes to planes, so one split serves all copies.
     std::vector<uint32_t> split;
     split.reserve(3 * polygon_triangles);
     for (const Polygon& poly : o.polygons)
         triangulate(o.positions, &o.corners[poly.first], poly.count, &ear_budget_, &split);
 
     Mesh mesh = mirrored(o, axes);
-    place(o, &mesh);
-    for (const Vec3& v : mesh.positions)
-        if (!std::isfinite(static_cast<float>(v.x)) || !std::isfinite(static_cast<float>(v.y)) ||
-            !std::isfinite(static_cast<float>(v.z)))
-            return fail("a vertex lies out of range after the object's transform");
     face_normals(&mesh);
     std::vector<Vec3> normals = corner_normals(mesh, o.smooth, o.facet);
 
     // Each triangle turned to face the front; repeated indices give slivers
     // that are dropped.
+    std::vector<size_t> batch_of_polygon(o.polygons.size());
+    for (size_t p = 0; p < o.polygons.size(); ++p) {
+        auto found = batch_of_material_.find(o.polygons[p].material);
+        if (found == batch_of_material_.end()) {
+            found = batch_of_material_.emplace(o.polygons[p].material, model_->batches.size()).first;
+            model_->batches.push_back(MqoBatch{});
+            model_->batches.back().material = o.polygons[p].material;
+        }
+        batch_of_polygon[p] = found->second;
+    }
+    std::vector<size_t> room(model_->batches.size(), 0);
+    for (size_t p = 0; p < o.polygons.size(); ++p) room[batch_of_polygon[p]] += 3 * copies * (o.polygons[p].count - 2);
+    for (size_t b = 0; b < room.size(); ++b) {
+        std::vector<MqoVertex>& out = model_->batches[b].vertices;
+        if (out.size() + room[b] > out.capacity()) out.reserve(std::max(out.size() + room[b], 2 * out.capacity()));
+    }
     size_t split_first = 0;
     for (size_t f = 0; f < mesh.faces.size(); ++f) {
         const Mesh::Face& face = mesh.faces[f];
         const Polygon& poly = *face.source;
         if (f % o.polygons.size() == 0) split_first = 0;
-        auto found = batch_of_material_.find(poly.material);
-        if (found == batch_of_material_.end()) {
-            found = batch_of_material_.emplace(poly.material, model_->batches.size()).first;
-            model_->batches.push_back(MqoBatch{});
-            model_->batches.back().material = poly.material;
-        }
-        std::vector<MqoVertex>& out = model_->batches[found->second].vertices;
+        std::vector<MqoVertex>& out = model_->batches[batch_of_polygon[f % o.polygons.size()]].vertices;
         for (size_t t = split_first; t < split_first + 3 * (poly.count - 2); t += 3) {
             uint32_t tri[3] = {split[t], split[t + 1], split[t + 2]};
             if (!face.front_is_file_order) std::swap(tri[1], tri[2]);

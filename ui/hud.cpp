@@ -75,7 +75,7 @@ void draw_hud() {
         const HudLine& line = HUD_LINES[i];
         int x = small ? line.small_x : line.large_x;
         int y = small ? line.small_y : line.large_y;
-        kit_draw_text(x, y, line.colour, game.hud_font, line.label);
+        kit_draw_text(x, y, line.colour, game.hud_font, "%s", line.label);
         kit_draw_text(x, y + 20, line.colour, game.hud_font, "%9d", values[i]);
     }
     if (small) draw_frame_rate(30, 560);

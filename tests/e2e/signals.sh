@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SIGINT and SIGTERM end the game the way closing the window does: the frame
+# SIGINT, SIGTERM and SIGHUP end the game the way closing the window does: the frame
 # loop stops, the game shuts down (and saves), the program exits 0.
 set -euo pipefail
 build=$1
@@ -7,7 +7,7 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 for folder in model sound font image; do ln -s "$build/game/$folder" "$dir/$folder"; done
 
-for signal in TERM INT; do
+for signal in TERM INT HUP; do
   "$build/game/brasshold-sim" --dir "$dir" --frames 100000000 --auto-drop > "$dir/out.json" &
   pid=$!
   sleep 2
