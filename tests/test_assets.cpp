@@ -186,6 +186,40 @@ TEST_F(Assets, CoinModelsMatchTheirShapesAndStayCheap) {
     }
 }
 
+// A coin's pictures read the right way round: the +Z face upright for a
+// coin standing on its rim facing the player, the -Z face upright for a
+// coin lying flat as the starting field lays it (a quarter turn about X
+// brings -Z up and +Y towards the player). For the player, world +X is on
+// the left, where the picture's left edge (u = 0) must be.
+TEST_F(Assets, CoinPicturesReadUprightToThePlayer) {
+    for (int kind = 0; kind < KIND_COUNT; ++kind) {
+        MqoModel model = load(coin_model(kind));
+        int faces = 0;
+        each_triangle(model, [&](const Vec& a, const Vec& b, const Vec& c, const MqoBatch& batch, size_t first) {
+            if (batch.material < 0 || model.materials[batch.material].texture.empty()) return;
+            Vec n = normalised(cross(sub(b, a), sub(c, a)));
+            double side = n[2] > 0 ? 1 : -1;
+            // u and v against x and y across the triangle: fit the plane
+            // through its three corners.
+            const MqoVertex* v = &batch.vertices[first];
+            double x1 = v[1].position[0] - v[0].position[0], y1 = v[1].position[1] - v[0].position[1];
+            double x2 = v[2].position[0] - v[0].position[0], y2 = v[2].position[1] - v[0].position[1];
+            double det = x1 * y2 - x2 * y1;
+            auto gradient = [&](int k) {
+                double d1 = v[1].uv[k] - v[0].uv[k], d2 = v[2].uv[k] - v[0].uv[k];
+                return std::array<double, 2>{(d1 * y2 - d2 * y1) / det, (x1 * d2 - x2 * d1) / det};
+            };
+            std::array<double, 2> du = gradient(0), dv = gradient(1);
+            EXPECT_LT(du[0], 0) << COIN_KINDS[kind].name << ": the picture's left edge lies towards +x";
+            EXPECT_NEAR(du[1], 0, 1e-3) << COIN_KINDS[kind].name;
+            EXPECT_NEAR(dv[0], 0, 1e-3) << COIN_KINDS[kind].name;
+            EXPECT_LT(dv[1] * side, 0) << COIN_KINDS[kind].name << (side > 0 ? ": +Z" : ": -Z") << " face upside down";
+            ++faces;
+        });
+        EXPECT_GT(faces, 0) << COIN_KINDS[kind].name;
+    }
+}
+
 // Closed: every edge runs once each way. Outward: the enclosed volume,
 // summed over triangles whose fronts face out, is positive.
 TEST_F(Assets, EveryModelIsClosedAndFacesOutward) {

@@ -75,9 +75,12 @@ def coin(out, name, metal, radius, half, emblem):
     mesh = Mesh("coin", smooth=True)
 
     def face_uv(p, sign):
-        # Seen from its own side, each face shows the picture upright and
-        # unmirrored: +X is the viewer's left on the +Z face, right on -Z.
-        return (0.5 - sign * p[0] / (2 * inner), 0.5 - p[1] / (2 * inner))
+        # Each face shows its picture unmirrored from its own side. The +Z
+        # face stands upright when the coin stands on its rim facing the
+        # player; the -Z face is turned half round, so that it stands
+        # upright for the player when the coin lies flat as the starting
+        # field lays it (a quarter turn about X: -Z up, +Y towards the player).
+        return (0.5 - p[0] / (2 * inner), 0.5 - sign * p[1] / (2 * inner))
 
     profile = [
         (0, half - recess, 1), (inner, half - recess, 0), (inner, half, 0), (radius, half, 0),
