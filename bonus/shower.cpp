@@ -1,6 +1,90 @@
-// Not built yet: filled in by its own change.
 #include "bonus/shower.h"
 
-int choose_main_kind() { return 0; }
-int choose_special_kind() { return 0; }
-void update_shower() {}
+#include <cstdint>
+
+#include <LinearMath/btQuaternion.h>
+
+#include "app/game_state.h"
+#include "app/random.h"
+#include "coins/registry.h"
+#include "platform/kit.h"
+
+namespace {
+// 2 pi as a float, widened back: the angles never pass a full turn.
+constexpr double FULL_TURN = 6.2831854820251465;
+
+// Frames between two poured coins: 7.5 coins a second in every speed class.
+int pour_period(int frame_mode) {
+    switch (frame_mode) {
+    case Lite: return 2;
+    case HighSpec: return 8;
+    default: return 4;
+    }
+}
+
+// The smallest coins for what is left, so that no pour takes a pool below zero.
+int small_coin_kind(int32_t pool) {
+    uint32_t top_kind;
+    if (pool >= 15) top_kind = 3;
+    else if (pool >= 7) top_kind = 2;
+    else if (pool >= 3) top_kind = 1;
+    else return silver_normal;
+    return static_cast<int>(random_u32() % (top_kind + 1));
+}
+
+// Drops one coin at rest, turned at random, somewhere in the box above the field.
+void pour_coin(int kind) {
+    float roll = random_between(0.0, FULL_TURN);
+    float pitch = random_between(0.0, FULL_TURN);
+    float yaw = random_between(0.0, FULL_TURN);
+    float z = random_between(-4.0, 4.0);
+    float y = random_between(26.0, 28.0);
+    btQuaternion turn(yaw, pitch, roll);
+    float x = random_between(-10.0, 10.0);
+    add_coin(kind, {x, y, z}, {turn.x(), turn.y(), turn.z(), turn.w()}, {0.0f, 0.0f, 0.0f},
+             {0.0f, 0.0f, 0.0f});
+    kit_play_sound(game.shower_sound);
+}
+}  // namespace
+
+// Mostly plain coins, bigger the more is owed, with a rare special coin.
+int choose_main_kind() {
+    int32_t pool = game.shower_pool;
+    if (pool >= 100) {
+        if (random_u32() % 1000u == 0) return pink;
+        if (random_u32() % 1000u == 0) return green;
+        if (random_u32() % 100u == 0) return bronze;
+    }
+    uint32_t top_kind;
+    if (pool > 10000) top_kind = gold_deka;
+    else if (pool > 100) top_kind = gold_long;
+    else return small_coin_kind(pool);
+    return static_cast<int>(random_u32() % (top_kind + 1));
+}
+
+// Special coins only, while the pool can pay for one.
+int choose_special_kind() {
+    int32_t pool = game.shower_special_pool;
+    if (pool < 100) return small_coin_kind(pool);
+    if (random_u32() % 100u == 0) return pink;
+    if (random_u32() % 100u == 0) return green;
+    return bronze;
+}
+
+void update_shower() {
+    if (game.shower_cooldown > 0) --game.shower_cooldown;
+    if (game.shower_cooldown > 0) return;
+    // The main pool empties before the special pool pours.
+    if (game.shower_pool > 0) {
+        int kind = choose_main_kind();
+        pour_coin(kind);
+        game.shower_pool -= coin_value(kind);
+    } else if (game.shower_special_pool > 0) {
+        int kind = choose_special_kind();
+        pour_coin(kind);
+        game.shower_special_pool -= coin_value(kind);
+    } else {
+        return;
+    }
+    game.shower_cooldown = pour_period(game.frame_mode);
+}

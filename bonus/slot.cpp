@@ -1,11 +1,205 @@
-// Not built yet: filled in by its own change.
 #include "bonus/slot.h"
 
-void load_slot_sounds() {}
-void reset_slot() {}
-int draw_symbol() { return 0; }
-int reel_step(int, int) { return 0; }
-int payout_delay(int, int) { return 0; }
-void count_hit(int) {}
-void update_slot() {}
-void draw_slot() {}
+#include <cstdint>
+
+#include "app/game_state.h"
+#include "app/random.h"
+#include "bonus/awards.h"
+#include "platform/kit.h"
+
+namespace {
+constexpr float PI = 3.1415927f;
+
+struct SymbolPay {
+    int32_t payout;  // into the main shower pool
+    int32_t extra;   // into the special shower pool
+};
+
+constexpr SymbolPay PAYS[SYMBOL_COUNT] = {
+    {290000, 10000}, {50000, 0}, {10000, 0}, {0, 2000},
+    {1000, 0},       {500, 0},   {200, 0},   {100, 0},
+};
+// What a reel that holds no real symbol (a damaged save) pays.
+constexpr SymbolPay STRAY_PAY = {100, 0};
+
+const KitVector REEL_POSITIONS[3] = {{6.0f, 14.0f, -18.0f}, {0.0f, 14.0f, -18.0f}, {-6.0f, 14.0f, -18.0f}};
+
+const char* const INSERT_SOUND_PATHS[7] = {
+    "sound/se/slot/insert/insert1.ogg", "sound/se/slot/insert/insert2.ogg",
+    "sound/se/slot/insert/insert3.ogg", "sound/se/slot/insert/insert4.ogg",
+    "sound/se/slot/insert/insert5.ogg", "sound/se/slot/insert/insert6.ogg",
+    "sound/se/slot/insert/insert7.ogg",
+};
+const char* const HIT_SOUND_PATHS[4] = {
+    "sound/se/slot/hitted1.mp3", "sound/se/slot/hitted2.mp3",
+    "sound/se/slot/hitted3.mp3", "sound/se/slot/hitted4.mp3",
+};
+
+bool is_symbol(int symbol) { return symbol >= 0 && symbol < SYMBOL_COUNT; }
+
+int mode_column(int frame_mode) {
+    switch (frame_mode) {
+    case Lite: return 1;
+    case HighSpec: return 2;
+    default: return 0;
+    }
+}
+
+// Counters restored from a save file may hold anything; they wrap as the
+// 32-bit counters they are instead of overflowing.
+int32_t wrapping_add(int32_t value, int32_t amount) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(amount));
+}
+
+void start_spin() {
+    game.slot_state = Spinning;
+    game.slot_timer = 0;
+    for (int& reel : game.reels) reel = draw_symbol();
+    game.counts.spin_count = wrapping_add(game.counts.spin_count, 1);
+    game.spin_left -= 1;
+}
+
+void end_spin() {
+    const int* reels = game.reels;
+    if (reels[0] == reels[1] && reels[1] == reels[2]) {
+        game.slot_state = Won;
+        count_hit(reels[0]);
+        post_announcement(60, Flash, "アタリ!");
+        kit_play_sound(game.attention_sound);
+    } else {
+        game.slot_state = Idle;
+    }
+    game.slot_timer = 0;
+}
+
+void pay_out(int symbol) {
+    const SymbolPay& pay = is_symbol(symbol) ? PAYS[symbol] : STRAY_PAY;
+    game.shower_pool = wrapping_add(game.shower_pool, pay.payout);
+    game.shower_special_pool = wrapping_add(game.shower_special_pool, pay.extra);
+    post_announcement(600, Rainbow, "%dコイン!", pay.payout + pay.extra);
+    if (symbol == BlackSeven || symbol == RedSeven) kit_play_sound(game.seven_sound);
+    else kit_play_sound(game.hit_sounds[random_u32() & 3u]);
+    game.slot_timer = 0;
+    // The next spin follows the payout at once, without the idle pause.
+    if (game.spin_left > 0) start_spin();
+    else game.slot_state = Idle;
+}
+
+// A reel at rest faces the player with its symbol: symbol k sits k * 45
+// degrees round the drum.
+float symbol_angle(int symbol) {
+    return static_cast<float>(static_cast<int64_t>(symbol) * 90) * PI / 360.0f;
+}
+
+// A turning reel moves one symbol a frame, one symbol ahead of its left
+// neighbour.
+float turning_angle(int reel) {
+    return static_cast<float>((game.frame_count + static_cast<uint32_t>(reel)) * 90u) * PI / 360.0f;
+}
+}  // namespace
+
+void load_slot_sounds() {
+    for (int i = 0; i < 7; ++i) game.insert_sounds[i] = kit_load_sound(INSERT_SOUND_PATHS[i], 3);
+    for (int i = 0; i < 4; ++i) game.hit_sounds[i] = kit_load_sound(HIT_SOUND_PATHS[i], 3);
+    game.seven_sound = kit_load_sound("sound/se/slot/seven_hitted.mp3", 3);
+    game.attention_sound = kit_load_sound("sound/se/slot/attention.mp3", 3);
+    for (int sound : game.insert_sounds) kit_set_sound_volume(sound, 63);
+    for (int sound : game.hit_sounds) kit_set_sound_volume(sound, 63);
+    kit_set_sound_volume(game.seven_sound, 63);
+    kit_set_sound_volume(game.attention_sound, 63);
+}
+
+void reset_slot() {
+    for (int& reel : game.reels) reel = draw_symbol();
+    game.slot_state = Idle;
+    game.slot_timer = 0;
+}
+
+// Symbol k takes k + 1 of the 36 remainders, so three of a kind gets rarer
+// the better the symbol.
+int draw_symbol() {
+    static const uint32_t REMAINDER_ENDS[SYMBOL_COUNT] = {1, 3, 6, 10, 15, 21, 28, 36};
+    uint32_t remainder = random_u32() % 36u;
+    int symbol = 0;
+    while (remainder >= REMAINDER_ENDS[symbol]) ++symbol;
+    return symbol;
+}
+
+// Frames per reel stop: the more spins are owed, the faster they go.
+int reel_step(int frame_mode, int spin_left) {
+    struct Row {
+        int least_spins;
+        int steps[3];  // Normal, Lite, HighSpec
+    };
+    static const Row ROWS[] = {
+        {300, {0, 0, 0}}, {100, {0, 0, 1}}, {50, {1, 0, 2}}, {30, {2, 1, 4}},
+        {20, {3, 2, 6}},  {10, {5, 3, 10}},
+    };
+    int column = mode_column(frame_mode);
+    for (const Row& row : ROWS)
+        if (spin_left >= row.least_spins) return row.steps[column];
+    static const int FEW_SPINS[3] = {10, 5, 20};
+    return FEW_SPINS[column];
+}
+
+// Frames between a hit and its payout: the better the symbol, the longer the
+// suspense.
+int payout_delay(int frame_mode, int symbol) {
+    static const int DELAYS[SYMBOL_COUNT][3] = {
+        {300, 150, 600}, {210, 105, 420}, {150, 75, 300}, {90, 45, 180},
+        {60, 30, 120},   {60, 30, 120},   {30, 15, 60},   {30, 15, 60},
+    };
+    int column = mode_column(frame_mode);
+    return DELAYS[is_symbol(symbol) ? symbol : Lemon][column];
+}
+
+void count_hit(int symbol) {
+    if (is_symbol(symbol))
+        game.counts.symbol_hits[symbol] = wrapping_add(game.counts.symbol_hits[symbol], 1);
+}
+
+void update_slot() {
+    int step = reel_step(game.frame_mode, game.spin_left);
+    switch (game.slot_state) {
+    case Idle:
+        game.slot_timer = wrapping_add(game.slot_timer, 1);
+        if (game.slot_timer <= step) return;
+        if (game.spin_left <= 0) {
+            // Past any pause already, so a spin owed later starts the frame it arrives.
+            game.slot_timer = 99;
+            return;
+        }
+        start_spin();
+        kit_play_sound(game.insert_sounds[random_u32() % 7u]);
+        return;
+    case Spinning:
+        game.slot_timer = wrapping_add(game.slot_timer, 1);
+        if (game.slot_timer <= 3 * step) return;
+        end_spin();
+        return;
+    case Won:
+        game.slot_timer = wrapping_add(game.slot_timer, 1);
+        if (game.slot_timer <= payout_delay(game.frame_mode, game.reels[0])) return;
+        pay_out(game.reels[0]);
+        return;
+    default:
+        return;  // a state no save should hold: the machine stands still
+    }
+}
+
+void draw_slot() {
+    for (int i = 0; i < 3; ++i) kit_set_model_position(game.slot_models[i], REEL_POSITIONS[i]);
+    if (game.slot_state == Idle || game.slot_state == Won) {
+        for (int i = 0; i < 3; ++i)
+            kit_set_model_rotation(game.slot_models[i], {symbol_angle(game.reels[i]), 0.0f, 0.0f});
+    } else if (game.slot_state == Spinning) {
+        // The reels stop left to right; the last one only when the spin ends.
+        int step = reel_step(game.frame_mode, game.spin_left);
+        bool stopped[3] = {game.slot_timer >= step, game.slot_timer >= 2 * step, false};
+        for (int i = 0; i < 3; ++i) {
+            float angle = stopped[i] ? symbol_angle(game.reels[i]) : turning_angle(i);
+            kit_set_model_rotation(game.slot_models[i], {angle, 0.0f, 0.0f});
+        }
+    }
+    for (int model : game.slot_models) kit_draw_model(model);
+}

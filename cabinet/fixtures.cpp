@@ -1,8 +1,85 @@
-// Not built yet: filled in by its own change.
 #include "cabinet/fixtures.h"
 
-const NailPosition NAIL_POSITIONS[18] = {};
-const LampPosition LAMP_POSITIONS[4] = {};
-void load_cabinet_models() {}
-void create_cabinet_bodies() {}
-void draw_cabinet() {}
+#include "app/game_state.h"
+#include "physics/bodies.h"
+#include "physics/shapes.h"
+#include "platform/kit.h"
+
+const NailPosition NAIL_POSITIONS[NAIL_COUNT] = {
+    {-9.75f, 20.0f}, {-4.0f, 20.0f},   {0.0f, 20.0f}, {4.0f, 20.0f}, {9.75f, 20.0f},
+    {-7.0f, 17.0f},  {-2.0f, 17.0f},   {2.0f, 17.0f}, {7.0f, 17.0f},
+    {-9.75f, 11.0f}, {-3.0f, 11.0f},   {3.0f, 11.0f}, {9.75f, 11.0f},
+    {0.0f, 10.25f},
+    // The two middle nails of the lowest row flank the spin gate.
+    {-6.0f, 8.0f},   {-1.3f, 8.0f},    {1.3f, 8.0f},  {6.0f, 8.0f},
+};
+
+const LampPosition LAMP_POSITIONS[LAMP_COUNT] = {
+    {-11.0f, 14.5f, -2.0f},
+    {-11.0f, 20.5f, -6.0f},
+    {11.0f, 14.5f, -2.0f},
+    {11.0f, 20.5f, -6.0f},
+};
+
+namespace {
+constexpr float NAIL_Z = -9.0f;
+
+void create_fixture(int slot, btVector3 origin, float friction, float restitution) {
+    BodySpec spec;
+    spec.slot = slot;
+    spec.mass = 0.0f;
+    spec.origin = origin;
+    spec.friction = friction;
+    spec.restitution = restitution;
+    create_body(spec);
+}
+
+void draw_at(int model, KitVector position) {
+    kit_set_model_position(model, position);
+    kit_draw_model(model);
+}
+}  // namespace
+
+void load_cabinet_models() {
+    CabinetModels& models = game.cabinet_models;
+    models.floor = kit_load_model("model/floor.mqo");
+    models.side_walls[0] = kit_load_model("model/sidewall.mqo");
+    models.side_walls[1] = kit_duplicate_model(models.side_walls[0]);
+    models.back_wall = kit_load_model("model/backwall.mqo");
+    models.nails[0] = kit_load_model("model/nail.mqo");
+    for (int i = 1; i < NAIL_COUNT; ++i) models.nails[i] = kit_duplicate_model(models.nails[0]);
+    models.start_board = kit_load_model("model/start.mqo");
+    models.lamps_on[0] = kit_load_model("model/lightON.mqo");
+    models.lamps_off[0] = kit_load_model("model/lightOFF.mqo");
+    for (int i = 1; i < LAMP_COUNT; ++i) {
+        models.lamps_on[i] = kit_duplicate_model(models.lamps_on[0]);
+        models.lamps_off[i] = kit_duplicate_model(models.lamps_off[0]);
+    }
+}
+
+void create_cabinet_bodies() {
+    create_fixture(FieldBlock, btVector3(0, -10, 0), 0.6f, 0.4f);
+    // Frictionless walls let coins slide along them instead of sticking.
+    create_fixture(SideWallBlock, btVector3(-11, 12, -10), 0.0f, 1.0f);
+    create_fixture(SideWallBlock, btVector3(11, 12, -10), 0.0f, 1.0f);
+    create_fixture(BackWallBlock, btVector3(0, 14, -12), 0.0f, 1.0f);
+    create_fixture(StartBoard, btVector3(0, 16, -7), 0.0f, 1.0f);
+    for (const NailPosition& nail : NAIL_POSITIONS)
+        create_fixture(NailPin, btVector3(nail.x, nail.y, NAIL_Z), 0.0f, 0.8f);
+}
+
+void draw_cabinet() {
+    const CabinetModels& models = game.cabinet_models;
+    draw_at(models.floor, {0.0f, -10.0f, 0.0f});
+    draw_at(models.side_walls[0], {-11.0f, 12.0f, -10.0f});
+    draw_at(models.side_walls[1], {11.0f, 12.0f, -10.0f});
+    draw_at(models.back_wall, {0.0f, 14.0f, -12.0f});
+    for (int i = 0; i < NAIL_COUNT; ++i)
+        draw_at(models.nails[i], {NAIL_POSITIONS[i].x, NAIL_POSITIONS[i].y, NAIL_Z});
+    // The start board's model is built around its lower front edge, not
+    // around the centre of its body.
+    draw_at(models.start_board, {0.0f, 8.0f, -7.5f});
+    const int* lamps = game.slot_state == Won ? models.lamps_on : models.lamps_off;
+    for (int i = 0; i < LAMP_COUNT; ++i)
+        draw_at(lamps[i], {LAMP_POSITIONS[i].x, LAMP_POSITIONS[i].y, LAMP_POSITIONS[i].z});
+}

@@ -1,7 +1,67 @@
-// Not built yet: filled in by its own change.
 #include "cabinet/help_wall.h"
 
-double wall_step(int) { return 0; }
-void create_help_wall_bodies() {}
-void update_help_wall() {}
-void draw_help_wall() {}
+#include <btBulletDynamicsCommon.h>
+
+#include "app/game_state.h"
+#include "physics/bodies.h"
+#include "physics/shapes.h"
+#include "platform/kit.h"
+
+namespace {
+constexpr double WALL_DOWN = -10.0;
+constexpr double WALL_UP = 0.0;
+// The boxes sit just outside the field's side edges, first at -13, then at 13.
+constexpr float WALL_X[2] = {-13.0f, 13.0f};
+
+// Ticks of 1/60 s that one frame of the speed class uses up.
+int32_t ticks_per_frame(int frame_mode) {
+    switch (frame_mode) {
+    case Lite: return 4;
+    case HighSpec: return 1;
+    default: return 2;
+    }
+}
+}  // namespace
+
+// Five units a second in every speed class: up or down in two seconds.
+double wall_step(int frame_mode) {
+    switch (frame_mode) {
+    case Lite: return 1.0f / 3;
+    case HighSpec: return 1.0f / 12;
+    default: return 1.0f / 6;
+    }
+}
+
+void create_help_wall_bodies() {
+    for (int i = 0; i < 2; ++i) {
+        BodySpec spec;
+        spec.slot = WallBlock;
+        spec.mass = 0.0f;
+        spec.origin = btVector3(WALL_X[i], static_cast<float>(WALL_DOWN), 0.0f);
+        spec.friction = 0.0f;
+        spec.restitution = 1.0f;
+        game.wall_bodies[i] = create_body(spec);
+        make_kinematic(game.wall_bodies[i]);
+    }
+}
+
+void update_help_wall() {
+    if (game.wall_left > 0) {
+        game.wall_height += wall_step(game.frame_mode);
+        if (game.wall_height > WALL_UP) game.wall_height = WALL_UP;
+        // May end a few ticks below zero; a later grant adds to what is left.
+        game.wall_left -= ticks_per_frame(game.frame_mode);
+    } else {
+        game.wall_height -= wall_step(game.frame_mode);
+        if (game.wall_height < WALL_DOWN) game.wall_height = WALL_DOWN;
+    }
+    float height = static_cast<float>(game.wall_height);
+    for (int i = 0; i < 2; ++i)
+        if (game.wall_bodies[i]) set_body_origin(game.wall_bodies[i], btVector3(WALL_X[i], height, 0.0f));
+}
+
+void draw_help_wall() {
+    float height = static_cast<float>(game.wall_height);
+    for (int i = 0; i < 2; ++i) kit_set_model_position(game.wall_models[i], {WALL_X[i], height, 0.0f});
+    for (int model : game.wall_models) kit_draw_model(model);
+}

@@ -1,7 +1,50 @@
-// Not built yet: filled in by its own change.
 #include "cabinet/pusher.h"
 
-float pusher_z(float) { return 0; }
-void create_pusher_body() {}
-void update_pusher() {}
-void draw_pusher() {}
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+
+#include "app/game_state.h"
+#include "physics/bodies.h"
+#include "physics/shapes.h"
+#include "platform/kit.h"
+
+namespace {
+// Degrees per frame: one stroke takes four seconds in every frame mode.
+float phase_step(int frame_mode) {
+    switch (frame_mode) {
+    case Lite: return 6.0f;
+    case HighSpec: return 1.5f;
+    default: return 3.0f;
+    }
+}
+}  // namespace
+
+float pusher_z(float phase) {
+    float radians = phase * 6.2831855f / 360.0f;
+    float cosine = static_cast<float>(std::cos(static_cast<double>(radians)));
+    return -12.0f - cosine * 2.0f;
+}
+
+void create_pusher_body() {
+    BodySpec spec;
+    spec.slot = PusherBlock;
+    spec.mass = 0.0f;
+    spec.origin = btVector3(0, 2, 0);
+    spec.friction = 0.85f;
+    spec.restitution = 0.4f;
+    game.pusher_body = create_body(spec);
+    make_kinematic(game.pusher_body);
+}
+
+void update_pusher() {
+    game.pusher_phase += phase_step(game.frame_mode);
+    if (game.pusher_phase >= 360.0f) game.pusher_phase -= 360.0f;
+    if (game.pusher_body)
+        set_body_origin(game.pusher_body, btVector3(0.0f, 2.0f, pusher_z(game.pusher_phase)));
+}
+
+void draw_pusher() {
+    kit_set_model_position(game.pusher_model, {0.0f, 2.0f, pusher_z(game.pusher_phase)});
+    kit_draw_model(game.pusher_model);
+}

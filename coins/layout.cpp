@@ -1,5 +1,71 @@
-// Not built yet: filled in by its own change.
 #include "coins/layout.h"
 
-void start_new_game() {}
-Coin* restore_coin(int, CoinVector, CoinRotation, CoinVector, CoinVector) { return nullptr; }
+#include <LinearMath/btQuaternion.h>
+
+#include "bonus/slot.h"
+
+namespace {
+constexpr CoinVector AT_REST = {0.0f, 0.0f, 0.0f};
+
+// A quarter turn about X: the coin's axis points down and it lies flat.
+CoinRotation flat_rotation() {
+    btQuaternion q(0.0f, static_cast<float>(SIMD_HALF_PI), 0.0f);
+    return {q.x(), q.y(), q.z(), q.w()};
+}
+
+void lay_coin(int kind, float x, float y, float z) {
+    add_coin(kind, {x, y, z}, flat_rotation(), AT_REST, AT_REST);
+}
+
+// The layers of a pyramid touch because they are spaced by the coins'
+// thickness, so every height below is computed in single precision as the
+// bodies will hold it.
+void lay_starting_field() {
+    for (int n = 0; n < 3; ++n) {
+        float y = 1.6f + 3.2f * static_cast<float>(n);
+        for (int a = 0; a <= 2 - n; ++a)
+            for (int e = 0; e <= 2 - n; ++e)
+                lay_coin(gold_long, static_cast<float>(2 * a + n - 2), y, static_cast<float>(2 * e + n + 1));
+    }
+    lay_coin(gold_long, -7.0f, 1.6f, 4.0f);
+    lay_coin(gold_long, -5.0f, 1.6f, 4.0f);
+    lay_coin(gold_long, -6.0f, 4.8f, 4.0f);
+    lay_coin(gold_long, 5.0f, 1.6f, 4.0f);
+    lay_coin(gold_long, 7.0f, 1.6f, 4.0f);
+    lay_coin(gold_long, 6.0f, 4.8f, 4.0f);
+    lay_coin(green, 8.0f, 0.4f, 8.0f);
+    lay_coin(green, 8.0f, 2.0f, 8.0f);
+    lay_coin(green, -8.0f, 0.4f, 8.0f);
+    lay_coin(green, -8.0f, 2.0f, 8.0f);
+    for (int m = 0; m < 3; ++m) {
+        float y = 0.4f + 0.8f * static_cast<float>(m);
+        for (int u = 0; u <= 2 - m; ++u) lay_coin(bronze, static_cast<float>(4 * u + 2 * m - 4), y, 9.0f);
+    }
+}
+}  // namespace
+
+void start_new_game() {
+    game.own_coin = STARTING_STOCK;
+    // A load that met a missing file may already have restored coins.
+    remove_all_coins();
+    lay_starting_field();
+    game.shower_pool = 0;
+    game.shower_special_pool = 0;
+    game.shower_cooldown = 0;
+    game.wall_height = -10.0;
+    game.wall_left = 0;
+    game.pusher_phase = 0.0f;
+    // spin_left stays: spins read from the slot file before a missing file
+    // are the player's and survive into the new game.
+    reset_slot();
+    game.counts = {};
+}
+
+Coin* restore_coin(int kind, CoinVector position, CoinRotation orientation, CoinVector linear_velocity,
+                   CoinVector angular_velocity) {
+    Coin* coin = add_coin(kind, position, orientation, linear_velocity, angular_velocity);
+    // A coin already lying on the field or the pusher has passed the spin
+    // gate's height; only a coin still in the nail board may earn a spin.
+    if (position.y < 8.0f) coin->spin_check_pending = false;
+    return coin;
+}

@@ -1,12 +1,110 @@
-// Not built yet: filled in by its own change.
 #include "coins/registry.h"
 
-const CoinKind COIN_KINDS[KIND_COUNT] = {};
-int32_t coin_value(int) { return 1; }
-void load_coin_assets() {}
-btRigidBody* create_coin_body(int, CoinVector, CoinRotation, CoinVector, CoinVector) { return nullptr; }
-Coin* append_coin(int, btRigidBody*, int) { return nullptr; }
-Coin* add_coin(int, CoinVector, CoinRotation, CoinVector, CoinVector) { return nullptr; }
-void remove_coin(Coin*) {}
-void remove_all_coins() {}
-void release_coin_records() {}
+#include <btBulletDynamicsCommon.h>
+
+#include "physics/bodies.h"
+#include "physics/shapes.h"
+#include "platform/kit.h"
+
+const CoinKind COIN_KINDS[KIND_COUNT] = {
+    {"silver_normal", "model/coin/silver_normal.mqo", CoinNormal, 1.0f, 1},
+    {"silver_atsu", "model/coin/silver_atsu.mqo", CoinThick, 2.0f, 3},
+    {"silver_naga", "model/coin/silver_naga.mqo", CoinTall, 3.0f, 7},
+    {"silver_long", "model/coin/silver_long.mqo", CoinLong, 4.0f, 15},
+    {"gold_normal", "model/coin/gold_normal.mqo", CoinNormal, 1.0f, 5},
+    {"gold_atsu", "model/coin/gold_atsu.mqo", CoinThick, 2.0f, 15},
+    {"gold_naga", "model/coin/gold_naga.mqo", CoinTall, 3.0f, 35},
+    {"gold_long", "model/coin/gold_long.mqo", CoinLong, 4.0f, 75},
+    {"gold_verylong", "model/coin/gold_verylong.mqo", CoinVeryLong, 6.0f, 150},
+    {"gold_deka", "model/coin/gold_deka.mqo", CoinBig, 4.0f, 150},
+    {"gold_dodeka", "model/coin/gold_dodeka.mqo", CoinHuge, 8.0f, 600},
+    {"bronze", "model/coin/bronze.mqo", CoinBig, 4.0f, 100},
+    {"pink", "model/coin/pink.mqo", CoinBig, 4.0f, 100},
+    {"green", "model/coin/green.mqo", CoinBig, 4.0f, 100},
+};
+
+namespace {
+const char* const COIN_DROP_SOUND_FILES[3] = {
+    "sound/se/coin/coin-drop-1.mp3", "sound/se/coin/coin-drop-2.mp3",
+    "sound/se/coin/coin-drop-3.mp3"};
+const char* const SPECIAL_COIN_SOUND_FILES[3] = {
+    "sound/se/special_coin1.mp3", "sound/se/special_coin2.mp3", "sound/se/special_coin3.mp3"};
+
+bool known_kind(int kind) { return kind >= 0 && kind < KIND_COUNT; }
+}  // namespace
+
+int32_t coin_value(int kind) { return known_kind(kind) ? COIN_KINDS[kind].value : 1; }
+
+void load_coin_assets() {
+    game.coin_first = nullptr;
+    game.coin_last = nullptr;
+    for (int kind = 0; kind < KIND_COUNT; ++kind)
+        game.coin_models[kind] = kit_load_model(COIN_KINDS[kind].model_path);
+    for (int i = 0; i < 3; ++i) game.coin_drop_sounds[i] = kit_load_sound(COIN_DROP_SOUND_FILES[i], 3);
+    for (int i = 0; i < 3; ++i)
+        game.special_coin_sounds[i] = kit_load_sound(SPECIAL_COIN_SOUND_FILES[i], 3);
+    for (int sound : game.coin_drop_sounds) kit_set_sound_volume(sound, 63);
+    for (int sound : game.special_coin_sounds) kit_set_sound_volume(sound, 63);
+}
+
+btRigidBody* create_coin_body(int kind, CoinVector position, CoinRotation orientation,
+                              CoinVector linear_velocity, CoinVector angular_velocity) {
+    BodySpec spec;
+    spec.slot = coin_shape_slot(kind);
+    spec.mass = known_kind(kind) ? COIN_KINDS[kind].mass : 1.0f;
+    spec.rotation = btQuaternion(orientation.x, orientation.y, orientation.z, orientation.w);
+    spec.origin = btVector3(position.x, position.y, position.z);
+    spec.friction = 0.6f;
+    spec.restitution = 0.4f;
+    spec.linear_velocity = btVector3(linear_velocity.x, linear_velocity.y, linear_velocity.z);
+    spec.angular_velocity = btVector3(angular_velocity.x, angular_velocity.y, angular_velocity.z);
+    return create_body(spec);
+}
+
+Coin* append_coin(int kind, btRigidBody* body, int model) {
+    Coin* coin = new Coin{kind, true, body, model, game.coin_last, nullptr};
+    if (game.coin_last) game.coin_last->next = coin;
+    else game.coin_first = coin;
+    game.coin_last = coin;
+    return coin;
+}
+
+Coin* add_coin(int kind, CoinVector position, CoinRotation orientation,
+               CoinVector linear_velocity, CoinVector angular_velocity) {
+    btRigidBody* body =
+        create_coin_body(kind, position, orientation, linear_velocity, angular_velocity);
+    // The duplicate shares the template's mesh; every coin needs its own
+    // placement, so no coin ever draws the template itself.
+    int model = kit_duplicate_model(known_kind(kind) ? game.coin_models[kind] : KIT_INVALID);
+    return append_coin(kind, body, model);
+}
+
+void remove_coin(Coin* coin) {
+    kit_delete_model(coin->model);
+    destroy_body(coin->body);
+    if (coin->prev) coin->prev->next = coin->next;
+    else game.coin_first = coin->next;
+    if (coin->next) coin->next->prev = coin->prev;
+    else game.coin_last = coin->prev;
+    delete coin;
+}
+
+void remove_all_coins() {
+    Coin* coin = game.coin_first;
+    while (coin) {
+        Coin* next = coin->next;
+        remove_coin(coin);
+        coin = next;
+    }
+}
+
+void release_coin_records() {
+    Coin* coin = game.coin_first;
+    while (coin) {
+        Coin* next = coin->next;
+        delete coin;
+        coin = next;
+    }
+    game.coin_first = nullptr;
+    game.coin_last = nullptr;
+}

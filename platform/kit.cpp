@@ -123,8 +123,13 @@ int kit_init() {
     }
     if (kit.backend->init(kit.settings) != 0) return -1;
     kit.up = true;
+    // Asked to stop (Ctrl+C, a kill, the terminal closing): end like a
+    // closed window, so the game is saved on the way out.
     std::signal(SIGINT, request_quit);
     std::signal(SIGTERM, request_quit);
+#ifdef SIGHUP
+    std::signal(SIGHUP, request_quit);
+#endif
     view_changed();
     return 0;
 }

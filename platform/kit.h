@@ -53,7 +53,7 @@ void kit_set_point_light(KitVector position, float range, float constant_attenua
 void kit_shutdown();
 
 // Pumps window messages. -1 once the window has been closed or the process
-// has been asked to quit (SIGINT, SIGTERM), else 0.
+// has been asked to quit (SIGINT, SIGTERM, SIGHUP), else 0.
 int kit_process_messages();
 void kit_clear_screen();
 void kit_flip();

@@ -1,5 +1,5 @@
 // Metasequoia text models: a line reader over the raw bytes, then per object
-// mirror copies, the local transform, normals and triangles per material.
+// mirror copies, normals and triangles per material.
 //
 // The reader trusts nothing in the file: every count it announces is only
 // checked against what was actually read, never used to size a buffer, and
@@ -205,9 +205,6 @@ struct ObjectData {
     float facet = 59.5f;
     long long mirror = 0;
     long long mirror_axis = 1;
-    float scale[3] = {1, 1, 1};
-    float rotation[3] = {0, 0, 0};  // heading, pitch, bank
-    float translation[3] = {0, 0, 0};
 };
 
 // ---------------------------------------------------------------------------
@@ -276,49 +273,6 @@ void triangulate(const std::vector<Vec3>& positions, const uint32_t* corner, uin
     for (size_t i = 1; i + 1 < ring.size(); ++i) out->insert(out->end(), {ring[0], ring[i], ring[i + 1]});
 }
 
-// The object's own placement. Angles are degrees (sample files carry 90, and
-// radians that size would be meaningless), heading about Y, pitch about X,
-// bank about Z, applied bank first: p' = T * Ry(h) * Rx(p) * Rz(b) * S * p,
-// the heading-pitch-bank order of a Y-up editor camera.
-struct Placement {
-    double m[3][3];
-    double t[3];
-    bool turns_inside_out;  // an odd number of negative scales
-};
-
-Placement placement_of(const ObjectData& o) {
-    const double d = kPi / 180.0;
-    double ch = std::cos(o.rotation[0] * d), sh = std::sin(o.rotation[0] * d);
-    double cp = std::cos(o.rotation[1] * d), sp = std::sin(o.rotation[1] * d);
-    double cb = std::cos(o.rotation[2] * d), sb = std::sin(o.rotation[2] * d);
-    const double ry[3][3] = {{ch, 0, sh}, {0, 1, 0}, {-sh, 0, ch}};
-    const double rx[3][3] = {{1, 0, 0}, {0, cp, -sp}, {0, sp, cp}};
-    const double rz[3][3] = {{cb, -sb, 0}, {sb, cb, 0}, {0, 0, 1}};
-    double yx[3][3];
-    Placement p{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            yx[i][j] = 0;
-            for (int k = 0; k < 3; ++k) yx[i][j] += ry[i][k] * rx[k][j];
-        }
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            double r = 0;
-            for (int k = 0; k < 3; ++k) r += yx[i][k] * rz[k][j];
-            p.m[i][j] = r * o.scale[j];
-        }
-        p.t[i] = o.translation[i];
-    }
-    p.turns_inside_out = ((o.scale[0] < 0) != (o.scale[1] < 0)) != (o.scale[2] < 0);
-    return p;
-}
-
-bool is_identity(const ObjectData& o) {
-    for (int i = 0; i < 3; ++i)
-        if (o.scale[i] != 1 || o.rotation[i] != 0 || o.translation[i] != 0) return false;
-    return true;
-}
-
 // An object with its mirror copies, placed: what gets drawn.
 struct Mesh {
     struct Face {
@@ -375,18 +329,6 @@ Mesh mirrored(const ObjectData& o, int axes) {
         }
     }
     return mesh;
-}
-
-void place(const ObjectData& o, Mesh* mesh) {
-    if (is_identity(o)) return;
-    Placement p = placement_of(o);
-    for (Vec3& v : mesh->positions) {
-        double in[3] = {v.x, v.y, v.z}, out[3];
-        for (int i = 0; i < 3; ++i) out[i] = p.m[i][0] * in[0] + p.m[i][1] * in[1] + p.m[i][2] * in[2] + p.t[i];
-        v = {out[0], out[1], out[2]};
-    }
-    if (p.turns_inside_out)
-        for (Mesh::Face& f : mesh->faces) f.front_is_file_order = !f.front_is_file_order;
 }
 
 // Newell's normal, which also suits a polygon that is not quite flat.
@@ -727,14 +669,13 @@ bool Reader::read_object(Text rest) {
             ok = take_int(args, INT32_MIN, INT32_MAX, &object.mirror) || fail("bad mirror");
         } else if (is(key, "mirror_axis")) {
             ok = take_int(args, INT32_MIN, INT32_MAX, &object.mirror_axis) || fail("bad mirror_axis");
-        } else if (is(key, "scale")) {
-            ok = take_floats(args, object.scale, 3) || fail("bad scale");
-        } else if (is(key, "rotation")) {
-            ok = take_floats(args, object.rotation, 3) || fail("bad rotation");
-        } else if (is(key, "translation")) {
-            ok = take_floats(args, object.translation, 3) || fail("bad translation");
         } else {
-            ok = skip_rest_of(line);  // editor state, vertexattr, subdivision, lathe
+            // Editor state, vertexattr, subdivision, lathe, and the object's
+            // local axes (scale, rotation, translation): the editor keeps
+            // vertices in world coordinates and those axes only for editing;
+            // in sample files an object with translation 0 1 0 already lies
+            // exactly where its untransformed source does.
+            ok = skip_rest_of(line);
         }
         if (!ok) return false;
     }
@@ -878,17 +819,13 @@ bool Reader::add_object(const ObjectData& o) {
     triangles_ += polygon_triangles * copies;
     if (triangles_ > kMaxTriangles) return fail("too many triangles");
 
-    // Mirrors and placement map planes to planes, so one split serves all copies.
+    // Mirrors map planes to planes, so one split serves all copies.
     std::vector<uint32_t> split;
     split.reserve(3 * polygon_triangles);
     for (const Polygon& poly : o.polygons)
         triangulate(o.positions, &o.corners[poly.first], poly.count, &ear_budget_, &split);
 
     Mesh mesh = mirrored(o, axes);
-    place(o, &mesh);
-    for (const Vec3& v : mesh.positions)
-        if (!(std::fabs(v.x) <= FLT_MAX && std::fabs(v.y) <= FLT_MAX && std::fabs(v.z) <= FLT_MAX))
-            return fail("a vertex lies out of range after the object's transform");
     face_normals(&mesh);
     std::vector<Vec3> normals = corner_normals(mesh, o.smooth, o.facet);
 

@@ -17,7 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kSamples = "/work/shared/mqo-samples";
+// Model files made elsewhere with other tools (their origin and licences in
+// SOURCES.md beside them).
+const char* const kSamples = BRASSHOLD_SOURCE_DIR "/tests/data/mqo-samples";
 
 std::string document(const std::string& chunks, const char* version = "1.1") {
     return std::string("Metasequoia Document\nFormat Text Ver ") + version + "\n" + chunks + "Eof\n";
@@ -388,33 +390,14 @@ TEST(Mqo, BinaryVerticesMatchTextOnes) {
     }
 }
 
-TEST(Mqo, ObjectPlacementIsAppliedInDegreesBankPitchHeading) {
-    struct Case {
-        const char* fields;
-        const char* probe;
-        float expected[3];
-    };
-    const Case cases[] = {
-        {"translation 0 5 0", "1 2 3", {1, 7, 3}},
-        {"scale 2 3 4", "1 2 3", {2, 6, 12}},
-        {"rotation 90 0 0", "1 0 0", {0, 0, -1}},   // heading about Y
-        {"rotation 0 90 0", "0 1 0", {0, 0, 1}},    // pitch about X
-        {"rotation 0 0 90", "1 0 0", {0, 1, 0}},    // bank about Z
-        {"rotation 90 90 0", "0 0 1", {0, -1, 0}},  // pitch before heading
-        {"rotation 0 90 90", "1 0 0", {0, 0, 1}},   // bank before pitch
-        {"scale 2 1 1\nrotation 90 0 0\ntranslation 0 5 0", "1 0 0", {0, 5, -2}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fields);
-        MqoModel m = parse(document(object({c.probe, "7 8 9", "7 9 8"}, {"3 V(0 1 2)"}, c.fields)));
-        ASSERT_EQ(triangles(m), 1u);
-        for (int a = 0; a < 3; ++a) EXPECT_NEAR(m.batches[0].vertices[0].position[a], c.expected[a], 1e-5);
-    }
-    for (const char* fields : {"scale -1 1 1", "scale 1 -2 -1\nrotation 30 40 50", "mirror 1\nscale 1 1 -1"}) {
+TEST(Mqo, ObjectLocalAxesLeaveTheVerticesWhereTheFileHasThem) {
+    for (const char* fields : {"translation 0 5 0", "scale 2 -3 4", "rotation 90 45 30",
+                               "scale -1 1 1\nrotation 30 40 50\ntranslation 1 2 3"}) {
         SCOPED_TRACE(fields);
-        MqoModel m = parse(document(box(0.5f, 1, -1, 1, 0.5f, 1, fields)));
-        EXPECT_GT(signed_volume(m), 0);
-        expect_well_formed(m);
+        MqoModel m = parse(document(object({"1 2 3", "7 8 9", "7 9 8"}, {"3 V(0 1 2)"}, fields)));
+        ASSERT_EQ(triangles(m), 1u);
+        const float expected[3] = {1, 2, 3};
+        for (int a = 0; a < 3; ++a) EXPECT_EQ(m.batches[0].vertices[0].position[a], expected[a]);
     }
 }
 
@@ -429,7 +412,7 @@ std::vector<fs::path> sample_files() {
 
 TEST(Mqo, RealFilesLoadSolid) {
     std::vector<fs::path> files = sample_files();
-    if (files.empty()) GTEST_SKIP() << "no sample models in " << kSamples;
+    ASSERT_FALSE(files.empty()) << "no sample models in " << kSamples;
     // Closed objects only: their signed volume is positive when the fronts face out.
     const char* const closed[] = {"01_", "03_", "04_", "05_", "06_", "10_"};
     for (const fs::path& file : files) {
@@ -474,7 +457,6 @@ TEST(Mqo, BrokenFilesAreRefused) {
         document(object({"0 0 0", "1 0 inf", "0 0 1"}, {"3 V(0 1 2)"})),
         document(object({"0 0 0", "1 0 1e39", "0 0 1"}, {"3 V(0 1 2)"})),
         document(object({"0 0 0", "1 0", "0 0 1"}, {"3 V(0 1 2)"})),
-        document(object(kTriangle, {"3 V(0 1 2)"}, "scale 3e38 1 1\ntranslation 3e38 0 0")),  // out of range once placed
         document("Object \"o\" {\nvertex 2147483647 {\n0 0 0\n}\n}\n"),
         document("Object \"o\" {\nvertex 99999999999999999999 {\n}\n}\n"),
         document("Object \"o\" {\nface 2000000000 {\n}\n}\n"),
@@ -502,7 +484,7 @@ TEST(Mqo, BrokenFilesAreRefused) {
 
 TEST(Mqo, CutFilesAreRefused) {
     std::vector<fs::path> files = sample_files();
-    if (files.empty()) GTEST_SKIP() << "no sample models in " << kSamples;
+    ASSERT_FALSE(files.empty()) << "no sample models in " << kSamples;
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
         const std::string data = read_file(file);

@@ -1,4 +1,83 @@
-// Not built yet: filled in by its own change.
 #include "ui/hud.h"
 
-void draw_hud() {}
+#include "app/game_state.h"
+#include "platform/kit.h"
+
+namespace {
+struct HudLine {
+    const char* label;
+    uint32_t colour;
+    int small_x, small_y;  // 800x600
+    int large_x, large_y;  // 1024x768
+};
+
+constexpr uint32_t WHITE = 0xFFFFFF;
+
+// In the small window the lifetime totals move to a column of their own on
+// the left, or the right column would run off the bottom.
+const HudLine HUD_LINES[] = {
+    {"コイン", 0xFFFF00, 600, 30, 830, 30},
+    {"のこりスピン", WHITE, 600, 70, 830, 70},
+    {"のこりシャワー", WHITE, 600, 110, 830, 110},
+    {"のこりウォール", WHITE, 600, 150, 830, 150},
+    {"かくとくコイン", WHITE, 30, 30, 830, 230},
+    {"いれたコイン", WHITE, 30, 70, 830, 270},
+    {"よこおちコイン", WHITE, 30, 110, 830, 310},
+    {"スピンかいすう", WHITE, 600, 210, 830, 390},
+    {"ブラックセブン", 0x808080, 600, 250, 830, 430},
+    {"レッドセブン", 0xFF8080, 600, 290, 830, 470},
+    {"BAR", WHITE, 600, 330, 830, 510},
+    {"ベル", 0xFFD020, 600, 370, 830, 550},
+    {"プラム", 0x8080FF, 600, 410, 830, 590},
+    {"スイカ", 0x80FF80, 600, 450, 830, 630},
+    {"オレンジ", 0xFFB080, 600, 490, 830, 670},
+    {"レモン", 0xFFFF00, 600, 530, 830, 710},
+    {"だいのうえのコイン", WHITE, 30, 520, 30, 690},
+};
+constexpr int HUD_LINE_COUNT = sizeof HUD_LINES / sizeof HUD_LINES[0];
+
+int coins_on_field() {
+    int count = 0;
+    for (const Coin* coin = game.coin_first; coin; coin = coin->next) ++count;
+    return count;
+}
+
+void draw_frame_rate(int x, int y) {
+    double cyan_from, yellow_from;
+    switch (game.frame_mode) {
+    case Normal: cyan_from = 25; yellow_from = 15; break;
+    case Lite: cyan_from = 10; yellow_from = 5; break;
+    case HighSpec: cyan_from = 50; yellow_from = 30; break;
+    default: return;
+    }
+    uint32_t colour = game.fps >= cyan_from ? 0x00FFFF : game.fps >= yellow_from ? 0xFFFF00 : 0xFF0000;
+    kit_draw_text(x, y, colour, game.hud_font, "FPS: %4.1f", game.fps);
+}
+}  // namespace
+
+void draw_hud() {
+    const CountBlock& counts = game.counts;
+    const int32_t values[HUD_LINE_COUNT] = {
+        game.own_coin,
+        game.spin_left,
+        game.shower_pool + game.shower_special_pool,
+        (game.wall_left + 59) / 60,  // ticks of 1/60 s, shown as whole seconds rounded up
+        counts.won_total,
+        counts.inserted_count,
+        counts.side_total,
+        counts.spin_count,
+        counts.symbol_hits[0], counts.symbol_hits[1], counts.symbol_hits[2], counts.symbol_hits[3],
+        counts.symbol_hits[4], counts.symbol_hits[5], counts.symbol_hits[6], counts.symbol_hits[7],
+        coins_on_field(),
+    };
+    bool small = game.small_window != 0;
+    for (int i = 0; i < HUD_LINE_COUNT; ++i) {
+        const HudLine& line = HUD_LINES[i];
+        int x = small ? line.small_x : line.large_x;
+        int y = small ? line.small_y : line.large_y;
+        kit_draw_text(x, y, line.colour, game.hud_font, "%s", line.label);
+        kit_draw_text(x, y + 20, line.colour, game.hud_font, "%9d", values[i]);
+    }
+    if (small) draw_frame_rate(30, 560);
+    else draw_frame_rate(30, 730);
+}

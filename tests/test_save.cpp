@@ -1,0 +1,542 @@
+#include <gtest/gtest.h>
+
+#include <btBulletDynamicsCommon.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/game_state.h"
+#include "coins/registry.h"
+#include "physics/bodies.h"
+#include "tests/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+using SaveSet = std::map<std::string, Bytes>;  // file name in savedata/ -> contents
+
+const char* const SAVE_NAMES[7] = {"own_coin.dat", "coin_position.dat", "shower.dat", "wall.dat",
+                                   "pusher.dat",   "slot.dat",          "count.dat"};
+
+void put(Bytes& out, uint32_t bits) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(bits >> shift));
+}
+Bytes ints(std::initializer_list<int32_t> values) {
+    Bytes out;
+    for (int32_t v : values) put(out, static_cast<uint32_t>(v));
+    return out;
+}
+Bytes floats(std::initializer_list<float> values) {
+    Bytes out;
+    for (float v : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        put(out, bits);
+    }
+    return out;
+}
+int32_t int_at(const Bytes& bytes, size_t offset) {
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(bytes.at(offset + i)) << (8 * i);
+    return static_cast<int32_t>(bits);
+}
+float float_at(const Bytes& bytes, size_t offset) {
+    int32_t bits = int_at(bytes, offset);
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+// kind, position x y z, rotation w x y z, linear velocity, angular velocity
+Bytes coin_record(int32_t kind, std::initializer_list<float> thirteen) {
+    Bytes out = ints({kind});
+    Bytes rest = floats(thirteen);
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+Bytes coin_file(int32_t count, const std::vector<Bytes>& records) {
+    Bytes out = ints({count});
+    for (const Bytes& r : records) out.insert(out.end(), r.begin(), r.end());
+    return out;
+}
+
+const Bytes LYING_COIN = coin_record(7, {1, 0.5f, 2, 0.70710677f, 0.70710677f, 0, 0, 0.25f, 0, 0, 0, 0, 0.5f});
+const Bytes FALLING_COIN = coin_record(12, {-3, 12, -9, 1, 0, 0, 0, 0, -4, 0, 0, 0, 0});
+const Bytes SIDE_COIN = coin_record(2, {9, 1, 1, 0, 0, 0.70710677f, 0.70710677f, 0, 0, 0, 0, 0, 0});
+
+// A game in the middle of play, as a well-formed set.
+SaveSet sample_set() {
+    return {
+        {"own_coin.dat", ints({4321})},
+        {"coin_position.dat", coin_file(3, {LYING_COIN, FALLING_COIN, SIDE_COIN})},
+        {"shower.dat", ints({3, 500, 2000})},
+        {"wall.dat", ints({1200, -6})},
+        {"pusher.dat", floats({90.0f})},
+        {"slot.dat", ints({12, Spinning, 4, 2, 5, 7})},
+        {"count.dat", ints({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
+    };
+}
+
+void write_file(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+Bytes read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+void write_set(const SaveSet& set) {
+    fs::create_directories("savedata");
+    for (const auto& [name, bytes] : set) write_file(fs::path("savedata") / name, bytes);
+}
+SaveSet read_set(const fs::path& folder = "savedata") {
+    SaveSet set;
+    for (const char* name : SAVE_NAMES)
+        if (fs::exists(folder / name)) set[name] = read_file(folder / name);
+    return set;
+}
+std::vector<std::string> folder_entries(const fs::path& folder = "savedata") {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+std::vector<fs::path> damaged_copies() {
+    std::vector<fs::path> found;
+    if (!fs::is_directory("savedata")) return found;
+    for (const auto& entry : fs::directory_iterator("savedata"))
+        if (entry.path().filename().string().rfind("damaged-", 0) == 0) found.push_back(entry.path());
+    return found;
+}
+
+std::vector<int> coin_kinds() {
+    std::vector<int> kinds;
+    for (const Coin* coin = game.coin_first; coin; coin = coin->next) kinds.push_back(coin->kind);
+    return kinds;
+}
+
+// Starts the game from what is in savedata/ and returns what it wrote on stderr.
+std::string start_and_capture(uint32_t seed = 1) {
+    testing::internal::CaptureStderr();
+    start_headless_game(Normal, 0, seed);
+    return testing::internal::GetCapturedStderr();
+}
+std::string stop_and_capture() {
+    testing::internal::CaptureStderr();
+    stop_headless_game();
+    return testing::internal::GetCapturedStderr();
+}
+size_t line_count(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+struct CoinSnapshot {
+    int kind;
+    bool spin_check_pending;
+    btVector3 origin;
+    btQuaternion rotation;
+    btVector3 linear, angular;
+};
+std::vector<CoinSnapshot> snapshot_coins() {
+    std::vector<CoinSnapshot> coins;
+    for (const Coin* coin = game.coin_first; coin; coin = coin->next) {
+        btTransform pose = body_pose(coin->body);
+        coins.push_back({coin->kind, coin->spin_check_pending, pose.getOrigin(), pose.getRotation(),
+                         coin->body->getLinearVelocity(), coin->body->getAngularVelocity()});
+    }
+    return coins;
+}
+}  // namespace
+
+TEST(SaveFiles, FirstStartLaysOutANewGameAndSavesItByteForByte) {
+    GameFolder folder(false);
+    std::string report = start_and_capture();
+    EXPECT_EQ(report, "");  // a first run is no fault
+    EXPECT_EQ(game.own_coin, 10000);
+    EXPECT_EQ(game.counts.inserted_count, 0);
+    EXPECT_EQ(game.counts.won_total, 0);
+    EXPECT_EQ(game.wall_height, -10.0);
+    EXPECT_EQ(game.pusher_phase, 0.0f);
+    EXPECT_EQ(game.slot_state, Idle);
+    int reels[3] = {game.reels[0], game.reels[1], game.reels[2]};
+    for (const Coin* coin = game.coin_first; coin; coin = coin->next) EXPECT_TRUE(coin->spin_check_pending);
+    EXPECT_FALSE(fs::exists("savedata"));
+    EXPECT_EQ(stop_and_capture(), "");
+
+    // The folder is made by the save, which leaves exactly the seven files.
+    std::vector<std::string> expected_names(std::begin(SAVE_NAMES), std::end(SAVE_NAMES));
+    std::sort(expected_names.begin(), expected_names.end());
+    EXPECT_EQ(folder_entries(), expected_names);
+    SaveSet saved = read_set();
+    EXPECT_EQ(saved["own_coin.dat"], ints({10000}));
+    EXPECT_EQ(saved["shower.dat"], ints({0, 0, 0}));
+    EXPECT_EQ(saved["wall.dat"], ints({0, -10}));
+    EXPECT_EQ(saved["pusher.dat"], floats({0.0f}));
+    EXPECT_EQ(saved["slot.dat"], ints({0, Idle, 0, reels[0], reels[1], reels[2]}));
+    EXPECT_EQ(saved["count.dat"], Bytes(48, 0));
+
+    struct Placed {
+        int kind;
+        float x, y, z;
+    };
+    const std::vector<Placed> layout = {
+        {7, -2, 1.6f, 1}, {7, -2, 1.6f, 3}, {7, -2, 1.6f, 5}, {7, 0, 1.6f, 1},  {7, 0, 1.6f, 3},
+        {7, 0, 1.6f, 5},  {7, 2, 1.6f, 1},  {7, 2, 1.6f, 3},  {7, 2, 1.6f, 5},  {7, -1, 4.8f, 2},
+        {7, -1, 4.8f, 4}, {7, 1, 4.8f, 2},  {7, 1, 4.8f, 4},  {7, 0, 8.0f, 3},  {7, -7, 1.6f, 4},
+        {7, -5, 1.6f, 4}, {7, -6, 4.8f, 4}, {7, 5, 1.6f, 4},  {7, 7, 1.6f, 4},  {7, 6, 4.8f, 4},
+        {13, 8, 0.4f, 8}, {13, 8, 2.0f, 8}, {13, -8, 0.4f, 8}, {13, -8, 2.0f, 8}, {11, -4, 0.4f, 9},
+        {11, 0, 0.4f, 9}, {11, 4, 0.4f, 9}, {11, -2, 1.2f, 9}, {11, 2, 1.2f, 9}, {11, 0, 2.0f, 9},
+    };
+    const Bytes& coins = saved["coin_position.dat"];
+    ASSERT_EQ(coins.size(), 4 + 56 * layout.size());
+    EXPECT_EQ(int_at(coins, 0), 30);
+    for (size_t i = 0; i < layout.size(); ++i) {
+        SCOPED_TRACE(i);
+        size_t at = 4 + 56 * i;
+        EXPECT_EQ(int_at(coins, at), layout[i].kind);
+        EXPECT_EQ(float_at(coins, at + 4), layout[i].x);
+        EXPECT_EQ(float_at(coins, at + 8), layout[i].y);
+        EXPECT_EQ(float_at(coins, at + 12), layout[i].z);
+        // Flat: a quarter turn about X, w first.
+        EXPECT_NEAR(float_at(coins, at + 16), 0.70710677f, 1e-6);
+        EXPECT_NEAR(float_at(coins, at + 20), 0.70710677f, 1e-6);
+        EXPECT_NEAR(float_at(coins, at + 24), 0.0f, 1e-6);
+        EXPECT_NEAR(float_at(coins, at + 28), 0.0f, 1e-6);
+        for (size_t v = at + 32; v < at + 56; v += 4) EXPECT_EQ(float_at(coins, v), 0.0f);
+    }
+}
+
+TEST(SaveFiles, ClosingTheWindowSavesTheGame) {
+    GameFolder folder(false);
+    run_headless(3);
+    EXPECT_EQ(read_set().size(), 7u);
+    EXPECT_EQ(read_set()["own_coin.dat"], ints({10000}));
+}
+
+TEST(SaveFiles, SaveThenLoadResumesEverythingExactly) {
+    struct SlotMoment {
+        const char* name;
+        int32_t spin_left, state, timer, reels[3];
+    };
+    const SlotMoment moments[] = {
+        {"mid-spin", 7, Spinning, 5, {3, 3, 1}},
+        {"waiting to pay", 0, Won, 100, {0, 0, 0}},
+    };
+    for (const SlotMoment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        GameFolder folder(false);
+        start_headless_game();
+        // Beside the layout: one coin still in the nail board, one tumbling.
+        add_coin(gold_deka, {1.5f, 12.0f, -8.0f}, {0.1f, 0.2f, 0.3f, 0.92736185f}, {0, -3.5f, 0.25f}, {1, 2, 3});
+        add_coin(silver_normal, {0.0f, 2.3f, -8.0f}, {0.6f, 0.0f, 0.0f, 0.8f}, {0.5f, 0, 0}, {0, 0, -7});
+        game.own_coin = 123456;
+        game.shower_cooldown = 3;
+        game.shower_pool = 777;
+        game.shower_special_pool = 2000;
+        game.wall_left = 1234;
+        game.wall_height = -6.5;
+        game.pusher_phase = 123.5f;
+        game.spin_left = moment.spin_left;
+        game.slot_state = moment.state;
+        game.slot_timer = moment.timer;
+        for (int i = 0; i < 3; ++i) game.reels[i] = moment.reels[i];
+        game.counts = {11, 22, 33, 44, {1, 2, 3, 4, 5, 6, 7, 8}};
+        std::vector<CoinSnapshot> before = snapshot_coins();
+        stop_headless_game();
+
+        EXPECT_EQ(start_and_capture(99), "");
+        std::vector<CoinSnapshot> after = snapshot_coins();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(after[i].kind, before[i].kind);
+            EXPECT_EQ(after[i].origin, before[i].origin);
+            EXPECT_NEAR(std::fabs(after[i].rotation.dot(before[i].rotation)), 1.0f, 1e-6);
+            EXPECT_EQ(after[i].linear, before[i].linear);
+            EXPECT_EQ(after[i].angular, before[i].angular);
+            // Only a coin still above the spin gate's height keeps its test.
+            EXPECT_EQ(after[i].spin_check_pending, before[i].origin.y() >= 8.0f);
+        }
+        EXPECT_EQ(game.own_coin, 123456);
+        EXPECT_EQ(game.shower_cooldown, 3);
+        EXPECT_EQ(game.shower_pool, 777);
+        EXPECT_EQ(game.shower_special_pool, 2000);
+        EXPECT_EQ(game.wall_left, 1234);
+        EXPECT_EQ(game.wall_height, -6.0);
+        EXPECT_EQ(game.pusher_phase, 123.5f);
+        EXPECT_EQ(game.spin_left, moment.spin_left);
+        EXPECT_EQ(game.slot_state, moment.state);
+        EXPECT_EQ(game.slot_timer, moment.timer);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(game.reels[i], moment.reels[i]);
+        const CountBlock counts = {11, 22, 33, 44, {1, 2, 3, 4, 5, 6, 7, 8}};
+        EXPECT_EQ(std::memcmp(&game.counts, &counts, sizeof counts), 0);
+        stop_headless_game();
+    }
+}
+
+TEST(SaveFiles, IncompleteSetsFollowTheFileOrder) {
+    struct Partial {
+        const char* name;
+        std::function<void(SaveSet&)> change;
+        bool reported;  // a set partly there is kept aside and named on stderr
+        std::function<void()> check;
+    };
+    auto only = [](std::vector<std::string> kept) {
+        return [kept](SaveSet& set) {
+            SaveSet trimmed;
+            for (const std::string& name : kept) trimmed[name] = set[name];
+            set = trimmed;
+        };
+    };
+    auto new_game = [] {
+        EXPECT_EQ(game.own_coin, 10000);
+        EXPECT_EQ(coin_kinds().size(), 30u);
+        EXPECT_EQ(game.wall_left, 0);
+        EXPECT_EQ(game.wall_height, -10.0);
+        EXPECT_EQ(game.shower_pool, 0);
+        EXPECT_EQ(game.pusher_phase, 0.0f);
+        EXPECT_EQ(game.counts.won_total, 0);
+    };
+    const Partial cases[] = {
+        {"only the stock", only({"own_coin.dat"}), true, new_game},
+        {"no coins counted",
+         [](SaveSet& set) { set["coin_position.dat"] = ints({0}); }, false,
+         [] {
+             EXPECT_TRUE(coin_kinds().empty());
+             EXPECT_EQ(game.own_coin, 4321);
+             EXPECT_EQ(game.shower_pool, 500);
+             EXPECT_EQ(game.counts.symbol_hits[7], 12);
+         }},
+        {"a negative count",
+         [](SaveSet& set) { set["coin_position.dat"] = ints({-2}); }, true,
+         [] {
+             EXPECT_TRUE(coin_kinds().empty());
+             EXPECT_EQ(game.own_coin, 4321);
+             EXPECT_EQ(game.wall_left, 1200);
+             EXPECT_EQ(game.counts.symbol_hits[7], 12);
+         }},
+        {"coins read, then the pusher file missing",
+         only({"own_coin.dat", "coin_position.dat", "shower.dat", "wall.dat"}), true,
+         [&] {
+             new_game();
+             EXPECT_EQ(coin_kinds().front(), gold_long);  // the layout, not the saved coins
+         }},
+        {"slot read, then the counters missing",
+         only({"own_coin.dat", "coin_position.dat", "shower.dat", "wall.dat", "pusher.dat", "slot.dat"}), true,
+         [&] {
+             new_game();
+             EXPECT_EQ(game.spin_left, 12);
+             EXPECT_EQ(game.slot_state, Idle);
+         }},
+    };
+    for (const Partial& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder folder(false);
+        SaveSet set = sample_set();
+        c.change(set);
+        write_set(set);
+        std::string report = start_and_capture();
+        c.check();
+        if (c.reported) {
+            EXPECT_EQ(line_count(report), 1u) << report;
+            std::vector<fs::path> copies = damaged_copies();
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_NE(report.find(copies[0].string()), std::string::npos) << report;
+            EXPECT_EQ(read_set(copies[0]), set);
+        } else {
+            EXPECT_EQ(report, "");
+            EXPECT_TRUE(damaged_copies().empty());
+        }
+        stop_headless_game();
+    }
+}
+
+TEST(SaveFiles, DamagedSetsAreRepairedReportedAndKeptAside) {
+    struct Damage {
+        const char* name;
+        std::function<void(SaveSet&)> damage;
+        const char* report_names;  // what the one line must mention
+        std::function<void()> check;
+    };
+    auto replace_record = [](int index, const Bytes& record) {
+        return [index, record](SaveSet& set) {
+            Bytes& file = set["coin_position.dat"];
+            std::copy(record.begin(), record.end(), file.begin() + 4 + 56 * index);
+        };
+    };
+    auto kinds_are = [](std::vector<int> expected) { return [expected] { EXPECT_EQ(coin_kinds(), expected); }; };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Damage cases[] = {
+        {"stock file cut short", [](SaveSet& s) { s["own_coin.dat"].resize(2); }, "own_coin.dat",
+         [] {
+             EXPECT_EQ(game.own_coin, 10000);
+             EXPECT_EQ(coin_kinds().size(), 3u);
+             EXPECT_EQ(game.counts.inserted_count, 1);
+         }},
+        {"stock file too long", [](SaveSet& s) { s["own_coin.dat"].push_back(9); }, "own_coin.dat",
+         [] { EXPECT_EQ(game.own_coin, 4321); }},
+        {"coin file without a count", [](SaveSet& s) { s["coin_position.dat"].resize(3); }, "coin_position.dat",
+         [] {
+             EXPECT_TRUE(coin_kinds().empty());
+             EXPECT_EQ(game.own_coin, 4321);
+             EXPECT_EQ(game.shower_special_pool, 2000);
+         }},
+        {"coin file cut inside its last record", [](SaveSet& s) { s["coin_position.dat"].resize(4 + 56 * 2 + 30); },
+         "coin_position.dat", kinds_are({7, 12})},
+        {"a count far beyond the records",
+         [](SaveSet& s) { s["coin_position.dat"] = coin_file(0x7FFFFFFF, {LYING_COIN, FALLING_COIN}); },
+         "coin_position.dat", kinds_are({7, 12})},
+        {"records beyond the count",
+         [](SaveSet& s) { s["coin_position.dat"] = coin_file(1, {LYING_COIN, FALLING_COIN}); },
+         "coin_position.dat", kinds_are({7})},
+        {"a kind above 13", replace_record(1, coin_record(14, {0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+         "coin_position.dat", kinds_are({7, 2})},
+        {"a negative kind", replace_record(0, coin_record(-1, {0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+         "coin_position.dat", kinds_are({12, 2})},
+        {"a position that is not a number",
+         replace_record(2, coin_record(2, {nan, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0})), "coin_position.dat",
+         kinds_are({7, 12})},
+        {"an infinite velocity", replace_record(0, coin_record(7, {1, 1, 1, 1, 0, 0, 0, 0, inf, 0, 0, 0, 0})),
+         "coin_position.dat", kinds_are({12, 2})},
+        {"a zeroed record", replace_record(1, Bytes(56, 0)), "coin_position.dat", kinds_are({7, 2})},
+        {"the shower file cut short", [](SaveSet& s) { s["shower.dat"].resize(8); }, "shower.dat",
+         [] {
+             EXPECT_EQ(game.shower_pool, 0);
+             EXPECT_EQ(game.shower_special_pool, 0);
+             EXPECT_EQ(game.wall_left, 1200);
+         }},
+        {"a wall above the field", [](SaveSet& s) { s["wall.dat"] = ints({1200, 5}); }, "wall.dat",
+         [] {
+             EXPECT_EQ(game.wall_height, 0.0);
+             EXPECT_EQ(game.wall_left, 1200);
+         }},
+        {"a wall below its lowest", [](SaveSet& s) { s["wall.dat"] = ints({0, -2000000000}); }, "wall.dat",
+         [] { EXPECT_EQ(game.wall_height, -10.0); }},
+        {"a pusher phase that is not a number", [&](SaveSet& s) { s["pusher.dat"] = floats({nan}); }, "pusher.dat",
+         [] { EXPECT_EQ(game.pusher_phase, 0.0f); }},
+        {"a pusher phase past a full turn", [](SaveSet& s) { s["pusher.dat"] = floats({400.0f}); }, "pusher.dat",
+         [] { EXPECT_EQ(game.pusher_phase, 0.0f); }},
+        {"a slot state out of range", [](SaveSet& s) { s["slot.dat"] = ints({12, 3, 4, 2, 5, 7}); }, "slot.dat",
+         [] {
+             EXPECT_EQ(game.spin_left, 12);
+             EXPECT_EQ(game.slot_state, Idle);
+             EXPECT_EQ(game.slot_timer, 0);
+         }},
+        {"a reel symbol out of range", [](SaveSet& s) { s["slot.dat"] = ints({12, Won, 4, 8, 8, 8}); }, "slot.dat",
+         [] {
+             EXPECT_EQ(game.spin_left, 12);
+             EXPECT_EQ(game.slot_state, Idle);
+             for (int reel : game.reels) EXPECT_TRUE(reel >= 0 && reel < 8) << reel;
+         }},
+        {"a negative slot timer", [](SaveSet& s) { s["slot.dat"] = ints({12, Spinning, -5, 2, 5, 7}); }, "slot.dat",
+         [] {
+             EXPECT_EQ(game.slot_state, Spinning);
+             EXPECT_EQ(game.slot_timer, 0);
+             EXPECT_EQ(game.reels[2], 7);
+         }},
+        {"the counters too long", [](SaveSet& s) { s["count.dat"].resize(60, 0xFF); }, "count.dat",
+         [] { EXPECT_EQ(game.counts.symbol_hits[7], 12); }},
+        {"the counters unreadable",
+         [](SaveSet& s) { s.erase("count.dat"); fs::create_directories("savedata/count.dat"); }, "count.dat",
+         [] {
+             EXPECT_EQ(game.own_coin, 10000);
+             EXPECT_EQ(game.spin_left, 12);
+         }},
+    };
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder folder(false);
+        SaveSet set = sample_set();
+        c.damage(set);
+        write_set(set);
+        std::string report = start_and_capture();
+        c.check();
+        EXPECT_EQ(line_count(report), 1u) << report;
+        EXPECT_NE(report.find(c.report_names), std::string::npos) << report;
+        std::vector<fs::path> copies = damaged_copies();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_NE(report.find(copies[0].string() + "/"), std::string::npos) << report;
+        EXPECT_EQ(read_set(copies[0]), set);
+        if (fs::is_directory("savedata/count.dat")) fs::remove("savedata/count.dat");
+        stop_headless_game();
+        // What the game wrote over it loads without a word.
+        EXPECT_EQ(start_and_capture(), "");
+        stop_headless_game();
+        EXPECT_EQ(damaged_copies().size(), 1u);
+    }
+}
+
+TEST(SaveFiles, ACrashWhileSavingLeavesTheOldSetLoadable) {
+    GameFolder folder(false);
+    start_headless_game();
+    stop_headless_game();
+    SaveSet before = read_set();
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The file size limit kills the process in the middle of writing
+        // the coin file's temporary, as a crash or kill -9 would.
+        signal(SIGXFSZ, SIG_DFL);
+        start_headless_game();
+        game.own_coin = 1;
+        rlimit limit = {100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        stop_headless_game();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_TRUE(fs::exists("savedata/own_coin.dat.tmp"));  // it did die while saving
+
+    EXPECT_EQ(read_set(), before);
+    EXPECT_EQ(start_and_capture(), "");
+    EXPECT_EQ(game.own_coin, 10000);
+    EXPECT_EQ(coin_kinds().size(), 30u);
+    game.own_coin = 2;
+    stop_headless_game();
+    EXPECT_EQ(read_set()["own_coin.dat"], ints({2}));
+    EXPECT_EQ(folder_entries().size(), 7u);  // the leftovers were replaced and renamed away
+}
+
+TEST(SaveFiles, ASaveThatCannotBeWrittenLosesNothingOnDisk) {
+    GameFolder folder(false);
+    write_set(sample_set());
+    // The last temporary cannot be made: nothing may be renamed.
+    fs::create_directories("savedata/count.dat.tmp");
+    start_headless_game();
+    game.own_coin = 5;
+    std::string report = stop_and_capture();
+    EXPECT_EQ(line_count(report), 1u) << report;
+    EXPECT_NE(report.find("count.dat.tmp"), std::string::npos) << report;
+    EXPECT_EQ(read_set(), sample_set());
+    std::vector<std::string> expected_names(std::begin(SAVE_NAMES), std::end(SAVE_NAMES));
+    expected_names.push_back("count.dat.tmp");
+    std::sort(expected_names.begin(), expected_names.end());
+    EXPECT_EQ(folder_entries(), expected_names);
+}
+
+TEST(SaveFiles, AFileWhereTheFolderShouldBeIsLeftAlone) {
+    GameFolder folder(false);
+    write_file("savedata", {'k', 'e', 'e', 'p'});
+    EXPECT_EQ(start_and_capture(), "");  // as good as no save at all
+    EXPECT_EQ(game.own_coin, 10000);
+    std::string report = stop_and_capture();
+    EXPECT_EQ(line_count(report), 1u) << report;
+    EXPECT_NE(report.find("savedata"), std::string::npos) << report;
+    EXPECT_EQ(read_file("savedata"), (Bytes{'k', 'e', 'e', 'p'}));
+}
