@@ -55,7 +55,7 @@ int init(const KitDisplaySettings& settings) {
     // Without a display SDL would probe every driver it knows, and some of
     // their libraries complain on stderr on their own.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
-        std::fprintf(stderr, "brasshold: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
+        std::fprintf(stderr, "brasshold: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)\n");
         return -1;
     }
 #endif
@@ -80,9 +80,14 @@ int init(const KitDisplaySettings& settings) {
         return -1;
     }
     w.context = SDL_GL_CreateContext(w.window);
-    if (!w.context || SDL_GL_MakeCurrent(w.window, w.context) != 0 || epoxy_gl_version() < 33) {
-        std::fprintf(stderr, "brasshold: OpenGL 3.3 core is not available: %s\n",
-                     w.context ? "the context is older" : SDL_GetError());
+    if (!w.context || SDL_GL_MakeCurrent(w.window, w.context) != 0) {
+        std::fprintf(stderr, "brasshold: OpenGL 3.3 core is not available: %s\n", SDL_GetError());
+        close_window();
+        return -1;
+    }
+    if (epoxy_gl_version() < 33) {
+        std::fprintf(stderr, "brasshold: OpenGL 3.3 core is not available: the driver offers %d.%d\n",
+                     epoxy_gl_version() / 10, epoxy_gl_version() % 10);
         close_window();
         return -1;
     }

@@ -10,8 +10,8 @@
 #include "platform/kit_backend.h"
 
 // --- renderer (needs a current OpenGL 3.3 core context)
-// Sets up shaders and buffers for a picture of logical_width x
-// logical_height 2D pixels. False with the reason in *error.
+// Sets up shaders and buffers for pictures whose 2D coordinates are the
+// settings' width x height logical pixels. False with the reason in *error.
 bool renderer_init(const KitDisplaySettings& settings, std::string* error);
 void renderer_shutdown();
 void renderer_set_view(const KitView& view);
