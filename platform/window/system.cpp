@@ -47,9 +47,16 @@ std::string save_screenshot() {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32, width * 4,
                                                               SDL_PIXELFORMAT_RGBA32);
     if (!surface) return "";
-    int result = IMG_SavePNG(surface, path.c_str());
+    // Written aside and renamed, so whoever watches the folder never picks
+    // up half a picture.
+    std::string partial = path + ".part";
+    int result = IMG_SavePNG(surface, partial.c_str());
     SDL_FreeSurface(surface);
-    return result == 0 ? path : "";
+    if (result != 0 || std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::remove(partial.c_str());
+        return "";
+    }
+    return path;
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -20,6 +20,11 @@ struct GameWindow {
     SDL_GLContext context = nullptr;
     bool closed = false;
     bool screenshot_wanted = false;
+    // Presses seen since the game last read the input. A tap or a click
+    // shorter than a frame comes and goes between two reads; it still
+    // reads as down once, so it is never lost.
+    uint8_t keys_pressed[256] = {};
+    int buttons_pressed = 0;
 };
 
 GameWindow w;
@@ -117,8 +122,16 @@ int process_messages() {
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) w.closed = true;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) w.closed = true;
-        if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_F12 && !event.key.repeat)
-            w.screenshot_wanted = true;
+        if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+            if (event.key.keysym.scancode == SDL_SCANCODE_F12) w.screenshot_wanted = true;
+            int code = direct_input_code(event.key.keysym.scancode);
+            if (code) w.keys_pressed[code] = 1;
+        }
+        if (event.type == SDL_MOUSEBUTTONDOWN) {
+            if (event.button.button == SDL_BUTTON_LEFT) w.buttons_pressed |= 1;
+            if (event.button.button == SDL_BUTTON_RIGHT) w.buttons_pressed |= 2;
+            if (event.button.button == SDL_BUTTON_MIDDLE) w.buttons_pressed |= 4;
+        }
     }
     return w.closed ? -1 : 0;
 }
@@ -140,8 +153,10 @@ void present(const KitFrame& frame) {
 
 int mouse_buttons() {
     Uint32 state = SDL_GetMouseState(nullptr, nullptr);
-    return ((state & SDL_BUTTON_LMASK) ? 1 : 0) | ((state & SDL_BUTTON_RMASK) ? 2 : 0) |
-           ((state & SDL_BUTTON_MMASK) ? 4 : 0);
+    int buttons = ((state & SDL_BUTTON_LMASK) ? 1 : 0) | ((state & SDL_BUTTON_RMASK) ? 2 : 0) |
+                  ((state & SDL_BUTTON_MMASK) ? 4 : 0) | w.buttons_pressed;
+    w.buttons_pressed = 0;
+    return buttons;
 }
 
 // Where the X server sees the pointer, relative to the window's client
@@ -196,6 +211,10 @@ void read_keys(uint8_t keys[256]) {
             int code = direct_input_code(scancode);
             if (code) keys[code] = 1;
         }
+    for (int code = 0; code < 256; ++code) {
+        keys[code] |= w.keys_pressed[code];
+        w.keys_pressed[code] = 0;
+    }
 }
 
 void message_box(const char* text, const char* caption) {

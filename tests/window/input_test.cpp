@@ -199,3 +199,22 @@ TEST_F(RealWindow, ButtonsAndKeysAreReported) {
 }
 
 }  // namespace
+
+TEST_F(RealWindow, ATapOrClickShorterThanAFrameStillReadsAsDownOnce) {
+    move_to(300, 200);
+    xdotool("windowfocus " + window_);
+    frames_until([] { return false; });  // let the focus and the move arrive
+    // Down and up reach the window together, before the game reads input.
+    xdotool("key a");
+    xdotool("click 3");
+    usleep(200000);
+    kit_process_messages();
+    uint8_t keys[256];
+    kit_read_keys(keys);
+    EXPECT_EQ(keys[KEY_A], 1);
+    EXPECT_EQ(kit_mouse_buttons(), 2);
+    kit_process_messages();
+    kit_read_keys(keys);
+    EXPECT_EQ(keys[KEY_A], 0);
+    EXPECT_EQ(kit_mouse_buttons(), 0);
+}
