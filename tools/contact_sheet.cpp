@@ -194,7 +194,7 @@ Picture cabinet(const Models& m, bool lit, float pusher_z, float wall_height, co
         if (COIN_HALF[k] > 1.0f)  // the long ones lie on their sides
             draw_at(m.coins[k], {x, COIN_RADIUS[k], z}, {0, 0.5f, 0});
         else
-            draw_flat_coin(m.coins[k], {x, COIN_HALF[k], z}, 0.3f * k);
+            draw_flat_coin(m.coins[k], {x, COIN_HALF[k], z}, 0.15f * (k % 3 - 1));
     }
     draw_at(m.coins[0], {-8.5f, 21, -9});
     draw_at(m.coins[0], {4.5f, 9.5f, -9}, {0, 0.4f, 0});
