@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A game ended by SIGTERM or SIGINT saves as one closed by its window: the
+# A game ended by SIGTERM, SIGINT or SIGHUP (its terminal closed) saves as
+# one closed by its window: the
 # seven files are there, whole, with no temporary left over, and the next
 # start loads them without a word about damage.
 set -euo pipefail
@@ -11,7 +12,7 @@ sim="$build/game/brasshold-sim"
 
 size_of() { stat -c %s "$dir/savedata/$1"; }
 
-for signal in TERM INT; do
+for signal in TERM INT HUP; do
   rm -rf "$dir/savedata"
   "$sim" --dir "$dir" --frames 100000000 --auto-drop > "$dir/out.json" 2> "$dir/err.txt" &
   pid=$!
