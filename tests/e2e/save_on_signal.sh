@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A game ended by SIGTERM, SIGINT or SIGHUP (its terminal closed) saves as
-# one closed by its window: the
-# seven files are there, whole, with no temporary left over, and the next
-# start loads them without a word about damage.
+# one closed by its window: the seven files are there, whole, with no
+# temporary left over, and the next start loads them without a word about
+# damage.
 set -euo pipefail
 build=$1
 dir=$(mktemp -d)
