@@ -50,6 +50,16 @@ struct CountBlock {
 };
 static_assert(sizeof(CountBlock) == 48, "count.dat holds exactly twelve 32-bit counters");
 
+// How many coins came onto the field and how they left it, for checking
+// that none goes astray; neither saved nor shown.
+struct CoinTally {
+    uint64_t dropped = 0;  // by the launcher
+    uint64_t poured = 0;   // by the shower
+    uint64_t won = 0;      // over the front edge
+    uint64_t lost = 0;     // off the sides
+    uint64_t cleared = 0;  // taken away all at once (key D, a new game)
+};
+
 struct CabinetModels {
     int floor = -1;
     int side_walls[2] = {-1, -1};
@@ -145,6 +155,7 @@ struct GameState {
     // --- statistics: inserted (launcher), side total (settlement),
     // won total (awards), spin count and hits (slot)
     CountBlock counts = {};
+    CoinTally coin_tally;
 
     GameState();
 };

@@ -1,9 +1,20 @@
 // brasshold-sim: the real game on the headless backend, as fast as the
 // machine runs it, with scripted input; prints one line of JSON at the end.
+//
+// Besides plain runs it measures: a prepared field (--scenario), the
+// pictures drawn for real off screen (--render offscreen), and beside the
+// game, in the same run, the same bodies stepped by Bullet alone
+// (--baseline) and the same models drawn the plainest way (--baseline-draw).
+// Every run also keeps the books of the coins, checks that every body's
+// pose is finite and samples the memory in use each minute of game time.
+#include <btBulletDynamicsCommon.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +28,25 @@
 #include "app/frame_loop.h"
 #include "app/game_state.h"
 #include "app/startup.h"
+#include "bonus/awards.h"
+#include "cabinet/pusher.h"
+#include "coins/layout.h"
+#include "coins/registry.h"
+#include "physics/bodies.h"
+#include "physics/shapes.h"
+#include "physics/world.h"
 #include "platform/headless.h"
+#ifdef BRASSHOLD_HAVE_WINDOW
+#include "platform/window/window_backend.h"
+#endif
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
 
 struct InputEvent {
     uint64_t frame;
@@ -28,28 +55,33 @@ struct InputEvent {
     int key;        // Press/Release: scan code, or -1..-3 for mouse buttons 1, 2, 4
 };
 
+enum class Scenario { None, Field, Shower };
+
 struct Options {
     std::string dir;
     uint64_t frames = 300;
+    bool frames_given = false;
     int mode = Normal;
     bool seeded = false;
     uint32_t seed = 0;
     bool auto_drop = false;
     bool small_window = false;
     std::vector<InputEvent> events;
-};
-
-struct Figures {
-    uint64_t frames = 0;
-    int coins = 0;
-    std::vector<double> update_ms, draw_ms;
+    bool offscreen = false;
+    Scenario scenario = Scenario::None;
+    int field_coins = 0;
+    int64_t settle = -1;  // frames before timing; -1: the scenario's own choice
+    bool baseline = false;
+    bool baseline_draw = false;
 };
 
 [[noreturn]] void usage(const char* message) {
     std::fprintf(stderr,
                  "brasshold-sim: %s\n"
                  "usage: brasshold-sim [--dir DIR] [--frames N] [--mode normal|lite|highspec]\n"
-                 "                     [--seed S] [--auto-drop] [--input FILE] [--small-window]\n",
+                 "                     [--seed S] [--auto-drop] [--input FILE] [--small-window]\n"
+                 "                     [--render headless|offscreen] [--scenario field:N|shower]\n"
+                 "                     [--settle N] [--baseline] [--baseline-draw]\n",
                  message);
     std::exit(2);
 }
@@ -115,6 +147,39 @@ std::string staged_game_folder(const char* argv0) {
     return self.parent_path().string();
 }
 
+// A scenario starts from a new game, whatever is saved where the assets
+// are, and leaves that save alone: it runs in a folder of its own that
+// links to the assets and is removed at the end.
+std::string scratch_folder(const std::string& assets) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brasshold-sim-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "brasshold-sim: cannot make a folder for the scenario: %s\n", std::strerror(errno));
+        return "";
+    }
+    std::error_code error;
+    std::filesystem::path source = std::filesystem::absolute(assets, error);
+    for (const char* folder : {"model", "sound", "font", "image"})
+        std::filesystem::create_directory_symlink(source / folder, std::filesystem::path(pattern) / folder, error);
+    return pattern;
+}
+
+void read_scenario(const std::string& text, Options* options) {
+    if (text == "shower") {
+        options->scenario = Scenario::Shower;
+    } else if (text.rfind("field:", 0) == 0) {
+        uint64_t coins = parse_number(text.substr(6), "--scenario field:N");
+        if (coins < 1 || coins > 5000) usage("field:N takes 1 to 5000 coins");
+        options->scenario = Scenario::Field;
+        options->field_coins = static_cast<int>(coins);
+    } else {
+        usage(("unknown scenario " + text).c_str());
+    }
+}
+
+int frames_per_second(int mode) { return 1000 / frame_period_ms(mode); }
+
+constexpr int FIELD_TIMED_SECONDS = 3;
+
 Options read_command_line(int argc, char** argv) {
     Options options;
     options.dir = staged_game_folder(argv[0]);
@@ -125,7 +190,10 @@ Options read_command_line(int argc, char** argv) {
             return argv[++i];
         };
         if (arg == "--dir") options.dir = value();
-        else if (arg == "--frames") options.frames = parse_number(value(), "--frames");
+        else if (arg == "--frames") {
+            options.frames = parse_number(value(), "--frames");
+            options.frames_given = true;
+        }
         else if (arg == "--mode") {
             std::string mode = value();
             if (mode == "normal") options.mode = Normal;
@@ -140,8 +208,24 @@ Options read_command_line(int argc, char** argv) {
         } else if (arg == "--auto-drop") options.auto_drop = true;
         else if (arg == "--input") options.events = read_script(value());
         else if (arg == "--small-window") options.small_window = true;
+        else if (arg == "--render") {
+            std::string render = value();
+            if (render == "offscreen") options.offscreen = true;
+            else if (render != "headless") usage(("unknown renderer " + render).c_str());
+        } else if (arg == "--scenario") read_scenario(value(), &options);
+        else if (arg == "--settle") options.settle = static_cast<int64_t>(parse_number(value(), "--settle"));
+        else if (arg == "--baseline") options.baseline = true;
+        else if (arg == "--baseline-draw") options.baseline_draw = true;
         else usage(("unknown option " + arg).c_str());
     }
+#ifndef BRASSHOLD_HAVE_WINDOW
+    if (options.offscreen || options.baseline_draw) usage("this build has no renderer (no window backend)");
+#endif
+    if (options.baseline_draw && !options.offscreen) usage("--baseline-draw needs --render offscreen");
+    // A laid field stands for a few seconds before its stacks start to
+    // topple and the count falls: the timing stays within them.
+    if (options.scenario == Scenario::Field && !options.frames_given)
+        options.frames = FIELD_TIMED_SECONDS * frames_per_second(options.mode);
     return options;
 }
 
@@ -174,10 +258,412 @@ int count_coins() {
     return coins;
 }
 
+// ---------------------------------------------------------------------------
+// Memory
+
+double resident_mb() {
+    long pages = 0, resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm) return 0.0;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double peak_resident_mb() {
+    rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// ---------------------------------------------------------------------------
+// Scenarios
+
+// Flat coins in layers over the field and the top of the pusher, the kinds
+// taken in turn, mostly the thin ones a field is made of; each stack as
+// high as its coins are thick. Stacks on the pusher stay below the start
+// board; the field's stand clear of the pusher at the back of its stroke.
+void lay_field(int count) {
+    static const int KINDS[] = {silver_normal, gold_normal, silver_atsu, silver_normal, gold_atsu,
+                                silver_naga,   silver_normal, gold_naga, silver_long,  gold_long};
+    struct Stack {
+        float x, z, top, ceiling;
+    };
+    std::vector<Stack> stacks;
+    const float pitch = 2.02f;
+    for (int i = 0; i < 11; ++i) {
+        float x = -10.1f + pitch * static_cast<float>(i);
+        for (int j = 0; j < 5; ++j) stacks.push_back({x, 1.1f + pitch * static_cast<float>(j), 0.0f, 1e9f});
+        if (i < 10)
+            for (int j = 0; j < 3; ++j) stacks.push_back({x + 1.01f, -8.95f + pitch * static_cast<float>(j), 4.0f, 7.8f});
+    }
+    btQuaternion flat(0.0f, static_cast<float>(SIMD_HALF_PI), 0.0f);
+    const CoinRotation lying = {flat.x(), flat.y(), flat.z(), flat.w()};
+    int laid = 0;
+    for (size_t cell = 0; laid < count; cell = (cell + 1) % stacks.size()) {
+        int kind = KINDS[laid % (sizeof KINDS / sizeof KINDS[0])];
+        const btCylinderShapeZ* shape = static_cast<const btCylinderShapeZ*>(catalogue_shape(coin_shape_slot(kind)));
+        float half = shape->getHalfExtentsWithMargin().z();
+        Stack& stack = stacks[cell];
+        if (stack.top + 2.0f * half > stack.ceiling) {
+            // Full: once every stack on the pusher is, the field takes the rest.
+            bool room = false;
+            for (const Stack& other : stacks) room = room || other.top + 2.0f * half <= other.ceiling;
+            if (!room) break;
+            continue;
+        }
+        restore_coin(kind, {stack.x, stack.top + half, stack.z}, lying, {0, 0, 0}, {0, 0, 0});
+        stack.top += 2.0f * half + 0.01f;
+        ++laid;
+    }
+}
+
+void prepare_scenario(const Options& options) {
+    if (options.scenario == Scenario::None) return;
+    start_new_game();
+    if (options.scenario == Scenario::Field) {
+        remove_all_coins();
+        lay_field(options.field_coins);
+    } else {
+        award_won_coin(pink);
+    }
+}
+
+// The shower's field is steady once its count has stayed within a tenth
+// of itself for ten seconds of game time.
+struct SteadyWatch {
+    std::vector<int> counts;
+    bool steady(int coins, int window) {
+        counts.push_back(coins);
+        if (static_cast<int>(counts.size()) < window) return false;
+        auto begin = counts.end() - window;
+        int low = *std::min_element(begin, counts.end());
+        int high = *std::max_element(begin, counts.end());
+        return high - low <= 0.1 * 0.5 * (low + high);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The same bodies stepped by Bullet alone. The world is made and stepped by
+// the game's own physics functions, with the game's record pointing at it
+// for the call, so its settings and its step are the game's exactly.
+
+struct WorldParts {
+    btDefaultCollisionConfiguration* collision_configuration;
+    btCollisionDispatcher* dispatcher;
+    btBroadphaseInterface* broadphase;
+    btSequentialImpulseConstraintSolver* solver;
+    btDiscreteDynamicsWorld* dynamics_world;
+    std::vector<btCollisionShape*> shape_catalogue;
+};
+
+WorldParts take_world() {
+    WorldParts parts = {game.collision_configuration, game.dispatcher, game.broadphase, game.solver,
+                        game.dynamics_world, std::move(game.shape_catalogue)};
+    game.shape_catalogue.clear();
+    return parts;
+}
+
+void put_world(WorldParts& parts) {
+    game.collision_configuration = parts.collision_configuration;
+    game.dispatcher = parts.dispatcher;
+    game.broadphase = parts.broadphase;
+    game.solver = parts.solver;
+    game.dynamics_world = parts.dynamics_world;
+    game.shape_catalogue = std::move(parts.shape_catalogue);
+}
+
+class BulletAlone {
+public:
+    // A world like the game's holding a copy of every body of the game's.
+    void start() {
+        WorldParts games = take_world();
+        create_physics_world();
+        world_ = take_world();
+        put_world(games);
+        btCollisionObjectArray& objects = game.dynamics_world->getCollisionObjectArray();
+        for (int i = 0; i < objects.size(); ++i) {
+            const btRigidBody* source = btRigidBody::upcast(objects[i]);
+            if (!source) continue;
+            btRigidBody* copy = copy_body(source);
+            if (source == game.pusher_body) pusher_ = copy;
+            for (int w = 0; w < 2; ++w)
+                if (source == game.wall_bodies[w]) walls_[w] = copy;
+        }
+        seen_ = new_coins_so_far();
+        cleared_ = game.coin_tally.cleared;
+    }
+
+    // Follows the game's last frame: its new coins join, the pusher and the
+    // help wall move to where the game's are, one step; then the coins that
+    // fell as far as the game takes them away go too.
+    double step() {
+        uint64_t added = new_coins_so_far() - seen_;
+        seen_ += added;
+        if (game.coin_tally.cleared != cleared_) {
+            cleared_ = game.coin_tally.cleared;
+            remove_coins([](const btRigidBody*) { return true; });
+        }
+        const Coin* coin = game.coin_last;
+        for (uint64_t i = 1; i < added && coin && coin->prev; ++i) coin = coin->prev;
+        for (; added > 0 && coin; coin = coin->next) copy_body(coin->body);
+
+        Clock::time_point start = Clock::now();
+        set_body_origin(pusher_, btVector3(0.0f, 2.0f, pusher_z(game.pusher_phase)));
+        float height = static_cast<float>(game.wall_height);
+        set_body_origin(walls_[0], btVector3(-13.0f, height, 0.0f));
+        set_body_origin(walls_[1], btVector3(13.0f, height, 0.0f));
+        WorldParts games = take_world();
+        put_world(world_);
+        step_physics(game.frame_mode);
+        world_ = take_world();
+        put_world(games);
+        double cost = ms_between(start, Clock::now());
+
+        remove_coins([](const btRigidBody* body) { return body->getWorldTransform().getOrigin().y() < -5.0f; });
+        return cost;
+    }
+
+    int coins() const {
+        int count = 0;
+        const btCollisionObjectArray& objects = world_.dynamics_world->getCollisionObjectArray();
+        for (int i = 0; i < objects.size(); ++i) count += !objects[i]->isStaticOrKinematicObject();
+        return count;
+    }
+
+    void stop() {
+        if (!world_.dynamics_world) return;
+        WorldParts games = take_world();
+        put_world(world_);
+        remove_all_bodies();
+        release_shapes();
+        destroy_physics_world();
+        put_world(games);
+        world_ = WorldParts{};
+    }
+
+private:
+    static uint64_t new_coins_so_far() { return game.coin_tally.dropped + game.coin_tally.poured; }
+
+    btRigidBody* copy_body(const btRigidBody* source) {
+        const btTransform& pose = source->getWorldTransform();
+        btScalar mass = source->getInvMass() > 0 ? 1.0f / source->getInvMass() : 0.0f;
+        btRigidBody::btRigidBodyConstructionInfo info(mass, new btDefaultMotionState(pose),
+                                                      const_cast<btCollisionShape*>(source->getCollisionShape()),
+                                                      source->getLocalInertia());
+        info.m_friction = source->getFriction();
+        info.m_restitution = source->getRestitution();
+        btRigidBody* body = new btRigidBody(info);
+        body->setCollisionFlags(source->getCollisionFlags());
+        body->forceActivationState(source->getActivationState());
+        body->setLinearVelocity(source->getLinearVelocity());
+        body->setAngularVelocity(source->getAngularVelocity());
+        world_.dynamics_world->addRigidBody(body);
+        return body;
+    }
+
+    template <typename Gone>
+    void remove_coins(Gone gone) {
+        btCollisionObjectArray& objects = world_.dynamics_world->getCollisionObjectArray();
+        for (int i = objects.size() - 1; i >= 0; --i) {
+            btRigidBody* body = btRigidBody::upcast(objects[i]);
+            if (!body || body->isStaticOrKinematicObject() || !gone(body)) continue;
+            delete body->getMotionState();
+            world_.dynamics_world->removeRigidBody(body);
+            delete body;
+        }
+    }
+
+    WorldParts world_ = {};
+    btRigidBody* pusher_ = nullptr;
+    btRigidBody* walls_[2] = {nullptr, nullptr};
+    uint64_t seen_ = 0;
+    uint64_t cleared_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The run
+
+struct Figures {
+    uint64_t frames = 0;
+    int coins = 0;
+    std::vector<double> update_ms, draw_ms, frame_ms, baseline_ms, bare_draw_ms, present_cpu_ms;
+    std::vector<double> coins_timed, baseline_coins;
+    int64_t settle_frames = 0;
+    double startup_ms = -1.0;
+    std::vector<double> rss_mb_by_minute;
+    uint64_t nonfinite_poses = 0;
+    int coins_at_start = 0;
+    CoinTally tally_at_start = {};
+};
+
+bool finite_pose(const btTransform& pose) {
+    const btVector3& origin = pose.getOrigin();
+    bool finite = std::isfinite(origin.x()) && std::isfinite(origin.y()) && std::isfinite(origin.z());
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) finite = finite && std::isfinite(pose.getBasis()[row][column]);
+    return finite;
+}
+
+uint64_t count_nonfinite_poses() {
+    if (!game.dynamics_world) return 0;
+    uint64_t bad = 0;
+    const btCollisionObjectArray& objects = game.dynamics_world->getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) bad += !finite_pose(objects[i]->getWorldTransform());
+    return bad;
+}
+
+#ifdef BRASSHOLD_HAVE_WINDOW
+// The off-screen renderer with the headless clock and input: pictures are
+// drawn for real while the game runs on the virtual clock at full speed.
+KitBackend drawing_backend;
+KitFrame bare_frame;
+bool keep_bare_frame = false;
+bool drawing = true;
+
+// Processor time of every thread of the process (llvmpipe's too): on a
+// machine shared with other work it tells the picture's cost better than
+// the clock on the wall.
+double process_cpu_ms() {
+    timespec now = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
+double last_present_cpu_ms = 0.0;
+
+// While a field settles or fills nothing is measured: its pictures are
+// not drawn, which keeps a long settling short.
+void present_offscreen(const KitFrame& frame) {
+    if (!drawing) {
+        ++headless().frames_presented;
+        return;
+    }
+    double cpu = process_cpu_ms();
+    offscreen_backend()->present(frame);
+    last_present_cpu_ms = process_cpu_ms() - cpu;
+    ++headless().frames_presented;
+    if (keep_bare_frame) {
+        bare_frame.items.assign(frame.items.begin(), frame.items.end());
+        bare_frame.cleared = frame.cleared;
+    }
+}
+
+void use_offscreen_drawing() {
+    drawing_backend = *offscreen_backend();
+    const KitBackend* quiet = headless_backend();
+    drawing_backend.name = "offscreen drawing, headless clock";
+    drawing_backend.process_messages = quiet->process_messages;
+    drawing_backend.now_ms = quiet->now_ms;
+    drawing_backend.wait_ms = quiet->wait_ms;
+    drawing_backend.mouse_buttons = quiet->mouse_buttons;
+    drawing_backend.mouse_position = quiet->mouse_position;
+    drawing_backend.read_keys = quiet->read_keys;
+    drawing_backend.present = present_offscreen;
+    kit_use_backend(&drawing_backend);
+}
+
+double draw_bare_frame() {
+    Clock::time_point start = Clock::now();
+    offscreen_draw_bare(bare_frame);
+    return ms_between(start, Clock::now());
+}
+#else
+void use_offscreen_drawing() {}
+double last_present_cpu_ms = 0.0;
+bool drawing = true;
+double draw_bare_frame() { return 0.0; }
+bool keep_bare_frame = false;
+#endif
+
+const char* scenario_name(const Options& options) {
+    static std::string name;
+    switch (options.scenario) {
+    case Scenario::Field: name = "field:" + std::to_string(options.field_coins); break;
+    case Scenario::Shower: name = "shower"; break;
+    default: name = "none";
+    }
+    return name.c_str();
+}
+
+void print_series(const char* key, const std::vector<double>& values) {
+    std::printf(",\"%s_median\":%.3f,\"%s_p99\":%.3f", key, percentile(values, 0.5), key, percentile(values, 0.99));
+}
+
+double mean(const std::vector<double>& values) {
+    double sum = 0.0;
+    for (double value : values) sum += value;
+    return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+}
+
+void report(const Options& options, const Figures& figures) {
+    const CoinTally& now = game.coin_tally;
+    const CoinTally& then = figures.tally_at_start;
+    uint64_t dropped = now.dropped - then.dropped, poured = now.poured - then.poured;
+    uint64_t won = now.won - then.won, lost = now.lost - then.lost, cleared = now.cleared - then.cleared;
+    bool balanced = static_cast<uint64_t>(figures.coins_at_start) + dropped + poured ==
+                    static_cast<uint64_t>(figures.coins) + won + lost + cleared;
+
+    std::printf("{\"frames\":%llu,\"coins\":%d,\"own_coin\":%d,\"won_total\":%d,\"side_total\":%d,"
+                "\"inserted\":%d,\"spin_left\":%d,\"spin_count\":%d",
+                static_cast<unsigned long long>(figures.frames), figures.coins, game.own_coin,
+                game.counts.won_total, game.counts.side_total, game.counts.inserted_count, game.spin_left,
+                game.counts.spin_count);
+    print_series("update_ms", figures.update_ms);
+    print_series("draw_ms", figures.draw_ms);
+    if (options.offscreen) print_series("present_cpu_ms", figures.present_cpu_ms);
+    std::printf(",\"render\":\"%s\",\"mode\":\"%s\",\"scenario\":\"%s\",\"settle_frames\":%lld,\"timed_frames\":%zu",
+                options.offscreen ? "offscreen" : "headless",
+                options.mode == Lite ? "lite" : options.mode == HighSpec ? "highspec" : "normal",
+                scenario_name(options), static_cast<long long>(figures.settle_frames), figures.update_ms.size());
+    print_series("frame_ms", figures.frame_ms);
+    std::vector<double> coins = figures.coins_timed;
+    std::printf(",\"coins_timed_mean\":%.1f,\"coins_timed_min\":%.0f,\"coins_timed_max\":%.0f", mean(coins),
+                coins.empty() ? 0.0 : *std::min_element(coins.begin(), coins.end()),
+                coins.empty() ? 0.0 : *std::max_element(coins.begin(), coins.end()));
+    if (options.baseline) {
+        print_series("baseline_step_ms", figures.baseline_ms);
+        double base = percentile(figures.baseline_ms, 0.5);
+        std::printf(",\"baseline_coins_mean\":%.1f,\"update_ratio\":%.3f,\"update_ratio_of_means\":%.3f",
+                    mean(figures.baseline_coins), base > 0 ? percentile(figures.update_ms, 0.5) / base : 0.0,
+                    mean(figures.baseline_ms) > 0 ? mean(figures.update_ms) / mean(figures.baseline_ms) : 0.0);
+    }
+    if (options.baseline_draw) {
+        print_series("bare_draw_ms", figures.bare_draw_ms);
+        double bare = percentile(figures.bare_draw_ms, 0.5);
+        std::printf(",\"draw_ratio\":%.3f", bare > 0 ? percentile(figures.draw_ms, 0.5) / bare : 0.0);
+    }
+    std::printf(",\"startup_ms\":%.1f,\"peak_rss_mb\":%.1f,\"rss_mb_by_minute\":[", figures.startup_ms,
+                peak_resident_mb());
+    for (size_t i = 0; i < figures.rss_mb_by_minute.size(); ++i)
+        std::printf("%s%.1f", i ? "," : "", figures.rss_mb_by_minute[i]);
+    std::printf("],\"coins_at_start\":%d,\"dropped\":%llu,\"poured\":%llu,\"won_coins\":%llu,\"lost_coins\":%llu,"
+                "\"cleared_coins\":%llu,\"coins_balance\":%s,\"nonfinite_poses\":%llu}\n",
+                figures.coins_at_start, static_cast<unsigned long long>(dropped),
+                static_cast<unsigned long long>(poured), static_cast<unsigned long long>(won),
+                static_cast<unsigned long long>(lost), static_cast<unsigned long long>(cleared),
+                balanced ? "true" : "false", static_cast<unsigned long long>(figures.nonfinite_poses));
+}
+
+// Frames run untimed while a field settles or fills; with a bench beside
+// the game, a few more let the copied world's contacts form first.
+constexpr int SETTLE_SECONDS = 1;
+constexpr int STEADY_SECONDS = 10;
+constexpr int SHOWER_LONGEST_SECONDS = 240;
+constexpr int PREROLL_FRAMES = 15;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const Clock::time_point program_start = Clock::now();
     Options options = read_command_line(argc, argv);
+    std::string scratch;
+    if (options.scenario != Scenario::None) {
+        scratch = scratch_folder(options.dir);
+        if (scratch.empty()) return 2;
+        options.dir = scratch;
+        // The same run every time unless asked otherwise.
+        if (!options.seeded) set_fixed_seed(1);
+    }
     if (chdir(options.dir.c_str()) != 0) {
         std::fprintf(stderr, "brasshold-sim: cannot enter %s: %s\n", options.dir.c_str(), std::strerror(errno));
         return 2;
@@ -191,21 +677,81 @@ int main(int argc, char** argv) {
                          [](const InputEvent& l, const InputEvent& r) { return l.frame < r.frame; });
     }
     use_headless_backend();
+    if (options.offscreen) use_offscreen_drawing();
     if (options.seeded) set_fixed_seed(options.seed);
     // Centre the cursor so that automatic dropping aims at the middle.
     headless().mouse_x = options.small_window ? 400 : 512;
     headless().mouse_y = options.small_window ? 300 : 384;
 
+    const int per_second = frames_per_second(options.mode);
     Figures figures;
+    BulletAlone bullet_alone;
+    SteadyWatch watch;
     size_t next_event = 0;
+    double setup_ms = 0.0;
+    bool timing = options.scenario == Scenario::None;
+    bool ready = timing;  // settled: the bench beside the game has started
+    uint64_t ready_frame = 0;
+    uint64_t last_frame = options.frames;
+
     headless().on_messages = [&](uint64_t presented) {
-        if (presented > 0) {
-            figures.update_ms.push_back(last_frame_cost.update_ms);
-            figures.draw_ms.push_back(last_frame_cost.draw_ms);
+        if (presented == 0) {
+            Clock::time_point start = Clock::now();
+            prepare_scenario(options);
+            setup_ms = ms_between(start, Clock::now());
+            figures.coins_at_start = count_coins();
+            figures.tally_at_start = game.coin_tally;
+            if (timing && options.baseline) bullet_alone.start();
+            keep_bare_frame = options.baseline_draw && timing;
+        }
+        if (presented == 1 && figures.startup_ms < 0) {
+            figures.startup_ms = ms_between(program_start, Clock::now()) - setup_ms;
+            drawing = ready;
         }
         figures.frames = presented;
         figures.coins = count_coins();
-        if (presented >= options.frames) return false;
+        figures.nonfinite_poses += count_nonfinite_poses();
+        if (presented % (60 * static_cast<uint64_t>(per_second)) == 0 && presented > 0)
+            figures.rss_mb_by_minute.push_back(resident_mb());
+        // The recorder keeps every sound played; a long run needs only the last.
+        if (headless().sounds_played.size() > 4096) headless().sounds_played.clear();
+
+        if (presented > 0) {
+            double baseline_ms = ready && options.baseline ? bullet_alone.step() : 0.0;
+            double bare_ms = timing && options.baseline_draw ? draw_bare_frame() : 0.0;
+            if (timing) {
+                figures.update_ms.push_back(last_frame_cost.update_ms);
+                figures.draw_ms.push_back(last_frame_cost.draw_ms);
+                figures.present_cpu_ms.push_back(last_present_cpu_ms);
+                figures.frame_ms.push_back(last_frame_cost.update_ms + last_frame_cost.draw_ms);
+                figures.coins_timed.push_back(figures.coins);
+                if (options.baseline) {
+                    figures.baseline_ms.push_back(baseline_ms);
+                    figures.baseline_coins.push_back(bullet_alone.coins());
+                }
+                if (options.baseline_draw) figures.bare_draw_ms.push_back(bare_ms);
+            }
+        }
+        if (!ready) {
+            bool settled = options.settle >= 0 ? presented >= static_cast<uint64_t>(options.settle)
+                           : options.scenario == Scenario::Field
+                               ? presented >= static_cast<uint64_t>(SETTLE_SECONDS * per_second)
+                               : watch.steady(figures.coins, STEADY_SECONDS * per_second) ||
+                                     presented >= static_cast<uint64_t>(SHOWER_LONGEST_SECONDS * per_second);
+            if (settled) {
+                ready = true;
+                ready_frame = presented;
+                figures.settle_frames = static_cast<int64_t>(presented);
+                drawing = true;
+                if (options.baseline) bullet_alone.start();
+            }
+        }
+        if (ready && !timing && presented >= ready_frame + PREROLL_FRAMES) {
+            timing = true;
+            keep_bare_frame = options.baseline_draw;
+            last_frame = presented + options.frames;
+        }
+        if (presented >= last_frame && timing) return false;
         while (next_event < options.events.size() && options.events[next_event].frame <= presented)
             apply_event(options.events[next_event++]);
         return true;
@@ -218,15 +764,11 @@ int main(int argc, char** argv) {
     if (options.small_window) game_argv[game_argc++] = "-smallwindow";
     read_options(game_argc, game_argv);
     int code = run_game();
-
-    std::printf("{\"frames\":%llu,\"coins\":%d,\"own_coin\":%d,\"won_total\":%d,\"side_total\":%d,"
-                "\"inserted\":%d,\"spin_left\":%d,\"spin_count\":%d,"
-                "\"update_ms_median\":%.3f,\"update_ms_p99\":%.3f,"
-                "\"draw_ms_median\":%.3f,\"draw_ms_p99\":%.3f}\n",
-                static_cast<unsigned long long>(figures.frames), figures.coins, game.own_coin,
-                game.counts.won_total, game.counts.side_total, game.counts.inserted_count,
-                game.spin_left, game.counts.spin_count, percentile(figures.update_ms, 0.5),
-                percentile(figures.update_ms, 0.99), percentile(figures.draw_ms, 0.5),
-                percentile(figures.draw_ms, 0.99));
+    bullet_alone.stop();
+    report(options, figures);
+    if (!scratch.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(scratch, error);
+    }
     return code;
 }

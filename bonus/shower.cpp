@@ -43,6 +43,7 @@ void pour_coin(int kind) {
     float x = random_between(-10.0, 10.0);
     add_coin(kind, {x, y, z}, {turn.x(), turn.y(), turn.z(), turn.w()}, {0.0f, 0.0f, 0.0f},
              {0.0f, 0.0f, 0.0f});
+    ++game.coin_tally.poured;
     kit_play_sound(game.shower_sound);
 }
 }  // namespace

@@ -76,6 +76,7 @@ void update_launcher() {
     // An empty stock never stops the launcher; it just stays empty.
     game.own_coin = std::max(game.own_coin - 1, 0);
     ++game.counts.inserted_count;
+    ++game.coin_tally.dropped;
 }
 
 void draw_launcher_cursor() {

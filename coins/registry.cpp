@@ -94,6 +94,7 @@ void remove_all_coins() {
     while (coin) {
         Coin* next = coin->next;
         remove_coin(coin);
+        ++game.coin_tally.cleared;
         coin = next;
     }
 }

@@ -31,8 +31,13 @@ void settle_coins() {
         }
 
         if (y < SETTLE_HEIGHT) {
-            if (x >= -FIELD_HALF_WIDTH && x <= FIELD_HALF_WIDTH) award_won_coin(coin->kind);
-            else game.counts.side_total += coin_value(coin->kind);
+            if (x >= -FIELD_HALF_WIDTH && x <= FIELD_HALF_WIDTH) {
+                award_won_coin(coin->kind);
+                ++game.coin_tally.won;
+            } else {
+                game.counts.side_total += coin_value(coin->kind);
+                ++game.coin_tally.lost;
+            }
             remove_coin(coin);
         }
         coin = next;

@@ -92,7 +92,12 @@ int mouse_buttons() { return 0; }
 void mouse_position(int* x, int* y) { *x = *y = 0; }
 void read_keys(uint8_t*) {}
 
-void present(const KitFrame& frame) { renderer_draw(frame, o.width, o.height); }
+// llvmpipe may leave the work queued until the picture is read; a present
+// waits for it, so the frame is done when the game goes on.
+void present(const KitFrame& frame) {
+    renderer_draw(frame, o.width, o.height);
+    glFinish();
+}
 
 const KitBackend OFFSCREEN_BACKEND = {
     "offscreen",
@@ -121,3 +126,8 @@ const KitBackend OFFSCREEN_BACKEND = {
 }  // namespace
 
 const KitBackend* offscreen_backend() { return &OFFSCREEN_BACKEND; }
+
+void offscreen_draw_bare(const KitFrame& frame) {
+    renderer_draw_bare(frame, o.width, o.height);
+    glFinish();
+}

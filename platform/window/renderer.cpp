@@ -220,7 +220,7 @@ struct Renderer {
     // once the largest frame has been seen.
     std::vector<KitMatrix> instances;
     std::vector<RunEntry> run;
-    std::vector<int> mesh_rank, mesh_stamp, rank_mesh, rank_start;
+    std::vector<int> mesh_rank, mesh_stamp, rank_mesh, rank_start, rank_next;
     int run_stamp = 0;
     std::vector<Call> calls;
     std::vector<FlatVertex> flat_vertices;
@@ -521,24 +521,11 @@ void add_line(const KitDrawItem& item) {
                   r.white_texture, item.colour);
 }
 
-// Consecutive model items [begin, end): opaque meshes nearest first, one
-// instanced call per mesh, then the translucent parts farthest first.
-void add_model_run(const KitFrame& frame, size_t begin, size_t end) {
-    const KitVector eye = r.view.camera_position;
-    r.run.clear();
-    for (size_t i = begin; i < end; ++i) {
-        const KitDrawItem& item = frame.items[i];
-        if (item.resource < 0 || item.resource >= static_cast<int>(r.meshes.size())) continue;
-        float dx = item.matrix.m[3][0] - eye.x, dy = item.matrix.m[3][1] - eye.y,
-              dz = item.matrix.m[3][2] - eye.z;
-        r.run.push_back(RunEntry{dx * dx + dy * dy + dz * dz, item.resource, static_cast<int>(i), 0});
-    }
-    if (r.run.empty()) return;
-    std::sort(r.run.begin(), r.run.end(),
-              [](const RunEntry& a, const RunEntry& b) { return a.distance2 < b.distance2; });
-
-    // Meshes take their turn by their nearest placement; each mesh's
-    // placements stay nearest first within its block of the buffer.
+// Gives every placement of r.run its slot in the instance buffer: the
+// meshes take their turn by their first placement in r.run, each mesh's
+// placements stay in r.run's order within its block. The blocks' first
+// slots are left in r.rank_start.
+void assign_instance_slots(const KitFrame& frame) {
     ++r.run_stamp;
     r.rank_mesh.clear();
     r.rank_start.clear();
@@ -551,24 +538,52 @@ void add_model_run(const KitFrame& frame, size_t begin, size_t end) {
         }
         ++r.rank_start[r.mesh_rank[entry.mesh]];
     }
-    int base = static_cast<int>(r.instances.size());
-    int offset = base;
+    int offset = static_cast<int>(r.instances.size());
     for (int& start : r.rank_start) {
         int count = start;
         start = offset;
         offset += count;
     }
     r.instances.resize(offset);
-    for (size_t rank = 0; rank < r.rank_mesh.size(); ++rank) {
-        int first = r.rank_start[rank];
-        int next = rank + 1 < r.rank_mesh.size() ? r.rank_start[rank + 1] : offset;
-        if (!r.meshes[r.rank_mesh[rank]].has_opaque) continue;
-        r.calls.push_back(Call{CallKind::Opaque, r.rank_mesh[rank], 0, first, next - first, 0, 0});
-    }
+    r.rank_next.assign(r.rank_start.begin(), r.rank_start.end());
     for (RunEntry& entry : r.run) {
-        int& slot = r.rank_start[r.mesh_rank[entry.mesh]];
-        entry.slot = slot++;
+        entry.slot = r.rank_next[r.mesh_rank[entry.mesh]]++;
         r.instances[entry.slot] = frame.items[entry.item].matrix;
+    }
+}
+
+// The placements of a mesh block: from its first slot to the next block's.
+int block_count(size_t rank) {
+    int next = rank + 1 < r.rank_start.size() ? r.rank_start[rank + 1] : static_cast<int>(r.instances.size());
+    return next - r.rank_start[rank];
+}
+
+void collect_models(const KitFrame& frame, size_t begin, size_t end) {
+    const KitVector eye = r.view.camera_position;
+    r.run.clear();
+    for (size_t i = begin; i < end; ++i) {
+        const KitDrawItem& item = frame.items[i];
+        if (item.kind != KitDrawKind::Model || item.resource < 0 ||
+            item.resource >= static_cast<int>(r.meshes.size()))
+            continue;
+        float dx = item.matrix.m[3][0] - eye.x, dy = item.matrix.m[3][1] - eye.y,
+              dz = item.matrix.m[3][2] - eye.z;
+        r.run.push_back(RunEntry{dx * dx + dy * dy + dz * dz, item.resource, static_cast<int>(i), 0});
+    }
+}
+
+// Consecutive model items [begin, end): opaque meshes nearest first, one
+// instanced call per mesh, then the translucent parts farthest first.
+void add_model_run(const KitFrame& frame, size_t begin, size_t end) {
+    collect_models(frame, begin, end);
+    if (r.run.empty()) return;
+    std::sort(r.run.begin(), r.run.end(),
+              [](const RunEntry& a, const RunEntry& b) { return a.distance2 < b.distance2; });
+    // Meshes take their turn by their nearest placement.
+    assign_instance_slots(frame);
+    for (size_t rank = 0; rank < r.rank_mesh.size(); ++rank) {
+        if (!r.meshes[r.rank_mesh[rank]].has_opaque) continue;
+        r.calls.push_back(Call{CallKind::Opaque, r.rank_mesh[rank], 0, r.rank_start[rank], block_count(rank), 0, 0});
     }
     for (auto entry = r.run.rbegin(); entry != r.run.rend(); ++entry) {
         const Mesh& mesh = r.meshes[entry->mesh];
@@ -867,6 +882,43 @@ void renderer_draw(const KitFrame& frame, int drawable_width, int drawable_heigh
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.frame_fbo);
         glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
+    r.presented = true;
+}
+
+void renderer_draw_bare(const KitFrame& frame, int drawable_width, int drawable_height) {
+    if (!r.up || drawable_width <= 0 || drawable_height <= 0) return;
+    if (drawable_width != r.width || drawable_height != r.height) make_framebuffers(drawable_width, drawable_height);
+    r.instances.clear();
+    collect_models(frame, 0, frame.items.size());
+    assign_instance_slots(frame);
+    upload_stream(r.instance_buffer, &r.instance_capacity, r.instances.data(),
+                  r.instances.size() * sizeof(KitMatrix));
+    glBindFramebuffer(GL_FRAMEBUFFER, r.draw_fbo);
+    glViewport(0, 0, r.width, r.height);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glUseProgram(r.model_program);
+    for (size_t rank = 0; rank < r.rank_mesh.size(); ++rank) {
+        const Mesh& mesh = r.meshes[r.rank_mesh[rank]];
+        point_instances(mesh, r.rank_start[rank]);
+        for (const Batch& batch : mesh.batches) {
+            if (batch.material.translucent) {
+                glEnable(GL_BLEND);
+                glDepthMask(GL_FALSE);
+            } else {
+                glDisable(GL_BLEND);
+                glDepthMask(GL_TRUE);
+            }
+            use_material(batch.material);
+            glDrawArraysInstanced(GL_TRIANGLES, batch.first, batch.count, block_count(rank));
+        }
+    }
+    glBindVertexArray(0);
     r.presented = true;
 }
 

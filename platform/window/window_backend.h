@@ -18,6 +18,12 @@ const KitBackend* window_backend();
 // (the clock, the input) for those of another backend.
 const KitBackend* offscreen_backend();
 
+// The off-screen backend hands a frame back only once its picture is
+// finished, so the time a present takes is what the picture costs. This
+// draws a frame's models alone the plainest way (renderer_draw_bare), also
+// to the end, for comparison.
+void offscreen_draw_bare(const KitFrame& frame);
+
 // The last presented frame as RGBA bytes, top row first, at the resolution
 // it was drawn in. False when no frame has been presented since init.
 bool window_read_pixels(std::vector<uint8_t>* rgba, int* width, int* height);

@@ -20,6 +20,11 @@ int renderer_load_image(const char* path);
 // Draws a frame's list into the renderer's own framebuffer, which is
 // drawable_width x drawable_height device pixels.
 void renderer_draw(const KitFrame& frame, int drawable_width, int drawable_height);
+// The frame's models alone, drawn the plainest way: every placement of a
+// mesh in one instanced call per material, meshes in the order the frame
+// first names them, no sorting, no text or lines. What a picture costs
+// without the renderer's own work, to compare renderer_draw with.
+void renderer_draw_bare(const KitFrame& frame, int drawable_width, int drawable_height);
 // Copies the last drawn frame to the window's framebuffer.
 void renderer_show_in_window();
 bool renderer_read_pixels(std::vector<uint8_t>* rgba, int* width, int* height);
