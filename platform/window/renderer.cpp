@@ -221,7 +221,8 @@ struct Renderer {
     std::vector<Mesh> meshes;
     std::vector<Material> materials;  // each distinct one once
     std::unordered_map<std::string, Texture> textures;
-    std::vector<Texture> images;
+    int images = 0;
+    std::vector<uint8_t> mip_levels[2];
 
     std::unordered_map<std::string, CachedText> text_cache;
     std::list<std::string> text_ages;  // most recently used first
@@ -403,6 +404,24 @@ void make_framebuffers(int width, int height) {
 // ---------------------------------------------------------------------------
 // Textures
 
+// The next smaller level of a mipmap chain: each texel the mean of the two
+// by two it covers; an odd last row or column is left out, as the sizes
+// halve downwards.
+void halve(const uint8_t* from, int width, int height, std::vector<uint8_t>* to) {
+    const int w = std::max(width / 2, 1), h = std::max(height / 2, 1);
+    to->resize(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row0 = from + static_cast<size_t>(std::min(2 * y, height - 1)) * width * 4;
+        const uint8_t* row1 = from + static_cast<size_t>(std::min(2 * y + 1, height - 1)) * width * 4;
+        uint8_t* out = to->data() + static_cast<size_t>(y) * w * 4;
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::min(2 * x, width - 1) * 4, x1 = std::min(2 * x + 1, width - 1) * 4;
+            for (int c = 0; c < 4; ++c)
+                out[x * 4 + c] = static_cast<uint8_t>((row0[x0 + c] + row0[x1 + c] + row1[x0 + c] + row1[x1 + c] + 2) / 4);
+        }
+    }
+}
+
 GLuint upload_rgba(const uint8_t* pixels, int width, int height, bool smooth) {
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -411,7 +430,17 @@ GLuint upload_rgba(const uint8_t* pixels, int width, int height, bool smooth) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     if (smooth) {
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // The levels are made here: llvmpipe draws each level of
+        // glGenerateMipmap, some 14 ms a texture, most of the start-up.
+        const uint8_t* level_pixels = pixels;
+        for (int level = 1; width > 1 || height > 1; ++level) {
+            std::vector<uint8_t>& next = r.mip_levels[level % 2];
+            halve(level_pixels, width, height, &next);
+            width = std::max(width / 2, 1);
+            height = std::max(height / 2, 1);
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+            level_pixels = next.data();
+        }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     } else {
@@ -888,7 +917,6 @@ void renderer_shutdown() {
         glDeleteBuffers(1, &mesh.vertices);
     }
     for (auto& texture : r.textures) glDeleteTextures(1, &texture.second.name);
-    for (Texture& image : r.images) glDeleteTextures(1, &image.name);
     delete_framebuffers();
     glDeleteBuffers(1, &r.instance_buffer);
     glDeleteBuffers(1, &r.flat_buffer);
@@ -959,12 +987,16 @@ int renderer_load_mesh(const char* path) {
     return static_cast<int>(r.meshes.size()) - 1;
 }
 
+// The game loads its background image but nothing draws images: a file
+// is only checked to be a picture SDL_image reads, not decoded.
 int renderer_load_image(const char* path) {
     if (!r.up || !path) return -1;
-    Texture image = {0, false};
-    if (!load_texture(path, &image)) return -1;
-    r.images.push_back(image);
-    return static_cast<int>(r.images.size()) - 1;
+    SDL_RWops* file = SDL_RWFromFile(path, "rb");
+    if (!file) return -1;
+    bool picture = IMG_isPNG(file) || IMG_isJPG(file) || IMG_isBMP(file) || IMG_isGIF(file) || IMG_isTIF(file) ||
+                   IMG_isWEBP(file);
+    SDL_RWclose(file);
+    return picture ? r.images++ : -1;
 }
 
 void renderer_draw(const KitFrame& frame, int drawable_width, int drawable_height) {
