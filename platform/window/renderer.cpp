@@ -8,11 +8,15 @@
 // triangle whose front (cross(b - a, c - a)) faces the camera then winds
 // clockwise on the screen, hence glFrontFace(GL_CW).
 //
-// llvmpipe is limited by shading pixels, so every opaque model of the frame
-// is drawn nearest first, whatever the order the game drew them in, and the
-// depth test throws hidden pixels away before they are shaded: the big
+// llvmpipe is limited by shading pixels, so the opaque models of the frame
+// are drawn nearest first, whatever the order the game drew them in, and
+// the depth test throws hidden pixels away before they are shaded: the big
 // cabinet surfaces, drawn first by the game, are shaded only where no coin
-// covers them. Neighbouring placements of one mesh share an instanced call.
+// covers them. But llvmpipe also copies its whole drawing state, some tens
+// of kilobytes, into the frame at every change of material or texture: the
+// nearest-first order is taken in slices, and each slice is drawn one
+// material after another, every placement of a mesh in it in one
+// instanced call.
 //
 // What the game drew between its models (the announcement between the
 // cabinet and the coins; translucent glass) must still lie under the
@@ -132,6 +136,11 @@ void main() {
 constexpr float LIGHT_AMBIENT = 0.33f;
 constexpr int TEXT_CACHE_CAPACITY = 512;
 constexpr GLuint INSTANCE_ROW_LOCATION = 3;
+// Placements in a slice of the nearest-first order: small enough that a
+// slice lies at about one depth, large enough that a full field changes
+// material a few hundred times a frame, not thousands.
+constexpr size_t SLICE_PLACEMENTS = 48;
+constexpr size_t MOST_SLICES = 8;
 
 struct Material {
     float diffuse[4];
@@ -154,7 +163,6 @@ struct Mesh {
     GLuint vao = 0;
     GLuint vertices = 0;
     std::vector<Batch> batches;
-    bool has_opaque = false;
     bool has_translucent = false;
 };
 
@@ -184,7 +192,7 @@ enum class CallKind : uint8_t { Opaque, Translucent, Flat };
 struct Call {
     CallKind kind;
     int mesh;      // Opaque, Translucent
-    int batch;     // Translucent
+    int batch;     // Opaque, Translucent
     int first;     // first instance, or first 2D vertex
     int count;     // instances
     int run;       // Opaque: its run; others: the last run drawn before it
@@ -676,19 +684,43 @@ void add_translucent_parts(const KitFrame& frame, size_t begin, int run) {
     }
 }
 
-// Every opaque placement of the frame nearest first; neighbours of one mesh
-// and one run share a call.
+// The opaque placements nearest first, slice by slice; within a slice by
+// run, then material, then mesh.
 void add_opaque_calls(const KitFrame& frame) {
     std::sort(r.run.begin(), r.run.end(), [](const RunEntry& a, const RunEntry& b) {
         return a.distance2 < b.distance2 || (a.distance2 == b.distance2 && a.item < b.item);
     });
-    for (RunEntry& entry : r.run) {
-        if (!r.meshes[entry.mesh].has_opaque) continue;
-        entry.slot = static_cast<int>(r.instances.size());
-        r.instances.push_back(frame.items[entry.item].matrix);
-        Call* last = r.calls.empty() ? nullptr : &r.calls.back();
-        if (last && last->mesh == entry.mesh && last->run == entry.run) ++last->count;
-        else r.calls.push_back(Call{CallKind::Opaque, entry.mesh, 0, entry.slot, 1, entry.run, 0, 0});
+    const size_t count = r.run.size();
+    const size_t slice = std::max(SLICE_PLACEMENTS, (count + MOST_SLICES - 1) / MOST_SLICES);
+    for (size_t begin = 0; begin < count; begin += slice) {
+        const auto first = r.run.begin() + static_cast<std::ptrdiff_t>(begin);
+        const auto last = r.run.begin() + static_cast<std::ptrdiff_t>(std::min(count, begin + slice));
+        // Each mesh's placements together, still nearest first among them.
+        std::stable_sort(first, last, [](const RunEntry& a, const RunEntry& b) {
+            return a.run < b.run || (a.run == b.run && a.mesh < b.mesh);
+        });
+        const size_t calls_before = r.calls.size();
+        for (auto entry = first; entry != last;) {
+            auto end = entry;
+            const int slot = static_cast<int>(r.instances.size());
+            while (end != last && end->mesh == entry->mesh && end->run == entry->run) {
+                end->slot = static_cast<int>(r.instances.size());
+                r.instances.push_back(frame.items[end->item].matrix);
+                ++end;
+            }
+            const Mesh& mesh = r.meshes[entry->mesh];
+            for (size_t b = 0; b < mesh.batches.size(); ++b)
+                if (!mesh.batches[b].translucent)
+                    r.calls.push_back(Call{CallKind::Opaque, entry->mesh, static_cast<int>(b), slot,
+                                           static_cast<int>(end - entry), entry->run, 0, 0});
+            entry = end;
+        }
+        std::stable_sort(r.calls.begin() + static_cast<std::ptrdiff_t>(calls_before), r.calls.end(),
+                         [](const Call& a, const Call& b) {
+                             return a.run < b.run ||
+                                    (a.run == b.run && r.meshes[a.mesh].batches[a.batch].material <
+                                                           r.meshes[b.mesh].batches[b.batch].material);
+                         });
     }
 }
 
@@ -804,12 +836,10 @@ void run_calls() {
             glStencilFunc(GL_ALWAYS, run, 0xFF);
         }
         const Mesh& mesh = r.meshes[call.mesh];
+        const Batch& batch = mesh.batches[call.batch];
         point_instances(mesh, call.first);
-        for (const Batch& batch : mesh.batches) {
-            if (batch.translucent) continue;
-            use_material(batch.material);
-            glDrawArraysInstanced(GL_TRIANGLES, batch.first, batch.count, call.count);
-        }
+        use_material(batch.material);
+        glDrawArraysInstanced(GL_TRIANGLES, batch.first, batch.count, call.count);
     }
     if (layered) glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     run = -1;
@@ -957,7 +987,7 @@ int renderer_load_mesh(const char* path) {
         Batch batch = {static_cast<GLint>(vertices.size()), static_cast<GLsizei>(source.vertices.size()),
                        material_index(material), material.translucent};
         vertices.insert(vertices.end(), source.vertices.begin(), source.vertices.end());
-        (batch.translucent ? mesh.has_translucent : mesh.has_opaque) = true;
+        if (batch.translucent) mesh.has_translucent = true;
         mesh.batches.push_back(batch);
     }
     glGenVertexArrays(1, &mesh.vao);
