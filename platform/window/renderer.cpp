@@ -8,13 +8,30 @@
 // triangle whose front (cross(b - a, c - a)) faces the camera then winds
 // clockwise on the screen, hence glFrontFace(GL_CW).
 //
-// llvmpipe is limited by shading pixels, so models of one run are drawn
-// nearest first and the depth test throws hidden pixels away before they are
-// shaded; the same grouping lets one instanced call draw every placement of
-// a mesh, which keeps the driver's work per frame small on real hardware.
+// llvmpipe is limited by shading pixels, so the opaque models of the frame
+// are drawn nearest first, whatever the order the game drew them in, and
+// the depth test throws hidden pixels away before they are shaded: the big
+// cabinet surfaces, drawn first by the game, are shaded only where no coin
+// covers them. But llvmpipe also copies its whole drawing state, some tens
+// of kilobytes, into the frame at every change of material or texture: the
+// nearest-first order is taken in slices, and each slice is drawn one
+// material after another, every placement of a mesh in it in one
+// instanced call.
+//
+// What the game drew between its models (the announcement between the
+// cabinet and the coins; translucent glass) must still lie under the
+// models it drew later. The stencil keeps, for every pixel, which run of
+// models (consecutive model items, numbered from 1) its nearest opaque
+// surface came from, 0 where none; an item drawn after run k then shows
+// only where that number is k or less, which is exactly where no later
+// model would have covered it.
 #include <epoxy/gl.h>
 
 #include <SDL2/SDL_image.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -119,6 +136,11 @@ void main() {
 constexpr float LIGHT_AMBIENT = 0.33f;
 constexpr int TEXT_CACHE_CAPACITY = 512;
 constexpr GLuint INSTANCE_ROW_LOCATION = 3;
+// Placements in a slice of the nearest-first order: small enough that a
+// slice lies at about one depth, large enough that a full field changes
+// material a few hundred times a frame, not thousands.
+constexpr size_t SLICE_PLACEMENTS = 48;
+constexpr size_t MOST_SLICES = 8;
 
 struct Material {
     float diffuse[4];
@@ -133,14 +155,14 @@ struct Material {
 struct Batch {
     GLint first;
     GLsizei count;
-    Material material;
+    int material;  // index into the renderer's materials
+    bool translucent;
 };
 
 struct Mesh {
     GLuint vao = 0;
     GLuint vertices = 0;
     std::vector<Batch> batches;
-    bool has_opaque = false;
     bool has_translucent = false;
 };
 
@@ -155,13 +177,14 @@ struct CachedText {
     std::list<std::string>::iterator age;  // position in the use order
 };
 
-// One model placement of a run, with where its matrix went in the
-// instance buffer.
+// One model placement, with the run it belongs to and where its matrix
+// went in the instance buffer.
 struct RunEntry {
     float distance2;
     int mesh;
     int item;
     int slot;
+    int run;
 };
 
 enum class CallKind : uint8_t { Opaque, Translucent, Flat };
@@ -169,9 +192,10 @@ enum class CallKind : uint8_t { Opaque, Translucent, Flat };
 struct Call {
     CallKind kind;
     int mesh;      // Opaque, Translucent
-    int batch;     // Translucent
+    int batch;     // Opaque, Translucent
     int first;     // first instance, or first 2D vertex
     int count;     // instances
+    int run;       // Opaque: its run; others: the last run drawn before it
     GLuint texture;  // Flat
     uint32_t colour;  // Flat
 };
@@ -198,10 +222,15 @@ struct Renderer {
     GLuint flat_vao = 0, flat_buffer = 0;
     size_t flat_capacity = 0;
     GLuint white_texture = 0;
+    // What is bound now, so that unchanged state is not set again.
+    GLuint bound_texture = 0;
+    int bound_material = -1;
 
     std::vector<Mesh> meshes;
+    std::vector<Material> materials;  // each distinct one once
     std::unordered_map<std::string, Texture> textures;
-    std::vector<Texture> images;
+    int images = 0;
+    std::vector<uint8_t> mip_levels[2];
 
     std::unordered_map<std::string, CachedText> text_cache;
     std::list<std::string> text_ages;  // most recently used first
@@ -212,7 +241,7 @@ struct Renderer {
     // single-sampled one keeps the finished frame.
     int samples = 0;
     int width = 0, height = 0;
-    GLuint draw_fbo = 0, draw_colour = 0, draw_depth = 0;
+    GLuint draw_fbo = 0, draw_colour = 0, draw_depth = 0;  // depth with stencil
     GLuint frame_fbo = 0, frame_colour = 0;
     bool presented = false;
 
@@ -220,9 +249,12 @@ struct Renderer {
     // once the largest frame has been seen.
     std::vector<KitMatrix> instances;
     std::vector<RunEntry> run;
+    std::vector<int> far_first;
     std::vector<int> mesh_rank, mesh_stamp, rank_mesh, rank_start, rank_next;
     int run_stamp = 0;
-    std::vector<Call> calls;
+    std::vector<Call> calls;     // the opaque models, nearest first
+    std::vector<Call> overlays;  // the rest, in the frame's order
+    int runs = 0;
     std::vector<FlatVertex> flat_vertices;
 };
 
@@ -268,6 +300,17 @@ GLuint link(const char* vertex_source, const char* fragment_source, std::string*
         return 0;
     }
     return program;
+}
+
+// llvmpipe bins each frame's triangles in some megabytes of memory that it
+// frees once the frame is drawn. glibc would hand that memory back to the
+// system at once and fault it in again for the next frame, a third of a
+// frame's work here; it is kept instead, as the next frame needs it.
+void keep_freed_memory() {
+#if defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
 }
 
 bool software_renderer() {
@@ -352,9 +395,9 @@ void make_framebuffers(int width, int height) {
     glGenFramebuffers(1, &r.draw_fbo);
     glGenRenderbuffers(1, &r.draw_depth);
     glBindRenderbuffer(GL_RENDERBUFFER, r.draw_depth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, r.samples, GL_DEPTH_COMPONENT24, width, height);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, r.samples, GL_DEPTH24_STENCIL8, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, r.draw_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, r.draw_depth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, r.draw_depth);
     if (r.samples > 0) {
         glGenRenderbuffers(1, &r.draw_colour);
         glBindRenderbuffer(GL_RENDERBUFFER, r.draw_colour);
@@ -369,14 +412,43 @@ void make_framebuffers(int width, int height) {
 // ---------------------------------------------------------------------------
 // Textures
 
+// The next smaller level of a mipmap chain: each texel the mean of the two
+// by two it covers; an odd last row or column is left out, as the sizes
+// halve downwards.
+void halve(const uint8_t* from, int width, int height, std::vector<uint8_t>* to) {
+    const int w = std::max(width / 2, 1), h = std::max(height / 2, 1);
+    to->resize(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row0 = from + static_cast<size_t>(std::min(2 * y, height - 1)) * width * 4;
+        const uint8_t* row1 = from + static_cast<size_t>(std::min(2 * y + 1, height - 1)) * width * 4;
+        uint8_t* out = to->data() + static_cast<size_t>(y) * w * 4;
+        for (int x = 0; x < w; ++x) {
+            const int x0 = std::min(2 * x, width - 1) * 4, x1 = std::min(2 * x + 1, width - 1) * 4;
+            for (int c = 0; c < 4; ++c)
+                out[x * 4 + c] = static_cast<uint8_t>((row0[x0 + c] + row0[x1 + c] + row1[x0 + c] + row1[x1 + c] + 2) / 4);
+        }
+    }
+}
+
 GLuint upload_rgba(const uint8_t* pixels, int width, int height, bool smooth) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
+    r.bound_texture = name;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     if (smooth) {
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // The levels are made here: llvmpipe draws each level of
+        // glGenerateMipmap, some 14 ms a texture, most of the start-up.
+        const uint8_t* level_pixels = pixels;
+        for (int level = 1; width > 1 || height > 1; ++level) {
+            std::vector<uint8_t>& next = r.mip_levels[level % 2];
+            halve(level_pixels, width, height, &next);
+            width = std::max(width / 2, 1);
+            height = std::max(height / 2, 1);
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+            level_pixels = next.data();
+        }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     } else {
@@ -419,6 +491,21 @@ const Texture* texture_for(const std::string& path) {
     return kept.name ? &kept : nullptr;
 }
 
+bool same_material(const Material& a, const Material& b) {
+    return std::equal(a.diffuse, a.diffuse + 4, b.diffuse) && std::equal(a.ambient, a.ambient + 3, b.ambient) &&
+           std::equal(a.emissive, a.emissive + 3, b.emissive) && std::equal(a.specular, a.specular + 3, b.specular) &&
+           a.power == b.power && a.texture == b.texture && a.translucent == b.translucent;
+}
+
+// Meshes share their materials, so that neighbouring draws with the same
+// one set it once.
+int material_index(const Material& material) {
+    for (size_t i = 0; i < r.materials.size(); ++i)
+        if (same_material(r.materials[i], material)) return static_cast<int>(i);
+    r.materials.push_back(material);
+    return static_cast<int>(r.materials.size()) - 1;
+}
+
 Material material_of(const MqoModel& model, int index) {
     MqoMaterial source;  // faces without a material take the defaults
     if (index >= 0 && index < static_cast<int>(model.materials.size())) source = model.materials[index];
@@ -459,6 +546,7 @@ const CachedText* cached_text(int font, const char* text, size_t length) {
     }
     if (static_cast<int>(r.text_cache.size()) >= TEXT_CACHE_CAPACITY) {
         auto oldest = r.text_cache.find(r.text_ages.back());
+        if (oldest->second.texture == r.bound_texture) r.bound_texture = 0;
         glDeleteTextures(1, &oldest->second.texture);
         r.text_cache.erase(oldest);
         r.text_ages.pop_back();
@@ -471,6 +559,7 @@ const CachedText* cached_text(int font, const char* text, size_t length) {
 
 void clear_text_cache() {
     for (auto& entry : r.text_cache) glDeleteTextures(1, &entry.second.texture);
+    r.bound_texture = 0;
     r.text_cache.clear();
     r.text_ages.clear();
 }
@@ -479,9 +568,10 @@ void clear_text_cache() {
 // Building a frame's calls
 
 void add_flat_quad(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3,
-                   GLuint texture, uint32_t colour) {
+                   GLuint texture, uint32_t colour, int run) {
     Call call = {};
     call.kind = CallKind::Flat;
+    call.run = run;
     call.first = static_cast<int>(r.flat_vertices.size());
     call.texture = texture;
     call.colour = colour;
@@ -489,20 +579,20 @@ void add_flat_quad(float x0, float y0, float x1, float y1, float x2, float y2, f
     FlatVertex corners[4] = {{x0, y0, 0, 0}, {x1, y1, 1, 0}, {x2, y2, 1, 1}, {x3, y3, 0, 1}};
     const int order[6] = {0, 1, 2, 0, 2, 3};
     for (int i : order) r.flat_vertices.push_back(corners[i]);
-    r.calls.push_back(call);
+    r.overlays.push_back(call);
 }
 
-void add_text(const KitFrame& frame, const KitDrawItem& item) {
+void add_text(const KitFrame& frame, const KitDrawItem& item, int run) {
     const CachedText* text = cached_text(item.resource, frame.text.data() + item.text_offset, item.text_length);
     if (!text) return;
     float x = static_cast<float>(item.x1), y = static_cast<float>(item.y1);
     add_flat_quad(x, y, x + text->width, y, x + text->width, y + text->height, x, y + text->height,
-                  text->texture, item.colour);
+                  text->texture, item.colour, run);
 }
 
 // A line of the given thickness is a rectangle around the segment joining
 // the two pixels' centres.
-void add_line(const KitDrawItem& item) {
+void add_line(const KitDrawItem& item, int run) {
     float ax = item.x1 + 0.5f, ay = item.y1 + 0.5f, bx = item.x2 + 0.5f, by = item.y2 + 0.5f;
     float half = std::max(item.thickness, 1) * 0.5f;
     float dx = bx - ax, dy = by - ay;
@@ -518,7 +608,7 @@ void add_line(const KitDrawItem& item) {
     }
     float nx = -dy * half, ny = dx * half;
     add_flat_quad(ax + nx, ay + ny, bx + nx, by + ny, bx - nx, by - ny, ax - nx, ay - ny,
-                  r.white_texture, item.colour);
+                  r.white_texture, item.colour, run);
 }
 
 // Gives every placement of r.run its slot in the instance buffer: the
@@ -558,61 +648,110 @@ int block_count(size_t rank) {
     return next - r.rank_start[rank];
 }
 
-void collect_models(const KitFrame& frame, size_t begin, size_t end) {
+bool drawable(const KitDrawItem& item) {
+    return item.kind == KitDrawKind::Model && item.resource >= 0 && item.resource < static_cast<int>(r.meshes.size());
+}
+
+void add_placement(const KitDrawItem& item, int index, int run) {
     const KitVector eye = r.view.camera_position;
+    float dx = item.matrix.m[3][0] - eye.x, dy = item.matrix.m[3][1] - eye.y, dz = item.matrix.m[3][2] - eye.z;
+    r.run.push_back(RunEntry{dx * dx + dy * dy + dz * dz, item.resource, index, 0, run});
+}
+
+// The frame's models in its order, for the plain draw.
+void collect_models(const KitFrame& frame) {
     r.run.clear();
-    for (size_t i = begin; i < end; ++i) {
-        const KitDrawItem& item = frame.items[i];
-        if (item.kind != KitDrawKind::Model || item.resource < 0 ||
-            item.resource >= static_cast<int>(r.meshes.size()))
-            continue;
-        float dx = item.matrix.m[3][0] - eye.x, dy = item.matrix.m[3][1] - eye.y,
-              dz = item.matrix.m[3][2] - eye.z;
-        r.run.push_back(RunEntry{dx * dx + dy * dy + dz * dz, item.resource, static_cast<int>(i), 0});
+    for (size_t i = 0; i < frame.items.size(); ++i)
+        if (drawable(frame.items[i])) add_placement(frame.items[i], static_cast<int>(i), 0);
+}
+
+// The translucent parts of the run whose placements start at r.run[begin],
+// farthest first, each blended over what lies behind it.
+void add_translucent_parts(const KitFrame& frame, size_t begin, int run) {
+    r.far_first.clear();
+    for (size_t i = begin; i < r.run.size(); ++i)
+        if (r.meshes[r.run[i].mesh].has_translucent) r.far_first.push_back(static_cast<int>(i));
+    std::stable_sort(r.far_first.begin(), r.far_first.end(),
+                     [](int a, int b) { return r.run[a].distance2 > r.run[b].distance2; });
+    for (int i : r.far_first) {
+        const RunEntry& entry = r.run[i];
+        int slot = static_cast<int>(r.instances.size());
+        r.instances.push_back(frame.items[entry.item].matrix);
+        const Mesh& mesh = r.meshes[entry.mesh];
+        for (size_t b = 0; b < mesh.batches.size(); ++b)
+            if (mesh.batches[b].translucent)
+                r.overlays.push_back(Call{CallKind::Translucent, entry.mesh, static_cast<int>(b), slot, 1, run, 0, 0});
     }
 }
 
-// Consecutive model items [begin, end): opaque meshes nearest first, one
-// instanced call per mesh, then the translucent parts farthest first.
-void add_model_run(const KitFrame& frame, size_t begin, size_t end) {
-    collect_models(frame, begin, end);
-    if (r.run.empty()) return;
-    std::sort(r.run.begin(), r.run.end(),
-              [](const RunEntry& a, const RunEntry& b) { return a.distance2 < b.distance2; });
-    // Meshes take their turn by their nearest placement.
-    assign_instance_slots(frame);
-    for (size_t rank = 0; rank < r.rank_mesh.size(); ++rank) {
-        if (!r.meshes[r.rank_mesh[rank]].has_opaque) continue;
-        r.calls.push_back(Call{CallKind::Opaque, r.rank_mesh[rank], 0, r.rank_start[rank], block_count(rank), 0, 0});
-    }
-    for (auto entry = r.run.rbegin(); entry != r.run.rend(); ++entry) {
-        const Mesh& mesh = r.meshes[entry->mesh];
-        if (!mesh.has_translucent) continue;
-        for (size_t b = 0; b < mesh.batches.size(); ++b)
-            if (mesh.batches[b].material.translucent)
-                r.calls.push_back(Call{CallKind::Translucent, entry->mesh, static_cast<int>(b),
-                                       entry->slot, 1, 0, 0});
+// The opaque placements nearest first, slice by slice; within a slice by
+// run, then material, then mesh.
+void add_opaque_calls(const KitFrame& frame) {
+    std::sort(r.run.begin(), r.run.end(), [](const RunEntry& a, const RunEntry& b) {
+        return a.distance2 < b.distance2 || (a.distance2 == b.distance2 && a.item < b.item);
+    });
+    const size_t count = r.run.size();
+    const size_t slice = std::max(SLICE_PLACEMENTS, (count + MOST_SLICES - 1) / MOST_SLICES);
+    for (size_t begin = 0; begin < count; begin += slice) {
+        const auto first = r.run.begin() + static_cast<std::ptrdiff_t>(begin);
+        const auto last = r.run.begin() + static_cast<std::ptrdiff_t>(std::min(count, begin + slice));
+        // Each mesh's placements together, still nearest first among them.
+        std::stable_sort(first, last, [](const RunEntry& a, const RunEntry& b) {
+            return a.run < b.run || (a.run == b.run && a.mesh < b.mesh);
+        });
+        const size_t calls_before = r.calls.size();
+        for (auto entry = first; entry != last;) {
+            auto end = entry;
+            const int slot = static_cast<int>(r.instances.size());
+            while (end != last && end->mesh == entry->mesh && end->run == entry->run) {
+                end->slot = static_cast<int>(r.instances.size());
+                r.instances.push_back(frame.items[end->item].matrix);
+                ++end;
+            }
+            const Mesh& mesh = r.meshes[entry->mesh];
+            for (size_t b = 0; b < mesh.batches.size(); ++b)
+                if (!mesh.batches[b].translucent)
+                    r.calls.push_back(Call{CallKind::Opaque, entry->mesh, static_cast<int>(b), slot,
+                                           static_cast<int>(end - entry), entry->run, 0, 0});
+            entry = end;
+        }
+        std::stable_sort(r.calls.begin() + static_cast<std::ptrdiff_t>(calls_before), r.calls.end(),
+                         [](const Call& a, const Call& b) {
+                             return a.run < b.run ||
+                                    (a.run == b.run && r.meshes[a.mesh].batches[a.batch].material <
+                                                           r.meshes[b.mesh].batches[b.batch].material);
+                         });
     }
 }
 
 void build_calls(const KitFrame& frame) {
     r.calls.clear();
+    r.overlays.clear();
     r.instances.clear();
     r.flat_vertices.clear();
-    const size_t count = frame.items.size();
-    for (size_t i = 0; i < count;) {
+    r.run.clear();
+    int runs = 0;
+    bool in_run = false;
+    size_t run_begin = 0;
+    for (size_t i = 0; i < frame.items.size(); ++i) {
         const KitDrawItem& item = frame.items[i];
         if (item.kind == KitDrawKind::Model) {
-            size_t end = i;
-            while (end < count && frame.items[end].kind == KitDrawKind::Model) ++end;
-            add_model_run(frame, i, end);
-            i = end;
+            if (!in_run) {
+                in_run = true;
+                ++runs;
+                run_begin = r.run.size();
+            }
+            if (drawable(item)) add_placement(item, static_cast<int>(i), runs);
             continue;
         }
-        if (item.kind == KitDrawKind::Text) add_text(frame, item);
-        if (item.kind == KitDrawKind::Line) add_line(item);
-        ++i;
+        if (in_run) add_translucent_parts(frame, run_begin, runs);
+        in_run = false;
+        if (item.kind == KitDrawKind::Text) add_text(frame, item, runs);
+        if (item.kind == KitDrawKind::Line) add_line(item, runs);
     }
+    if (in_run) add_translucent_parts(frame, run_begin, runs);
+    add_opaque_calls(frame);
+    r.runs = runs;
 }
 
 // Grows a stream buffer when needed; otherwise the old contents are
@@ -658,48 +797,77 @@ void point_instances(const Mesh& mesh, int first) {
                               reinterpret_cast<const void*>(first * sizeof(KitMatrix) + row * 16));
 }
 
-void use_material(const Material& m) {
+void bind_texture(GLuint texture) {
+    if (texture == r.bound_texture) return;
+    r.bound_texture = texture;
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+void use_material(int index) {
+    bind_texture(r.materials[index].texture);
+    if (index == r.bound_material) return;
+    r.bound_material = index;
+    const Material& m = r.materials[index];
     glUniform4fv(r.model_uniform.diffuse, 1, m.diffuse);
     glUniform3fv(r.model_uniform.ambient, 1, m.ambient);
     glUniform3fv(r.model_uniform.emissive, 1, m.emissive);
     glUniform3fv(r.model_uniform.specular, 1, m.specular);
     glUniform1f(r.model_uniform.power, m.power);
     glUniform1i(r.model_uniform.textured, m.texture != 0);
-    glBindTexture(GL_TEXTURE_2D, m.texture);
 }
 
 void run_calls() {
+    // The stencil is needed only when something was drawn before the
+    // frame's last run of models.
+    bool layered = false;
+    for (const Call& call : r.overlays) layered = layered || call.run < r.runs;
+    if (layered) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    }
     Mode mode = Mode::None;
+    enter_models(&mode);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    int run = -1;
     for (const Call& call : r.calls) {
+        if (layered && call.run != run) {
+            run = call.run;
+            glStencilFunc(GL_ALWAYS, run, 0xFF);
+        }
+        const Mesh& mesh = r.meshes[call.mesh];
+        const Batch& batch = mesh.batches[call.batch];
+        point_instances(mesh, call.first);
+        use_material(batch.material);
+        glDrawArraysInstanced(GL_TRIANGLES, batch.first, batch.count, call.count);
+    }
+    if (layered) glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    run = -1;
+    for (const Call& call : r.overlays) {
+        if (layered && call.run != run) {
+            run = call.run;
+            glStencilFunc(GL_GEQUAL, run, 0xFF);
+        }
         if (call.kind == CallKind::Flat) {
             enter_flat(&mode);
             glUniform3f(r.flat_colour, ((call.colour >> 16) & 255) / 255.0f,
                         ((call.colour >> 8) & 255) / 255.0f, (call.colour & 255) / 255.0f);
-            glBindTexture(GL_TEXTURE_2D, call.texture);
+            bind_texture(call.texture);
             glDrawArrays(GL_TRIANGLES, call.first, 6);
             continue;
         }
+        // Translucent surfaces are tested against the depth but leave it
+        // alone, so what lies behind them still shows.
         enter_models(&mode);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
         const Mesh& mesh = r.meshes[call.mesh];
         point_instances(mesh, call.first);
-        if (call.kind == CallKind::Opaque) {
-            glDisable(GL_BLEND);
-            glDepthMask(GL_TRUE);
-            for (const Batch& batch : mesh.batches) {
-                if (batch.material.translucent) continue;
-                use_material(batch.material);
-                glDrawArraysInstanced(GL_TRIANGLES, batch.first, batch.count, call.count);
-            }
-        } else {
-            // Translucent surfaces are tested against the depth but leave
-            // it alone, so what lies behind them still shows.
-            glEnable(GL_BLEND);
-            glDepthMask(GL_FALSE);
-            const Batch& batch = mesh.batches[call.batch];
-            use_material(batch.material);
-            glDrawArraysInstanced(GL_TRIANGLES, batch.first, batch.count, 1);
-        }
+        const Batch& batch = mesh.batches[call.batch];
+        use_material(batch.material);
+        glDrawArraysInstanced(GL_TRIANGLES, batch.first, batch.count, 1);
     }
+    glDisable(GL_STENCIL_TEST);
     glBindVertexArray(0);
 }
 
@@ -755,6 +923,7 @@ bool renderer_init(const KitDisplaySettings& settings, std::string* error) {
     GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
     r.samples = max_samples >= 4 && !software_renderer() ? 4 : 0;
+    if (software_renderer()) keep_freed_memory();
 
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
@@ -778,7 +947,6 @@ void renderer_shutdown() {
         glDeleteBuffers(1, &mesh.vertices);
     }
     for (auto& texture : r.textures) glDeleteTextures(1, &texture.second.name);
-    for (Texture& image : r.images) glDeleteTextures(1, &image.name);
     delete_framebuffers();
     glDeleteBuffers(1, &r.instance_buffer);
     glDeleteBuffers(1, &r.flat_buffer);
@@ -815,10 +983,11 @@ int renderer_load_mesh(const char* path) {
     std::vector<MqoVertex> vertices;
     for (const MqoBatch& source : model.batches) {
         if (source.vertices.empty()) continue;
+        Material material = material_of(model, source.material);
         Batch batch = {static_cast<GLint>(vertices.size()), static_cast<GLsizei>(source.vertices.size()),
-                       material_of(model, source.material)};
+                       material_index(material), material.translucent};
         vertices.insert(vertices.end(), source.vertices.begin(), source.vertices.end());
-        (batch.material.translucent ? mesh.has_translucent : mesh.has_opaque) = true;
+        if (batch.translucent) mesh.has_translucent = true;
         mesh.batches.push_back(batch);
     }
     glGenVertexArrays(1, &mesh.vao);
@@ -848,12 +1017,16 @@ int renderer_load_mesh(const char* path) {
     return static_cast<int>(r.meshes.size()) - 1;
 }
 
+// The game loads its background image but nothing draws images: a file
+// is only checked to be a picture SDL_image reads, not decoded.
 int renderer_load_image(const char* path) {
     if (!r.up || !path) return -1;
-    Texture image = {0, false};
-    if (!load_texture(path, &image)) return -1;
-    r.images.push_back(image);
-    return static_cast<int>(r.images.size()) - 1;
+    SDL_RWops* file = SDL_RWFromFile(path, "rb");
+    if (!file) return -1;
+    bool picture = IMG_isPNG(file) || IMG_isJPG(file) || IMG_isBMP(file) || IMG_isGIF(file) || IMG_isTIF(file) ||
+                   IMG_isWEBP(file);
+    SDL_RWclose(file);
+    return picture ? r.images++ : -1;
 }
 
 void renderer_draw(const KitFrame& frame, int drawable_width, int drawable_height) {
@@ -873,7 +1046,9 @@ void renderer_draw(const KitFrame& frame, int drawable_width, int drawable_heigh
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearStencil(0);
+    glStencilMask(0xFF);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     run_calls();
 
@@ -889,7 +1064,7 @@ void renderer_draw_bare(const KitFrame& frame, int drawable_width, int drawable_
     if (!r.up || drawable_width <= 0 || drawable_height <= 0) return;
     if (drawable_width != r.width || drawable_height != r.height) make_framebuffers(drawable_width, drawable_height);
     r.instances.clear();
-    collect_models(frame, 0, frame.items.size());
+    collect_models(frame);
     assign_instance_slots(frame);
     upload_stream(r.instance_buffer, &r.instance_capacity, r.instances.data(),
                   r.instances.size() * sizeof(KitMatrix));
@@ -898,7 +1073,10 @@ void renderer_draw_bare(const KitFrame& frame, int drawable_width, int drawable_
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearDepth(1.0);
+    glClearStencil(0);
+    glStencilMask(0xFF);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
@@ -907,7 +1085,7 @@ void renderer_draw_bare(const KitFrame& frame, int drawable_width, int drawable_
         const Mesh& mesh = r.meshes[r.rank_mesh[rank]];
         point_instances(mesh, r.rank_start[rank]);
         for (const Batch& batch : mesh.batches) {
-            if (batch.material.translucent) {
+            if (batch.translucent) {
                 glEnable(GL_BLEND);
                 glDepthMask(GL_FALSE);
             } else {

@@ -389,4 +389,52 @@ TEST_F(Render, TwoDimensionalItemsKeepTheGameDrawingOrder) {
     }
 }
 
+// The renderer draws opaque models nearest first whatever the game's order;
+// what the game drew between them must still end up where the game's own
+// order would have put it.
+TEST_F(Render, ItemsBetweenModelsStayUnderTheModelsDrawnAfterThem) {
+    int font = kit_create_font("FAMania", 36, -1, KIT_FONT_EDGED, -1, 1, false);
+    ASSERT_GE(font, 0);
+    int wall = glowing_box("wall", GREEN, 12, 1);
+    int front = glowing_box("front", RED, 2);
+    int behind = glowing_box("behind", BLUE, 2);
+    const float low[3] = {-3, -3, -0.2f}, high[3] = {3, 3, 0.2f};
+    const int faces[6] = {0, 0, 0, 0, 0, 0};
+    int glass = kit_load_model(
+        write("pane.mqo", box_file({{"pane", 1, 1, 1, 0.5f, true}}, low, high, faces)).c_str());
+    ASSERT_TRUE(wall >= 0 && front >= 0 && behind >= 0 && glass >= 0);
+    int red_x, blue_x, y;
+    project(6, 0, &red_x, &y);
+    project(-6, 0, &blue_x, &y);
+    const int width = kit_text_width(font, "%s", "WELCOME!");
+    const int text_y = y - 20;
+
+    kit_clear_screen();
+    place(wall, 0, 0, 0);
+    place(glass, 0, 0, 8);
+    kit_draw_model(wall);
+    kit_draw_model(glass);
+    kit_draw_text(red_x - width / 2, text_y, 0xFFFFFF, font, "%s", "WELCOME!");
+    kit_draw_text(blue_x - width / 2, text_y, 0xFFFFFF, font, "%s", "WELCOME!");
+    place(front, 6, 0, 4);     // in front of the wall: covers its text
+    place(behind, -6, 0, -4);  // behind the wall: hidden, the text stays
+    kit_draw_model(front);
+    kit_draw_model(behind);
+    place(front, 0, 0, 4);     // behind the pane drawn earlier: not glazed
+    kit_draw_model(front);
+    Picture p = picture();
+
+    // Where the red box stands nothing of its text shows. Seen from the
+    // camera its middle is at 6 * 30 / 26 and it reaches 2 units and more
+    // either side.
+    int left, right, top, bottom;
+    project(6.9f + 1.8f, 1.8f, &left, &top);
+    project(6.9f - 1.8f, -1.8f, &right, &bottom);
+    EXPECT_EQ(p.count(left, top, right, bottom, RED), (right - left) * (bottom - top));
+    EXPECT_GT(p.count(red_x - width / 2, text_y, red_x + width / 2, text_y + 44, {255, 255, 255}), 0);
+    EXPECT_GT(p.count(blue_x - width / 2, text_y, blue_x + width / 2, text_y + 44, {255, 255, 255}), 50);
+    EXPECT_EQ(p.count(0, 0, WIDTH, HEIGHT, BLUE), 0);
+    EXPECT_TRUE(p.is(WIDTH / 2, HEIGHT / 2, RED));
+}
+
 }  // namespace
