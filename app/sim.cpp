@@ -56,6 +56,7 @@ struct InputEvent {
 };
 
 enum class Scenario { None, Field, Shower };
+enum class Render { Headless, Offscreen, Window };
 
 struct Options {
     std::string dir;
@@ -67,7 +68,7 @@ struct Options {
     bool auto_drop = false;
     bool small_window = false;
     std::vector<InputEvent> events;
-    bool offscreen = false;
+    Render render = Render::Headless;
     Scenario scenario = Scenario::None;
     int field_coins = 0;
     int64_t settle = -1;  // frames before timing; -1: the scenario's own choice
@@ -80,7 +81,7 @@ struct Options {
                  "brasshold-sim: %s\n"
                  "usage: brasshold-sim [--dir DIR] [--frames N] [--mode normal|lite|highspec]\n"
                  "                     [--seed S] [--auto-drop] [--input FILE] [--small-window]\n"
-                 "                     [--render headless|offscreen] [--scenario field:N|shower]\n"
+                 "                     [--render headless|offscreen|window] [--scenario field:N|shower]\n"
                  "                     [--settle N] [--baseline] [--baseline-draw]\n",
                  message);
     std::exit(2);
@@ -210,7 +211,8 @@ Options read_command_line(int argc, char** argv) {
         else if (arg == "--small-window") options.small_window = true;
         else if (arg == "--render") {
             std::string render = value();
-            if (render == "offscreen") options.offscreen = true;
+            if (render == "offscreen") options.render = Render::Offscreen;
+            else if (render == "window") options.render = Render::Window;
             else if (render != "headless") usage(("unknown renderer " + render).c_str());
         } else if (arg == "--scenario") read_scenario(value(), &options);
         else if (arg == "--settle") options.settle = static_cast<int64_t>(parse_number(value(), "--settle"));
@@ -219,9 +221,10 @@ Options read_command_line(int argc, char** argv) {
         else usage(("unknown option " + arg).c_str());
     }
 #ifndef BRASSHOLD_HAVE_WINDOW
-    if (options.offscreen || options.baseline_draw) usage("this build has no renderer (no window backend)");
+    if (options.render != Render::Headless) usage("this build has no renderer (no window backend)");
 #endif
-    if (options.baseline_draw && !options.offscreen) usage("--baseline-draw needs --render offscreen");
+    if (options.baseline_draw && options.render != Render::Offscreen)
+        usage("--baseline-draw needs --render offscreen");
     // A laid field stands for a few seconds before its stacks start to
     // topple and the count falls: the timing stays within them.
     if (options.scenario == Scenario::Field && !options.frames_given)
@@ -487,7 +490,7 @@ private:
 struct Figures {
     uint64_t frames = 0;
     int coins = 0;
-    std::vector<double> update_ms, draw_ms, frame_ms, baseline_ms, bare_draw_ms, present_cpu_ms;
+    std::vector<double> update_ms, draw_ms, frame_ms, baseline_ms, bare_draw_ms, present_cpu_ms, period_ms;
     std::vector<double> coins_timed, baseline_coins;
     int64_t settle_frames = 0;
     double startup_ms = -1.0;
@@ -514,12 +517,16 @@ uint64_t count_nonfinite_poses() {
 }
 
 #ifdef BRASSHOLD_HAVE_WINDOW
-// The off-screen renderer with the headless clock and input: pictures are
-// drawn for real while the game runs on the virtual clock at full speed.
+// A real renderer with the headless input: off screen on the virtual clock,
+// so the game runs at full speed and every picture is drawn for real; or
+// in a window on the real clock, paced as the player sees it, once a field
+// has settled on the virtual clock.
 KitBackend drawing_backend;
+const KitBackend* drawing_with = nullptr;
 KitFrame bare_frame;
 bool keep_bare_frame = false;
 bool drawing = true;
+bool real_time = false;
 
 // Processor time of every thread of the process (llvmpipe's too): on a
 // machine shared with other work it tells the picture's cost better than
@@ -533,13 +540,13 @@ double last_present_cpu_ms = 0.0;
 
 // While a field settles or fills nothing is measured: its pictures are
 // not drawn, which keeps a long settling short.
-void present_offscreen(const KitFrame& frame) {
+void present_drawn(const KitFrame& frame) {
     if (!drawing) {
         ++headless().frames_presented;
         return;
     }
     double cpu = process_cpu_ms();
-    offscreen_backend()->present(frame);
+    drawing_with->present(frame);
     last_present_cpu_ms = process_cpu_ms() - cpu;
     ++headless().frames_presented;
     if (keep_bare_frame) {
@@ -548,17 +555,28 @@ void present_offscreen(const KitFrame& frame) {
     }
 }
 
-void use_offscreen_drawing() {
-    drawing_backend = *offscreen_backend();
+int32_t switched_now_ms() { return real_time ? drawing_with->now_ms() : headless_backend()->now_ms(); }
+void switched_wait_ms(int ms) { (real_time ? drawing_with->wait_ms : headless_backend()->wait_ms)(ms); }
+
+// The window's own messages, then the simulator's turn.
+int both_messages() {
+    int window = drawing_with->process_messages();
+    int simulator = headless_backend()->process_messages();
+    return window == -1 || simulator == -1 ? -1 : 0;
+}
+
+void use_drawing(Render render) {
+    drawing_with = render == Render::Window ? window_backend() : offscreen_backend();
+    drawing_backend = *drawing_with;
     const KitBackend* quiet = headless_backend();
-    drawing_backend.name = "offscreen drawing, headless clock";
-    drawing_backend.process_messages = quiet->process_messages;
-    drawing_backend.now_ms = quiet->now_ms;
-    drawing_backend.wait_ms = quiet->wait_ms;
+    drawing_backend.name = "drawing with the headless input";
+    drawing_backend.process_messages = render == Render::Window ? both_messages : quiet->process_messages;
+    drawing_backend.now_ms = switched_now_ms;
+    drawing_backend.wait_ms = switched_wait_ms;
     drawing_backend.mouse_buttons = quiet->mouse_buttons;
     drawing_backend.mouse_position = quiet->mouse_position;
     drawing_backend.read_keys = quiet->read_keys;
-    drawing_backend.present = present_offscreen;
+    drawing_backend.present = present_drawn;
     kit_use_backend(&drawing_backend);
 }
 
@@ -568,9 +586,10 @@ double draw_bare_frame() {
     return ms_between(start, Clock::now());
 }
 #else
-void use_offscreen_drawing() {}
+void use_drawing(Render) {}
 double last_present_cpu_ms = 0.0;
 bool drawing = true;
+bool real_time = false;
 double draw_bare_frame() { return 0.0; }
 bool keep_bare_frame = false;
 #endif
@@ -610,12 +629,17 @@ void report(const Options& options, const Figures& figures) {
                 game.counts.spin_count);
     print_series("update_ms", figures.update_ms);
     print_series("draw_ms", figures.draw_ms);
-    if (options.offscreen) print_series("present_cpu_ms", figures.present_cpu_ms);
+    if (options.render != Render::Headless) print_series("present_cpu_ms", figures.present_cpu_ms);
     std::printf(",\"render\":\"%s\",\"mode\":\"%s\",\"scenario\":\"%s\",\"settle_frames\":%lld,\"timed_frames\":%zu",
-                options.offscreen ? "offscreen" : "headless",
+                options.render == Render::Window ? "window" : options.render == Render::Offscreen ? "offscreen" : "headless",
                 options.mode == Lite ? "lite" : options.mode == HighSpec ? "highspec" : "normal",
                 scenario_name(options), static_cast<long long>(figures.settle_frames), figures.update_ms.size());
     print_series("frame_ms", figures.frame_ms);
+    // From one frame's end to the next's on the wall clock: in a window, the
+    // pace the player sees.
+    print_series("period_ms", figures.period_ms);
+    std::printf(",\"frames_per_second\":%.2f,\"game_fps\":%.1f",
+                mean(figures.period_ms) > 0 ? 1000.0 / mean(figures.period_ms) : 0.0, game.fps);
     std::vector<double> coins = figures.coins_timed;
     std::printf(",\"coins_timed_mean\":%.1f,\"coins_timed_min\":%.0f,\"coins_timed_max\":%.0f", mean(coins),
                 coins.empty() ? 0.0 : *std::min_element(coins.begin(), coins.end()),
@@ -677,7 +701,7 @@ int main(int argc, char** argv) {
                          [](const InputEvent& l, const InputEvent& r) { return l.frame < r.frame; });
     }
     use_headless_backend();
-    if (options.offscreen) use_offscreen_drawing();
+    if (options.render != Render::Headless) use_drawing(options.render);
     if (options.seeded) set_fixed_seed(options.seed);
     // Centre the cursor so that automatic dropping aims at the middle.
     headless().mouse_x = options.small_window ? 400 : 512;
@@ -694,7 +718,9 @@ int main(int argc, char** argv) {
     uint64_t ready_frame = 0;
     uint64_t last_frame = options.frames;
 
+    Clock::time_point last_frame_end = Clock::now();
     headless().on_messages = [&](uint64_t presented) {
+        const Clock::time_point frame_end = Clock::now();
         if (presented == 0) {
             Clock::time_point start = Clock::now();
             prepare_scenario(options);
@@ -707,6 +733,7 @@ int main(int argc, char** argv) {
         if (presented == 1 && figures.startup_ms < 0) {
             figures.startup_ms = ms_between(program_start, Clock::now()) - setup_ms;
             drawing = ready;
+            real_time = options.render == Render::Window && drawing;
         }
         figures.frames = presented;
         figures.coins = count_coins();
@@ -724,6 +751,7 @@ int main(int argc, char** argv) {
                 figures.draw_ms.push_back(last_frame_cost.draw_ms);
                 figures.present_cpu_ms.push_back(last_present_cpu_ms);
                 figures.frame_ms.push_back(last_frame_cost.update_ms + last_frame_cost.draw_ms);
+                figures.period_ms.push_back(ms_between(last_frame_end, frame_end));
                 figures.coins_timed.push_back(figures.coins);
                 if (options.baseline) {
                     figures.baseline_ms.push_back(baseline_ms);
@@ -743,6 +771,7 @@ int main(int argc, char** argv) {
                 ready_frame = presented;
                 figures.settle_frames = static_cast<int64_t>(presented);
                 drawing = true;
+                real_time = options.render == Render::Window;
                 if (options.baseline) bullet_alone.start();
             }
         }
@@ -752,6 +781,7 @@ int main(int argc, char** argv) {
             last_frame = presented + options.frames;
         }
         if (presented >= last_frame && timing) return false;
+        last_frame_end = frame_end;
         while (next_event < options.events.size() && options.events[next_event].frame <= presented)
             apply_event(options.events[next_event++]);
         return true;

@@ -238,7 +238,9 @@ struct Renderer {
     TextImage text_image;
 
     // Framebuffers at the drawable's size: the multisampled one draws, the
-    // single-sampled one keeps the finished frame.
+    // single-sampled one keeps the finished frame. Both are the window's own
+    // (name 0) when the picture goes straight into the window.
+    bool into_window = false;
     int samples = 0;
     int width = 0, height = 0;
     GLuint draw_fbo = 0, draw_colour = 0, draw_depth = 0;  // depth with stencil
@@ -385,6 +387,7 @@ void make_framebuffers(int width, int height) {
     delete_framebuffers();
     r.width = width;
     r.height = height;
+    if (r.into_window) return;
     glGenFramebuffers(1, &r.frame_fbo);
     glGenRenderbuffers(1, &r.frame_colour);
     glBindRenderbuffer(GL_RENDERBUFFER, r.frame_colour);
@@ -1100,8 +1103,25 @@ void renderer_draw_bare(const KitFrame& frame, int drawable_width, int drawable_
     r.presented = true;
 }
 
+bool renderer_draw_into_window() {
+    if (!r.up || r.samples > 0) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint depth_type = GL_NONE, stencil_type = GL_NONE, depth_bits = 0, stencil_bits = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depth_type);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &stencil_type);
+    if (depth_type == GL_NONE || stencil_type == GL_NONE) return false;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth_bits);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                          &stencil_bits);
+    if (depth_bits < 24 || stencil_bits < 8) return false;
+    delete_framebuffers();
+    r.into_window = true;
+    return true;
+}
+
 void renderer_show_in_window() {
-    if (!r.presented) return;
+    if (!r.presented || r.into_window) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, r.frame_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);

@@ -45,9 +45,11 @@ SDL_Window* create_window(const KitDisplaySettings& settings) {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    // The picture is drawn (multisampled, with depth) in the renderer's own
-    // framebuffer; the window only receives the finished frame.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    // A software renderer draws straight into the window, which needs depth
+    // and stencil for it; with multisampling the picture is drawn in the
+    // renderer's own framebuffer and the window receives the finished frame.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     return SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             settings.width, settings.height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
 }
@@ -104,6 +106,7 @@ int init(const KitDisplaySettings& settings) {
         close_window();
         return -1;
     }
+    renderer_draw_into_window();
     fonts_open();
     sound_open(true);
     return 0;
@@ -142,13 +145,13 @@ void present(const KitFrame& frame) {
     SDL_GL_GetDrawableSize(w.window, &width, &height);
     renderer_draw(frame, width, height);
     renderer_show_in_window();
-    SDL_GL_SwapWindow(w.window);
-    // The frame shown after the key, so that a key pressed while the game
-    // was still starting is not lost.
+    // The frame drawn after the key, so that a key pressed while the game
+    // was still starting is not lost; read before the window shows it.
     if (w.screenshot_wanted) {
         w.screenshot_wanted = false;
         save_screenshot();
     }
+    SDL_GL_SwapWindow(w.window);
 }
 
 int mouse_buttons() {
