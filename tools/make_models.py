@@ -82,9 +82,12 @@ def coin(out, name, metal, radius, half, emblem):
         # field lays it (a quarter turn about X: -Z up, +Y towards the player).
         return (0.5 - p[0] / (2 * inner), 0.5 - sign * p[1] / (2 * inner))
 
+    # The rim rises from the sunken face to the edge in one slope rather than
+    # a step and a flat ring: the same look from the game's camera with a
+    # third fewer triangles, which a field of a thousand coins feels.
     profile = [
-        (0, half - recess, 1), (inner, half - recess, 0), (inner, half, 0), (radius, half, 0),
-        (radius, -half, 0), (inner, -half, 0), (inner, -half + recess, 1), (0, -half + recess, 1),
+        (0, half - recess, 1), (inner, half - recess, 0), (radius, half, 0),
+        (radius, -half, 0), (inner, -half + recess, 1), (0, -half + recess, 1),
     ]
     lathe(mesh, profile, COIN_SEGMENTS, axis="z", cap_uv=face_uv)
     write_mqo(os.path.join(out, "coin", name + ".mqo"), materials, [mesh])
