@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Endurance: the game headless with automatic dropping, a pink coin's
+# shower and a BlackSeven payout started from a crafted save, and key D
+# once near the end. No crash, no sanitizer report (the sanitizer build
+# fails the run on one), every body's pose finite in every frame, the
+# coins' books balanced (at start + dropped + poured = on the field + won
+# + lost + cleared) and, in the normal build, the memory in use flat once
+# the field has filled.
+#
+# usage: soak.sh BUILD_DIR [FRAMES]
+# Without FRAMES: five minutes of game time (9000 frames) in the normal
+# build and two (3600) in the sanitizer build, which runs the whole suite
+# a second time and several times slower. The full hour is
+#   tests/e2e/soak.sh build 108000
+set -euo pipefail
+build=$1
+frames=${2:-}
+sanitized=false
+grep -q '^BRASSHOLD_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && sanitized=true
+if [ -z "$frames" ]; then
+  if $sanitized; then frames=3600; else frames=9000; fi
+fi
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+for folder in model sound font image; do ln -s "$build/game/$folder" "$dir/$folder"; done
+
+# A new game's save to start from, then the crafted parts of it.
+"$build/game/brasshold-sim" --dir "$dir" --frames 1 --seed 7 > /dev/null
+le32() { # little-endian 32-bit words
+  for value in "$@"; do
+    printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $((value & 255)) $(((value >> 8) & 255)) \
+      $(((value >> 16) & 255)) $(((value >> 24) & 255)))"
+  done
+}
+le32 0 10000 0 > "$dir/savedata/shower.dat"   # cooldown, a pink coin's 10000, no special pool
+le32 0 2 0 0 0 0 > "$dir/savedata/slot.dat"   # no spins, Won, timer 0, three BlackSevens
+
+{ echo "$((frames - 300)) press d"; echo "$((frames - 299)) release d"; } > "$dir/input"
+start=$(date +%s)
+"$build/game/brasshold-sim" --dir "$dir" --frames "$frames" --auto-drop --seed 7 --input "$dir/input" \
+  > "$dir/report.json"
+echo "soak: $frames frames in $(($(date +%s) - start)) s"
+
+/usr/bin/python3 - "$dir/report.json" "$frames" "$sanitized" <<'EOF'
+import json, sys
+report = json.load(open(sys.argv[1]))
+frames, sanitized = int(sys.argv[2]), sys.argv[3] == "true"
+print("soak:", {k: report[k] for k in ("frames", "coins", "coins_at_start", "dropped", "poured", "won_coins",
+                                     "lost_coins", "cleared_coins", "nonfinite_poses", "peak_rss_mb",
+                                     "rss_mb_by_minute")})
+faults = []
+if report["frames"] != frames:
+    faults.append(f"ran {report['frames']} frames of {frames}")
+if report["nonfinite_poses"]:
+    faults.append(f"{report['nonfinite_poses']} poses were not finite")
+if not report["coins_balance"]:
+    faults.append("the coins' books do not balance")
+# The launcher drops a coin every fourth frame; the shower pours one every
+# fourth frame for as long as the payout lasts, far beyond this run.
+if report["dropped"] < frames // 4 - 10:
+    faults.append(f"only {report['dropped']} coins dropped")
+if report["poured"] < frames // 4 - 100:
+    faults.append(f"only {report['poured']} coins poured: the payout did not reach the shower")
+if report["won_coins"] == 0 or report["lost_coins"] == 0 or report["cleared_coins"] == 0:
+    faults.append("no coin was won, lost or cleared")
+# The field fills within the first minutes; after that the memory in use
+# stays put. The sanitizer's allocator keeps freed memory in quarantine by
+# design, so its figures say nothing about ours.
+samples = report["rss_mb_by_minute"]
+if not sanitized and len(samples) >= 3:
+    settled = samples[min(2, len(samples) - 2)]
+    if max(samples) > settled + 4.0:
+        faults.append(f"memory grew from {settled} MB to {max(samples)} MB")
+for fault in faults:
+    print("soak:", fault)
+sys.exit(1 if faults else 0)
+EOF
