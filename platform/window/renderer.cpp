@@ -71,7 +71,11 @@ void main() {
 }
 )";
 
-const char* const MODEL_FRAGMENT_SHADER = R"(#version 330 core
+// Compiled once per kind of surface (textured or not, lit by the point
+// light or along the view), with TEXTURED and POINT_LIGHT defined or not:
+// llvmpipe runs both sides of a branch on a uniform for every pixel, so the
+// choice is made before the shader is compiled.
+const char* const MODEL_FRAGMENT_SHADER = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
@@ -80,27 +84,30 @@ uniform vec3 u_ambient;
 uniform vec3 u_emissive;
 uniform vec3 u_specular;
 uniform float u_power;
-uniform bool u_textured;
 uniform sampler2D u_texture;
 uniform vec3 u_camera;
-uniform bool u_point_light;
 uniform vec3 u_light_position;
 uniform vec3 u_light_direction;
 uniform float u_light_range;
 uniform vec3 u_attenuation;
 out vec4 o_colour;
 void main() {
-    vec4 texel = u_textured ? texture(u_texture, v_uv) : vec4(1.0);
+#ifdef TEXTURED
+    vec4 texel = texture(u_texture, v_uv);
+#else
+    vec4 texel = vec4(1.0);
+#endif
     vec3 n = normalize(v_normal);
+#ifdef POINT_LIGHT
+    vec3 to_light = u_light_position - v_world;
+    float d = length(to_light);
+    vec3 l = to_light / max(d, 1e-6);
+    float falloff = u_attenuation.x + (u_attenuation.y + u_attenuation.z * d) * d;
+    float strength = d <= u_light_range ? 1.0 / max(falloff, 1e-6) : 0.0;
+#else
     vec3 l = u_light_direction;
     float strength = 1.0;
-    if (u_point_light) {
-        vec3 to_light = u_light_position - v_world;
-        float d = length(to_light);
-        l = to_light / max(d, 1e-6);
-        float falloff = u_attenuation.x + (u_attenuation.y + u_attenuation.z * d) * d;
-        strength = d <= u_light_range ? 1.0 / max(falloff, 1e-6) : 0.0;
-    }
+#endif
     float lambert = max(dot(n, l), 0.0);
     vec3 h = normalize(l + normalize(u_camera - v_world));
     float highlight = lambert > 0.0 ? pow(max(dot(n, h), 0.0), u_power) : 0.0;
@@ -210,11 +217,15 @@ struct Renderer {
     KitView view;
     float view_projection[16] = {};
 
-    GLuint model_program = 0, flat_program = 0;
-    struct {
-        GLint view_projection, diffuse, ambient, emissive, specular, power, textured, texture,
-            camera, point_light, light_position, light_direction, light_range, attenuation;
-    } model_uniform = {};
+    // The model shader's variants: textured (1) and lit by the point light (2).
+    struct ModelProgram {
+        GLuint name = 0;
+        GLint view_projection, diffuse, ambient, emissive, specular, power, texture, camera, light_position,
+            light_direction, light_range, attenuation;
+        int material = -1;  // whose colours its uniforms hold now
+    } models[4];
+    int active_model = -1;  // the variant in use, -1 after another program
+    GLuint flat_program = 0;
     GLint flat_screen = -1, flat_texture = -1, flat_colour = -1;
 
     GLuint instance_buffer = 0;
@@ -224,7 +235,6 @@ struct Renderer {
     GLuint white_texture = 0;
     // What is bound now, so that unchanged state is not set again.
     GLuint bound_texture = 0;
-    int bound_material = -1;
 
     std::vector<Mesh> meshes;
     std::vector<Material> materials;  // each distinct one once
@@ -302,6 +312,39 @@ GLuint link(const char* vertex_source, const char* fragment_source, std::string*
         return 0;
     }
     return program;
+}
+
+void delete_model_programs() {
+    for (Renderer::ModelProgram& program : r.models) {
+        glDeleteProgram(program.name);
+        program = Renderer::ModelProgram{};
+    }
+}
+
+bool link_model_programs(std::string* error) {
+    for (int variant = 0; variant < 4; ++variant) {
+        std::string fragment = std::string("#version 330 core\n") + (variant & 1 ? "#define TEXTURED\n" : "") +
+                               (variant & 2 ? "#define POINT_LIGHT\n" : "") + MODEL_FRAGMENT_SHADER;
+        Renderer::ModelProgram& program = r.models[variant];
+        const GLuint p = program.name = link(MODEL_VERTEX_SHADER, fragment.c_str(), error);
+        if (!p) {
+            delete_model_programs();
+            return false;
+        }
+        program.view_projection = glGetUniformLocation(p, "u_view_projection");
+        program.diffuse = glGetUniformLocation(p, "u_diffuse");
+        program.ambient = glGetUniformLocation(p, "u_ambient");
+        program.emissive = glGetUniformLocation(p, "u_emissive");
+        program.specular = glGetUniformLocation(p, "u_specular");
+        program.power = glGetUniformLocation(p, "u_power");
+        program.texture = glGetUniformLocation(p, "u_texture");
+        program.camera = glGetUniformLocation(p, "u_camera");
+        program.light_position = glGetUniformLocation(p, "u_light_position");
+        program.light_direction = glGetUniformLocation(p, "u_light_direction");
+        program.light_range = glGetUniformLocation(p, "u_light_range");
+        program.attenuation = glGetUniformLocation(p, "u_attenuation");
+    }
+    return true;
 }
 
 // llvmpipe bins each frame's triangles in some megabytes of memory that it
@@ -778,7 +821,6 @@ void enter_models(Mode* mode) {
     // after start-up and never off.
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
-    glUseProgram(r.model_program);
 }
 
 void enter_flat(Mode* mode) {
@@ -789,6 +831,7 @@ void enter_flat(Mode* mode) {
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glUseProgram(r.flat_program);
+    r.active_model = -1;
     glBindVertexArray(r.flat_vao);
 }
 
@@ -807,16 +850,21 @@ void bind_texture(GLuint texture) {
 }
 
 void use_material(int index) {
-    bind_texture(r.materials[index].texture);
-    if (index == r.bound_material) return;
-    r.bound_material = index;
     const Material& m = r.materials[index];
-    glUniform4fv(r.model_uniform.diffuse, 1, m.diffuse);
-    glUniform3fv(r.model_uniform.ambient, 1, m.ambient);
-    glUniform3fv(r.model_uniform.emissive, 1, m.emissive);
-    glUniform3fv(r.model_uniform.specular, 1, m.specular);
-    glUniform1f(r.model_uniform.power, m.power);
-    glUniform1i(r.model_uniform.textured, m.texture != 0);
+    const int variant = (m.texture != 0 ? 1 : 0) + (r.view.point_light ? 2 : 0);
+    Renderer::ModelProgram& program = r.models[variant];
+    if (variant != r.active_model) {
+        r.active_model = variant;
+        glUseProgram(program.name);
+    }
+    bind_texture(m.texture);
+    if (index == program.material) return;
+    program.material = index;
+    glUniform4fv(program.diffuse, 1, m.diffuse);
+    glUniform3fv(program.ambient, 1, m.ambient);
+    glUniform3fv(program.emissive, 1, m.emissive);
+    glUniform3fv(program.specular, 1, m.specular);
+    glUniform1f(program.power, m.power);
 }
 
 void run_calls() {
@@ -883,28 +931,22 @@ bool renderer_init(const KitDisplaySettings& settings, std::string* error) {
         *error = "the graphics mode has no size";
         return false;
     }
-    r.model_program = link(MODEL_VERTEX_SHADER, MODEL_FRAGMENT_SHADER, error);
-    r.flat_program = r.model_program ? link(FLAT_VERTEX_SHADER, FLAT_FRAGMENT_SHADER, error) : 0;
+    if (!link_model_programs(error)) return false;
+    r.flat_program = link(FLAT_VERTEX_SHADER, FLAT_FRAGMENT_SHADER, error);
     if (!r.flat_program) {
-        glDeleteProgram(r.model_program);
+        delete_model_programs();
         return false;
     }
-    GLuint p = r.model_program;
-    r.model_uniform = {glGetUniformLocation(p, "u_view_projection"), glGetUniformLocation(p, "u_diffuse"),
-                       glGetUniformLocation(p, "u_ambient"),         glGetUniformLocation(p, "u_emissive"),
-                       glGetUniformLocation(p, "u_specular"),        glGetUniformLocation(p, "u_power"),
-                       glGetUniformLocation(p, "u_textured"),        glGetUniformLocation(p, "u_texture"),
-                       glGetUniformLocation(p, "u_camera"),          glGetUniformLocation(p, "u_point_light"),
-                       glGetUniformLocation(p, "u_light_position"),  glGetUniformLocation(p, "u_light_direction"),
-                       glGetUniformLocation(p, "u_light_range"),     glGetUniformLocation(p, "u_attenuation")};
     r.flat_screen = glGetUniformLocation(r.flat_program, "u_screen");
     r.flat_texture = glGetUniformLocation(r.flat_program, "u_texture");
     r.flat_colour = glGetUniformLocation(r.flat_program, "u_colour");
     glUseProgram(r.flat_program);
     glUniform1i(r.flat_texture, 0);
     glUniform2f(r.flat_screen, static_cast<float>(r.settings.width), static_cast<float>(r.settings.height));
-    glUseProgram(r.model_program);
-    glUniform1i(r.model_uniform.texture, 0);
+    for (Renderer::ModelProgram& program : r.models) {
+        glUseProgram(program.name);
+        glUniform1i(program.texture, 0);
+    }
 
     glGenBuffers(1, &r.instance_buffer);
     glGenVertexArrays(1, &r.flat_vao);
@@ -955,7 +997,7 @@ void renderer_shutdown() {
     glDeleteBuffers(1, &r.flat_buffer);
     glDeleteVertexArrays(1, &r.flat_vao);
     glDeleteTextures(1, &r.white_texture);
-    glDeleteProgram(r.model_program);
+    delete_model_programs();
     glDeleteProgram(r.flat_program);
     r = Renderer{};
 }
@@ -964,17 +1006,18 @@ void renderer_set_view(const KitView& view) {
     if (!r.up) return;
     r.view = view;
     update_view_projection();
-    glUseProgram(r.model_program);
-    glUniformMatrix4fv(r.model_uniform.view_projection, 1, GL_FALSE, r.view_projection);
-    glUniform3f(r.model_uniform.camera, view.camera_position.x, view.camera_position.y, view.camera_position.z);
-    glUniform1i(r.model_uniform.point_light, view.point_light);
-    glUniform3f(r.model_uniform.light_position, view.light_position.x, view.light_position.y,
-                view.light_position.z);
     // Without a point light the light comes from the camera, along the view.
     Vec3 towards_camera = normalised(sub(vec(view.camera_position), vec(view.camera_target)));
-    glUniform3f(r.model_uniform.light_direction, towards_camera.x, towards_camera.y, towards_camera.z);
-    glUniform1f(r.model_uniform.light_range, view.light_range);
-    glUniform3fv(r.model_uniform.attenuation, 1, view.light_attenuation);
+    for (const Renderer::ModelProgram& program : r.models) {
+        glUseProgram(program.name);
+        glUniformMatrix4fv(program.view_projection, 1, GL_FALSE, r.view_projection);
+        glUniform3f(program.camera, view.camera_position.x, view.camera_position.y, view.camera_position.z);
+        glUniform3f(program.light_position, view.light_position.x, view.light_position.y, view.light_position.z);
+        glUniform3f(program.light_direction, towards_camera.x, towards_camera.y, towards_camera.z);
+        glUniform1f(program.light_range, view.light_range);
+        glUniform3fv(program.attenuation, 1, view.light_attenuation);
+    }
+    r.active_model = -1;
 }
 
 int renderer_load_mesh(const char* path) {
@@ -1083,7 +1126,6 @@ void renderer_draw_bare(const KitFrame& frame, int drawable_width, int drawable_
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
-    glUseProgram(r.model_program);
     for (size_t rank = 0; rank < r.rank_mesh.size(); ++rank) {
         const Mesh& mesh = r.meshes[r.rank_mesh[rank]];
         point_instances(mesh, r.rank_start[rank]);
