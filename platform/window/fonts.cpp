@@ -12,6 +12,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <strings.h>
+#include <mutex>
 
 #include "platform/window/window_internal.h"
 
@@ -65,6 +66,10 @@ TTF_Font* open_face(const std::string& path, int pixels, bool italic) {
     return font;
 }
 
+// The window draws its text on its own thread while the game measures
+// text on the main one; SDL_ttf's faces are not to be shared unguarded.
+std::mutex fonts_lock;
+
 const Font* font_of(int font) {
     if (font < 0 || font >= static_cast<int>(f.fonts.size())) return nullptr;
     return &f.fonts[font];
@@ -73,6 +78,7 @@ const Font* font_of(int font) {
 }  // namespace
 
 bool fonts_open() {
+    std::lock_guard<std::mutex> hold(fonts_lock);
     f = Fonts{};
     if (TTF_Init() != 0) return false;
     f.open = true;
@@ -80,6 +86,7 @@ bool fonts_open() {
 }
 
 void fonts_close() {
+    std::lock_guard<std::mutex> hold(fonts_lock);
     if (!f.open) return;
     for (OpenFace& face : f.faces) TTF_CloseFont(face.font);
     TTF_Quit();
@@ -87,6 +94,7 @@ void fonts_close() {
 }
 
 int fonts_add_private(const char* path) {
+    std::lock_guard<std::mutex> hold(fonts_lock);
     if (!f.open || !path) return 0;
     TTF_Font* font = TTF_OpenFont(path, GRID);
     if (!font) return 0;
@@ -97,6 +105,7 @@ int fonts_add_private(const char* path) {
 }
 
 int fonts_remove_private(const char* path) {
+    std::lock_guard<std::mutex> hold(fonts_lock);
     if (!path) return 0;
     for (auto it = f.privates.begin(); it != f.privates.end(); ++it)
         if (it->path == path) {
@@ -109,6 +118,7 @@ int fonts_remove_private(const char* path) {
 // A private face of that family, else the last private font added (the
 // game adds only the one it means), else a face of the system.
 int fonts_create(const KitFontSpec& spec) {
+    std::lock_guard<std::mutex> hold(fonts_lock);
     if (!f.open) return -1;
     std::vector<std::string> candidates;
     for (const PrivateFont& font : f.privates)
@@ -125,6 +135,7 @@ int fonts_create(const KitFontSpec& spec) {
 }
 
 int fonts_text_width(int font, const char* text) {
+    std::lock_guard<std::mutex> hold(fonts_lock);
     const Font* chosen = font_of(font);
     if (!chosen || !text || !*text) return 0;
     int width = 0, height = 0;
@@ -133,6 +144,7 @@ int fonts_text_width(int font, const char* text) {
 }
 
 bool fonts_render(int font, const std::string& text, TextImage* image) {
+    std::lock_guard<std::mutex> hold(fonts_lock);
     const Font* chosen = font_of(font);
     if (!chosen || text.empty()) return false;
     SDL_Surface* glyphs = TTF_RenderUTF8_Solid(chosen->font, text.c_str(), SDL_Color{255, 255, 255, 255});

@@ -5,9 +5,13 @@
 #include <dlfcn.h>
 #include <epoxy/gl.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "platform/window/scancodes.h"
 #include "platform/window/window_backend.h"
@@ -28,6 +32,94 @@ struct GameWindow {
 };
 
 GameWindow w;
+
+// ---------------------------------------------------------------------------
+// The drawing thread
+//
+// A software renderer spends most of a frame on its picture. The window
+// draws each frame on a thread of its own while the game updates the next:
+// the game hands over a copy of the frame's list and goes on, and waits only
+// when it hands over the next one before the last is on the screen. The
+// OpenGL context lives on that thread; whatever else the window does with
+// OpenGL is run there too, the caller waiting for it.
+
+struct Drawing {
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable wake;  // work for the thread, or time to stop
+    std::condition_variable done;  // the thread finished its work
+    bool busy = false;
+    bool stopping = false;
+    // The work: a job, or else the frame.
+    std::function<void()> job;
+    KitFrame frame;
+    int width = 0, height = 0;  // the drawable's, in device pixels
+    bool screenshot = false;
+};
+
+// Never destroyed: a process that exits without closing the window must
+// not meet a running thread's destructor.
+Drawing& d = *new Drawing;
+
+void draw_frame() {
+    renderer_draw(d.frame, d.width, d.height);
+    renderer_show_in_window();
+    // The frame drawn after the key, so that a key pressed while the game
+    // was still starting is not lost; read before the window shows it.
+    if (d.screenshot) save_screenshot();
+    SDL_GL_SwapWindow(w.window);
+}
+
+void drawing_loop() {
+    SDL_GL_MakeCurrent(w.window, w.context);
+    std::unique_lock<std::mutex> hold(d.lock);
+    for (;;) {
+        d.wake.wait(hold, [] { return d.busy || d.stopping; });
+        if (!d.busy) break;
+        hold.unlock();
+        if (d.job) d.job();
+        else draw_frame();
+        hold.lock();
+        d.job = nullptr;
+        d.busy = false;
+        d.done.notify_all();
+    }
+    SDL_GL_MakeCurrent(w.window, nullptr);
+}
+
+// Runs an OpenGL task where the context is, once the frame being drawn is
+// finished, and returns when the task has.
+void run_drawing(const std::function<void()>& job) {
+    if (!d.thread.joinable() || std::this_thread::get_id() == d.thread.get_id()) {
+        job();
+        return;
+    }
+    std::unique_lock<std::mutex> hold(d.lock);
+    d.done.wait(hold, [] { return !d.busy; });
+    d.job = job;
+    d.busy = true;
+    d.wake.notify_one();
+    d.done.wait(hold, [] { return !d.busy; });
+}
+
+void start_drawing() {
+    SDL_GL_MakeCurrent(w.window, nullptr);
+    d.thread = std::thread(drawing_loop);
+}
+
+// The context comes back to the caller's thread.
+void stop_drawing() {
+    if (!d.thread.joinable()) return;
+    {
+        std::unique_lock<std::mutex> hold(d.lock);
+        d.done.wait(hold, [] { return !d.busy; });
+        d.stopping = true;
+        d.wake.notify_one();
+    }
+    d.thread.join();
+    d.stopping = false;
+    SDL_GL_MakeCurrent(w.window, w.context);
+}
 
 void close_window() {
     if (w.context) SDL_GL_DeleteContext(w.context);
@@ -109,10 +201,12 @@ int init(const KitDisplaySettings& settings) {
     renderer_draw_into_window();
     fonts_open();
     sound_open(true);
+    start_drawing();
     return 0;
 }
 
 void shutdown() {
+    stop_drawing();
     keep_libraries_loaded();
     sound_close();
     fonts_close();
@@ -141,17 +235,34 @@ int process_messages() {
 
 void present(const KitFrame& frame) {
     if (!w.window) return;
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(w.window, &width, &height);
-    renderer_draw(frame, width, height);
-    renderer_show_in_window();
-    // The frame drawn after the key, so that a key pressed while the game
-    // was still starting is not lost; read before the window shows it.
-    if (w.screenshot_wanted) {
-        w.screenshot_wanted = false;
-        save_screenshot();
-    }
-    SDL_GL_SwapWindow(w.window);
+    std::unique_lock<std::mutex> hold(d.lock);
+    d.done.wait(hold, [] { return !d.busy; });
+    // Copied into the storage the last frames used: no allocation once the
+    // field has filled.
+    d.frame.cleared = frame.cleared;
+    d.frame.items.assign(frame.items.begin(), frame.items.end());
+    d.frame.text.assign(frame.text);
+    SDL_GL_GetDrawableSize(w.window, &d.width, &d.height);
+    d.screenshot = w.screenshot_wanted;
+    w.screenshot_wanted = false;
+    d.busy = true;
+    d.wake.notify_one();
+}
+
+void set_view(const KitView& view) {
+    run_drawing([&] { renderer_set_view(view); });
+}
+
+int load_mesh(const char* path) {
+    int mesh = -1;
+    run_drawing([&] { mesh = renderer_load_mesh(path); });
+    return mesh;
+}
+
+int load_image(const char* path) {
+    int image = -1;
+    run_drawing([&] { image = renderer_load_image(path); });
+    return image;
 }
 
 int mouse_buttons() {
@@ -230,7 +341,7 @@ const KitBackend WINDOW_BACKEND = {
     "window",
     init,
     shutdown,
-    renderer_set_view,
+    set_view,
     process_messages,
     clock_now_ms,
     clock_wait_ms,
@@ -238,8 +349,8 @@ const KitBackend WINDOW_BACKEND = {
     mouse_position,
     read_keys,
     present,
-    renderer_load_mesh,
-    renderer_load_image,
+    load_mesh,
+    load_image,
     fonts_create,
     fonts_text_width,
     sound_load,
@@ -255,5 +366,7 @@ const KitBackend WINDOW_BACKEND = {
 const KitBackend* window_backend() { return &WINDOW_BACKEND; }
 
 bool window_read_pixels(std::vector<uint8_t>* rgba, int* width, int* height) {
-    return renderer_read_pixels(rgba, width, height);
+    bool read = false;
+    run_drawing([&] { read = renderer_read_pixels(rgba, width, height); });
+    return read;
 }
