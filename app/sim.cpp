@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -248,12 +249,54 @@ void apply_event(const InputEvent& event) {
     }
 }
 
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    size_t index = static_cast<size_t>(fraction * (values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
+// A run's figures frame by frame, kept as a histogram in steps of 1% from a
+// thousandth up to ten million: its memory is the same for a minute's run
+// as for an hour's, so the simulator's own bookkeeping never shows up as the
+// game's memory growing. Percentiles are good to half a percent; the mean,
+// the least and the most are exact.
+class Series {
+public:
+    void add(double value) {
+        ++count_;
+        sum_ += value;
+        least_ = std::min(least_, value);
+        most_ = std::max(most_, value);
+        if (value < SMALLEST) {
+            ++below_;
+            return;
+        }
+        size_t bucket = static_cast<size_t>(std::log(value / SMALLEST) / std::log(STEP));
+        ++buckets_[std::min(bucket, BUCKETS - 1)];
+    }
+    size_t size() const { return count_; }
+    double mean() const { return count_ ? sum_ / static_cast<double>(count_) : 0.0; }
+    double least() const { return count_ ? least_ : 0.0; }
+    double most() const { return count_ ? most_ : 0.0; }
+    // The value of the sample at that fraction of the sorted run, as the
+    // middle of its bucket (within the least and most seen).
+    double percentile(double fraction) const {
+        if (!count_) return 0.0;
+        uint64_t rank = static_cast<uint64_t>(fraction * static_cast<double>(count_ - 1) + 0.5);
+        if (rank < below_) return least_;
+        uint64_t seen = below_;
+        for (size_t bucket = 0; bucket < BUCKETS; ++bucket) {
+            seen += buckets_[bucket];
+            if (rank < seen)
+                return std::clamp(SMALLEST * std::pow(STEP, static_cast<double>(bucket) + 0.5), least_, most_);
+        }
+        return most_;
+    }
+
+private:
+    static constexpr double SMALLEST = 1e-3;
+    static constexpr double STEP = 1.01;
+    static constexpr size_t BUCKETS = 2400;  // 1.01^2400 > 1e10
+    std::vector<uint64_t> buckets_ = std::vector<uint64_t>(BUCKETS);
+    uint64_t count_ = 0, below_ = 0;
+    double sum_ = 0.0;
+    double least_ = std::numeric_limits<double>::infinity();
+    double most_ = -std::numeric_limits<double>::infinity();
+};
 
 int count_coins() {
     int coins = 0;
@@ -490,8 +533,8 @@ private:
 struct Figures {
     uint64_t frames = 0;
     int coins = 0;
-    std::vector<double> update_ms, draw_ms, frame_ms, baseline_ms, bare_draw_ms, present_cpu_ms, period_ms;
-    std::vector<double> coins_timed, baseline_coins;
+    Series update_ms, draw_ms, frame_ms, baseline_ms, bare_draw_ms, present_cpu_ms, period_ms;
+    Series coins_timed, baseline_coins;
     int64_t settle_frames = 0;
     double startup_ms = -1.0;
     std::vector<double> rss_mb_by_minute;
@@ -604,14 +647,8 @@ const char* scenario_name(const Options& options) {
     return name.c_str();
 }
 
-void print_series(const char* key, const std::vector<double>& values) {
-    std::printf(",\"%s_median\":%.3f,\"%s_p99\":%.3f", key, percentile(values, 0.5), key, percentile(values, 0.99));
-}
-
-double mean(const std::vector<double>& values) {
-    double sum = 0.0;
-    for (double value : values) sum += value;
-    return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+void print_series(const char* key, const Series& values) {
+    std::printf(",\"%s_median\":%.3f,\"%s_p99\":%.3f", key, values.percentile(0.5), key, values.percentile(0.99));
 }
 
 void report(const Options& options, const Figures& figures) {
@@ -639,22 +676,21 @@ void report(const Options& options, const Figures& figures) {
     // pace the player sees.
     print_series("period_ms", figures.period_ms);
     std::printf(",\"frames_per_second\":%.2f,\"game_fps\":%.1f",
-                mean(figures.period_ms) > 0 ? 1000.0 / mean(figures.period_ms) : 0.0, game.fps);
-    std::vector<double> coins = figures.coins_timed;
-    std::printf(",\"coins_timed_mean\":%.1f,\"coins_timed_min\":%.0f,\"coins_timed_max\":%.0f", mean(coins),
-                coins.empty() ? 0.0 : *std::min_element(coins.begin(), coins.end()),
-                coins.empty() ? 0.0 : *std::max_element(coins.begin(), coins.end()));
+                figures.period_ms.mean() > 0 ? 1000.0 / figures.period_ms.mean() : 0.0, game.fps);
+    const Series& coins = figures.coins_timed;
+    std::printf(",\"coins_timed_mean\":%.1f,\"coins_timed_min\":%.0f,\"coins_timed_max\":%.0f", coins.mean(),
+                coins.least(), coins.most());
     if (options.baseline) {
         print_series("baseline_step_ms", figures.baseline_ms);
-        double base = percentile(figures.baseline_ms, 0.5);
+        double base = figures.baseline_ms.percentile(0.5);
         std::printf(",\"baseline_coins_mean\":%.1f,\"update_ratio\":%.3f,\"update_ratio_of_means\":%.3f",
-                    mean(figures.baseline_coins), base > 0 ? percentile(figures.update_ms, 0.5) / base : 0.0,
-                    mean(figures.baseline_ms) > 0 ? mean(figures.update_ms) / mean(figures.baseline_ms) : 0.0);
+                    figures.baseline_coins.mean(), base > 0 ? figures.update_ms.percentile(0.5) / base : 0.0,
+                    figures.baseline_ms.mean() > 0 ? figures.update_ms.mean() / figures.baseline_ms.mean() : 0.0);
     }
     if (options.baseline_draw) {
         print_series("bare_draw_ms", figures.bare_draw_ms);
-        double bare = percentile(figures.bare_draw_ms, 0.5);
-        std::printf(",\"draw_ratio\":%.3f", bare > 0 ? percentile(figures.draw_ms, 0.5) / bare : 0.0);
+        double bare = figures.bare_draw_ms.percentile(0.5);
+        std::printf(",\"draw_ratio\":%.3f", bare > 0 ? figures.draw_ms.percentile(0.5) / bare : 0.0);
     }
     std::printf(",\"startup_ms\":%.1f,\"peak_rss_mb\":%.1f,\"rss_mb_by_minute\":[", figures.startup_ms,
                 peak_resident_mb());
@@ -747,17 +783,17 @@ int main(int argc, char** argv) {
             double baseline_ms = ready && options.baseline ? bullet_alone.step() : 0.0;
             double bare_ms = timing && options.baseline_draw ? draw_bare_frame() : 0.0;
             if (timing) {
-                figures.update_ms.push_back(last_frame_cost.update_ms);
-                figures.draw_ms.push_back(last_frame_cost.draw_ms);
-                figures.present_cpu_ms.push_back(last_present_cpu_ms);
-                figures.frame_ms.push_back(last_frame_cost.update_ms + last_frame_cost.draw_ms);
-                figures.period_ms.push_back(ms_between(last_frame_end, frame_end));
-                figures.coins_timed.push_back(figures.coins);
+                figures.update_ms.add(last_frame_cost.update_ms);
+                figures.draw_ms.add(last_frame_cost.draw_ms);
+                figures.present_cpu_ms.add(last_present_cpu_ms);
+                figures.frame_ms.add(last_frame_cost.update_ms + last_frame_cost.draw_ms);
+                figures.period_ms.add(ms_between(last_frame_end, frame_end));
+                figures.coins_timed.add(figures.coins);
                 if (options.baseline) {
-                    figures.baseline_ms.push_back(baseline_ms);
-                    figures.baseline_coins.push_back(bullet_alone.coins());
+                    figures.baseline_ms.add(baseline_ms);
+                    figures.baseline_coins.add(bullet_alone.coins());
                 }
-                if (options.baseline_draw) figures.bare_draw_ms.push_back(bare_ms);
+                if (options.baseline_draw) figures.bare_draw_ms.add(bare_ms);
             }
         }
         if (!ready) {

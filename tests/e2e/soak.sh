@@ -57,11 +57,11 @@ if report["nonfinite_poses"]:
 if not report["coins_balance"]:
     faults.append("the coins' books do not balance")
 # The launcher drops a coin every fourth frame; the shower pours one every
-# fourth frame for as long as the payout lasts, far beyond this run.
+# fourth frame until the pink coin's 10000 and what the payouts add are out.
 if report["dropped"] < frames // 4 - 10:
     faults.append(f"only {report['dropped']} coins dropped")
-if report["poured"] < frames // 4 - 100:
-    faults.append(f"only {report['poured']} coins poured: the payout did not reach the shower")
+if report["poured"] < min(frames // 4 - 100, 10000):
+    faults.append(f"only {report['poured']} coins poured: the shower stopped early")
 if report["won_coins"] == 0 or report["lost_coins"] == 0 or report["cleared_coins"] == 0:
     faults.append("no coin was won, lost or cleared")
 # The field fills within the first minutes; after that the memory in use
