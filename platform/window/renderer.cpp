@@ -160,8 +160,8 @@ struct Material {
 };
 
 struct Batch {
-    GLint first;
-    GLsizei count;
+    GLint first;    // first index
+    GLsizei count;  // indices, three a triangle
     int material;  // index into the renderer's materials
     bool translucent;
 };
@@ -169,6 +169,7 @@ struct Batch {
 struct Mesh {
     GLuint vao = 0;
     GLuint vertices = 0;
+    GLuint indices = 0;
     std::vector<Batch> batches;
     bool has_translucent = false;
 };
@@ -843,6 +844,12 @@ void point_instances(const Mesh& mesh, int first) {
                               reinterpret_cast<const void*>(first * sizeof(KitMatrix) + row * 16));
 }
 
+void draw_batch(const Batch& batch, int placements) {
+    glDrawElementsInstanced(GL_TRIANGLES, batch.count, GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(static_cast<size_t>(batch.first) * sizeof(GLuint)),
+                            placements);
+}
+
 void bind_texture(GLuint texture) {
     if (texture == r.bound_texture) return;
     r.bound_texture = texture;
@@ -890,7 +897,7 @@ void run_calls() {
         const Batch& batch = mesh.batches[call.batch];
         point_instances(mesh, call.first);
         use_material(batch.material);
-        glDrawArraysInstanced(GL_TRIANGLES, batch.first, batch.count, call.count);
+        draw_batch(batch, call.count);
     }
     if (layered) glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     run = -1;
@@ -916,7 +923,7 @@ void run_calls() {
         point_instances(mesh, call.first);
         const Batch& batch = mesh.batches[call.batch];
         use_material(batch.material);
-        glDrawArraysInstanced(GL_TRIANGLES, batch.first, batch.count, 1);
+        draw_batch(batch, 1);
     }
     glDisable(GL_STENCIL_TEST);
     glBindVertexArray(0);
@@ -990,6 +997,7 @@ void renderer_shutdown() {
     for (Mesh& mesh : r.meshes) {
         glDeleteVertexArrays(1, &mesh.vao);
         glDeleteBuffers(1, &mesh.vertices);
+        glDeleteBuffers(1, &mesh.indices);
     }
     for (auto& texture : r.textures) glDeleteTextures(1, &texture.second.name);
     delete_framebuffers();
@@ -1020,6 +1028,33 @@ void renderer_set_view(const KitView& view) {
     r.active_model = -1;
 }
 
+// A batch's triangles as indices into the mesh's vertices, each distinct
+// vertex stored once: the renderer shades a vertex once however many
+// triangles share it, a third of the work on a coin's rim.
+void add_indexed(const std::vector<MqoVertex>& triangles, std::vector<MqoVertex>* vertices,
+                 std::vector<GLuint>* indices) {
+    struct Key {
+        const MqoVertex* vertex;
+        bool operator==(const Key& other) const {
+            return std::memcmp(vertex, other.vertex, sizeof(MqoVertex)) == 0;
+        }
+    };
+    struct Hash {
+        size_t operator()(const Key& key) const {
+            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(key.vertex);
+            size_t hash = 14695981039346656037ull;
+            for (size_t i = 0; i < sizeof(MqoVertex); ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+            return hash;
+        }
+    };
+    std::unordered_map<Key, GLuint, Hash> seen;
+    for (const MqoVertex& vertex : triangles) {
+        auto found = seen.emplace(Key{&vertex}, static_cast<GLuint>(vertices->size()));
+        if (found.second) vertices->push_back(vertex);
+        indices->push_back(found.first->second);
+    }
+}
+
 int renderer_load_mesh(const char* path) {
     if (!r.up || !path) return -1;
     MqoModel model;
@@ -1027,18 +1062,23 @@ int renderer_load_mesh(const char* path) {
     if (!load_mqo(path, &model, &error)) return -1;
     Mesh mesh;
     std::vector<MqoVertex> vertices;
+    std::vector<GLuint> indices;
     for (const MqoBatch& source : model.batches) {
         if (source.vertices.empty()) continue;
         Material material = material_of(model, source.material);
-        Batch batch = {static_cast<GLint>(vertices.size()), static_cast<GLsizei>(source.vertices.size()),
+        Batch batch = {static_cast<GLint>(indices.size()), static_cast<GLsizei>(source.vertices.size()),
                        material_index(material), material.translucent};
-        vertices.insert(vertices.end(), source.vertices.begin(), source.vertices.end());
+        add_indexed(source.vertices, &vertices, &indices);
         if (batch.translucent) mesh.has_translucent = true;
         mesh.batches.push_back(batch);
     }
     glGenVertexArrays(1, &mesh.vao);
     glGenBuffers(1, &mesh.vertices);
+    glGenBuffers(1, &mesh.indices);
     glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
+                 indices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MqoVertex)),
                  vertices.data(), GL_STATIC_DRAW);
@@ -1138,7 +1178,7 @@ void renderer_draw_bare(const KitFrame& frame, int drawable_width, int drawable_
                 glDepthMask(GL_TRUE);
             }
             use_material(batch.material);
-            glDrawArraysInstanced(GL_TRIANGLES, batch.first, batch.count, block_count(rank));
+            draw_batch(batch, block_count(rank));
         }
     }
     glBindVertexArray(0);
