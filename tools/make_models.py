@@ -52,7 +52,12 @@ METAL_COLOURS = {
     "green": ((0.22, 0.8, 0.36), 0.6, 30.0),
 }
 
-COIN_SEGMENTS = 24
+# Sides round a coin: a field holds hundreds of the small ones, each some
+# thirty pixels across, where sixteen sides already read as round.
+def coin_segments(radius):
+    return 16 if radius <= 1.0 else 24
+
+
 REEL_APOTHEM = 2.5
 REEL_HALF_WIDTH = 2.3
 REEL_FLANGE = (2.8, 2.5)  # radius, outer x of the end discs
@@ -89,7 +94,7 @@ def coin(out, name, metal, radius, half, emblem):
         (0, half - recess, 1), (inner, half - recess, 0), (radius, half, 0),
         (radius, -half, 0), (inner, -half + recess, 1), (0, -half + recess, 1),
     ]
-    lathe(mesh, profile, COIN_SEGMENTS, axis="z", cap_uv=face_uv)
+    lathe(mesh, profile, coin_segments(radius), axis="z", cap_uv=face_uv)
     write_mqo(os.path.join(out, "coin", name + ".mqo"), materials, [mesh])
     return mesh.triangle_count()
 
