@@ -502,6 +502,7 @@ private:
         btRigidBody* body = new btRigidBody(info);
         body->setCollisionFlags(source->getCollisionFlags());
         body->forceActivationState(source->getActivationState());
+        body->setDeactivationTime(source->getDeactivationTime());
         body->setLinearVelocity(source->getLinearVelocity());
         body->setAngularVelocity(source->getAngularVelocity());
         world_.dynamics_world->addRigidBody(body);
