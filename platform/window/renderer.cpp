@@ -322,6 +322,24 @@ void delete_model_programs() {
     }
 }
 
+const struct {
+    GLint Renderer::ModelProgram::*location;
+    const char* name;
+} MODEL_UNIFORMS[] = {
+    {&Renderer::ModelProgram::view_projection, "u_view_projection"},
+    {&Renderer::ModelProgram::diffuse, "u_diffuse"},
+    {&Renderer::ModelProgram::ambient, "u_ambient"},
+    {&Renderer::ModelProgram::emissive, "u_emissive"},
+    {&Renderer::ModelProgram::specular, "u_specular"},
+    {&Renderer::ModelProgram::power, "u_power"},
+    {&Renderer::ModelProgram::texture, "u_texture"},
+    {&Renderer::ModelProgram::camera, "u_camera"},
+    {&Renderer::ModelProgram::light_position, "u_light_position"},
+    {&Renderer::ModelProgram::light_direction, "u_light_direction"},
+    {&Renderer::ModelProgram::light_range, "u_light_range"},
+    {&Renderer::ModelProgram::attenuation, "u_attenuation"},
+};
+
 bool link_model_programs(std::string* error) {
     for (int variant = 0; variant < 4; ++variant) {
         std::string fragment = std::string("#version 330 core\n") + (variant & 1 ? "#define TEXTURED\n" : "") +
@@ -332,18 +350,7 @@ bool link_model_programs(std::string* error) {
             delete_model_programs();
             return false;
         }
-        program.view_projection = glGetUniformLocation(p, "u_view_projection");
-        program.diffuse = glGetUniformLocation(p, "u_diffuse");
-        program.ambient = glGetUniformLocation(p, "u_ambient");
-        program.emissive = glGetUniformLocation(p, "u_emissive");
-        program.specular = glGetUniformLocation(p, "u_specular");
-        program.power = glGetUniformLocation(p, "u_power");
-        program.texture = glGetUniformLocation(p, "u_texture");
-        program.camera = glGetUniformLocation(p, "u_camera");
-        program.light_position = glGetUniformLocation(p, "u_light_position");
-        program.light_direction = glGetUniformLocation(p, "u_light_direction");
-        program.light_range = glGetUniformLocation(p, "u_light_range");
-        program.attenuation = glGetUniformLocation(p, "u_attenuation");
+        for (const auto& uniform : MODEL_UNIFORMS) program.*uniform.location = glGetUniformLocation(p, uniform.name);
     }
     return true;
 }
