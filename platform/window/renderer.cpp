@@ -1192,8 +1192,10 @@ void renderer_draw_bare(const KitFrame& frame, int drawable_width, int drawable_
     r.presented = true;
 }
 
+// Only for a software renderer: its swap copies the back buffer into the
+// window, so the picture can still be read from there after it.
 bool renderer_draw_into_window() {
-    if (!r.up || r.samples > 0) return false;
+    if (!r.up || r.samples > 0 || !software_renderer()) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLint depth_type = GL_NONE, stencil_type = GL_NONE, depth_bits = 0, stencil_bits = 0;
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depth_type);

@@ -26,11 +26,12 @@ void renderer_draw(const KitFrame& frame, int drawable_width, int drawable_heigh
 // without the renderer's own work, to compare renderer_draw with.
 void renderer_draw_bare(const KitFrame& frame, int drawable_width, int drawable_height);
 // From now on draws straight into the current window's framebuffer, when
-// that has depth and stencil and no multisampling is wanted: saves a copy
-// of every frame. False when the renderer keeps its own framebuffer.
+// that has depth and stencil and the renderer is a software one (no
+// multisampling): saves a copy of every frame. False when the renderer
+// keeps its own framebuffer.
 bool renderer_draw_into_window();
 // Copies the last drawn frame to the window's framebuffer (if it was not
-// drawn there). The window's picture can be read only until it is shown.
+// drawn there).
 void renderer_show_in_window();
 bool renderer_read_pixels(std::vector<uint8_t>* rgba, int* width, int* height);
 

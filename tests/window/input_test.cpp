@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/kit.h"
 #include "platform/window/window_backend.h"
@@ -196,6 +197,30 @@ TEST_F(RealWindow, ButtonsAndKeysAreReported) {
         }));
     }
     EXPECT_EQ(kit_process_messages(), 0);
+}
+
+// The window draws its pictures on a thread of its own while the game goes
+// on: after frames handed over back to back, the window holds the last.
+TEST_F(RealWindow, TheWindowShowsTheLastFrameHandedOver) {
+    const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+    for (int round = 0; round < 3; ++round)
+        for (uint32_t colour : colours) {
+            kit_process_messages();
+            kit_clear_screen();
+            kit_draw_line(0, HEIGHT / 2, WIDTH - 1, HEIGHT / 2, colour, 60);
+            kit_flip();
+        }
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    ASSERT_TRUE(window_read_pixels(&rgba, &width, &height));
+    ASSERT_EQ(width, WIDTH);
+    ASSERT_EQ(height, HEIGHT);
+    auto pixel = [&](int x, int y) {
+        const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    };
+    EXPECT_EQ(pixel(WIDTH / 2, HEIGHT / 2), 0xFFFF00);
+    EXPECT_EQ(pixel(WIDTH / 2, 10), 0x000000);
 }
 
 }  // namespace
