@@ -30,9 +30,9 @@
 #include "app/game_state.h"
 #include "app/startup.h"
 #include "bonus/awards.h"
-#include "cabinet/pusher.h"
 #include "coins/layout.h"
 #include "coins/registry.h"
+#include "coins/settlement.h"
 #include "physics/bodies.h"
 #include "physics/shapes.h"
 #include "physics/world.h"
@@ -441,7 +441,7 @@ public:
     }
 
     // Follows the game's last frame: its new coins join, the pusher and the
-    // help wall move to where the game's are, one step; then the coins that
+    // help walls move to where the game's are, one step; then the coins that
     // fell as far as the game takes them away go too.
     double step() {
         uint64_t added = new_coins_so_far() - seen_;
@@ -455,10 +455,8 @@ public:
         for (; added > 0 && coin; coin = coin->next) copy_body(coin->body);
 
         Clock::time_point start = Clock::now();
-        set_body_origin(pusher_, btVector3(0.0f, 2.0f, pusher_z(game.pusher_phase)));
-        float height = static_cast<float>(game.wall_height);
-        set_body_origin(walls_[0], btVector3(-13.0f, height, 0.0f));
-        set_body_origin(walls_[1], btVector3(13.0f, height, 0.0f));
+        follow(pusher_, game.pusher_body);
+        for (int w = 0; w < 2; ++w) follow(walls_[w], game.wall_bodies[w]);
         WorldParts games = take_world();
         put_world(world_);
         step_physics(game.frame_mode);
@@ -466,7 +464,7 @@ public:
         put_world(games);
         double cost = ms_between(start, Clock::now());
 
-        remove_coins([](const btRigidBody* body) { return body->getWorldTransform().getOrigin().y() < -5.0f; });
+        remove_coins([](const btRigidBody* body) { return body->getWorldTransform().getOrigin().y() < SETTLE_HEIGHT; });
         return cost;
     }
 
@@ -507,6 +505,10 @@ private:
         body->setAngularVelocity(source->getAngularVelocity());
         world_.dynamics_world->addRigidBody(body);
         return body;
+    }
+
+    static void follow(btRigidBody* copy, const btRigidBody* source) {
+        if (copy && source) set_body_origin(copy, body_pose(source).getOrigin());
     }
 
     template <typename Gone>

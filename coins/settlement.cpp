@@ -11,7 +11,6 @@ namespace {
 constexpr float GATE_HEIGHT = 8.0f;
 constexpr float GATE_HALF_WIDTH = 1.3f;
 constexpr float GATE_DEPTH_LIMIT = -7.0f;
-constexpr float SETTLE_HEIGHT = -5.0f;
 constexpr float FIELD_HALF_WIDTH = 12.0f;
 }  // namespace
 

@@ -185,13 +185,11 @@ struct CachedText {
     std::list<std::string>::iterator age;  // position in the use order
 };
 
-// One model placement, with the run it belongs to and where its matrix
-// went in the instance buffer.
+// One model placement, with the run it belongs to.
 struct RunEntry {
     float distance2;
     int mesh;
     int item;
-    int slot;
     int run;
 };
 
@@ -690,10 +688,8 @@ void assign_instance_slots(const KitFrame& frame) {
     }
     r.instances.resize(offset);
     r.rank_next.assign(r.rank_start.begin(), r.rank_start.end());
-    for (RunEntry& entry : r.run) {
-        entry.slot = r.rank_next[r.mesh_rank[entry.mesh]]++;
-        r.instances[entry.slot] = frame.items[entry.item].matrix;
-    }
+    for (const RunEntry& entry : r.run)
+        r.instances[r.rank_next[r.mesh_rank[entry.mesh]]++] = frame.items[entry.item].matrix;
 }
 
 // The placements of a mesh block: from its first slot to the next block's.
@@ -709,7 +705,7 @@ bool drawable(const KitDrawItem& item) {
 void add_placement(const KitDrawItem& item, int index, int run) {
     const KitVector eye = r.view.camera_position;
     float dx = item.matrix.m[3][0] - eye.x, dy = item.matrix.m[3][1] - eye.y, dz = item.matrix.m[3][2] - eye.z;
-    r.run.push_back(RunEntry{dx * dx + dy * dy + dz * dz, item.resource, index, 0, run});
+    r.run.push_back(RunEntry{dx * dx + dy * dy + dz * dz, item.resource, index, run});
 }
 
 // The frame's models in its order, for the plain draw.
@@ -757,11 +753,8 @@ void add_opaque_calls(const KitFrame& frame) {
         for (auto entry = first; entry != last;) {
             auto end = entry;
             const int slot = static_cast<int>(r.instances.size());
-            while (end != last && end->mesh == entry->mesh && end->run == entry->run) {
-                end->slot = static_cast<int>(r.instances.size());
+            for (; end != last && end->mesh == entry->mesh && end->run == entry->run; ++end)
                 r.instances.push_back(frame.items[end->item].matrix);
-                ++end;
-            }
             const Mesh& mesh = r.meshes[entry->mesh];
             for (size_t b = 0; b < mesh.batches.size(); ++b)
                 if (!mesh.batches[b].translucent)
@@ -981,8 +974,9 @@ bool renderer_init(const KitDisplaySettings& settings, std::string* error) {
     // period holds at a full field.
     GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    r.samples = max_samples >= 4 && !software_renderer() ? 4 : 0;
-    if (software_renderer()) keep_freed_memory();
+    const bool software = software_renderer();
+    r.samples = max_samples >= 4 && !software ? 4 : 0;
+    if (software) keep_freed_memory();
 
     glFrontFace(GL_CW);
     glCullFace(GL_BACK);
@@ -1122,6 +1116,21 @@ int renderer_load_image(const char* path) {
     return picture ? r.images++ : -1;
 }
 
+// The back buffer starts black every frame, its depth far and its stencil
+// 0; alpha stays 1 so that a read-back frame is opaque.
+void start_picture() {
+    glBindFramebuffer(GL_FRAMEBUFFER, r.draw_fbo);
+    glViewport(0, 0, r.width, r.height);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClearStencil(0);
+    glStencilMask(0xFF);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+}
+
 void renderer_draw(const KitFrame& frame, int drawable_width, int drawable_height) {
     if (!r.up || drawable_width <= 0 || drawable_height <= 0) return;
     if (drawable_width != r.width || drawable_height != r.height) make_framebuffers(drawable_width, drawable_height);
@@ -1131,18 +1140,7 @@ void renderer_draw(const KitFrame& frame, int drawable_width, int drawable_heigh
     upload_stream(r.flat_buffer, &r.flat_capacity, r.flat_vertices.data(),
                   r.flat_vertices.size() * sizeof(FlatVertex));
 
-    glBindFramebuffer(GL_FRAMEBUFFER, r.draw_fbo);
-    glViewport(0, 0, r.width, r.height);
-    // The back buffer starts black every frame; alpha stays 1 so that a
-    // read-back frame is opaque.
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClearDepth(1.0);
-    glClearStencil(0);
-    glStencilMask(0xFF);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    start_picture();
     run_calls();
 
     if (r.samples > 0) {
@@ -1161,16 +1159,7 @@ void renderer_draw_bare(const KitFrame& frame, int drawable_width, int drawable_
     assign_instance_slots(frame);
     upload_stream(r.instance_buffer, &r.instance_capacity, r.instances.data(),
                   r.instances.size() * sizeof(KitMatrix));
-    glBindFramebuffer(GL_FRAMEBUFFER, r.draw_fbo);
-    glViewport(0, 0, r.width, r.height);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClearDepth(1.0);
-    glClearStencil(0);
-    glStencilMask(0xFF);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    start_picture();
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     for (size_t rank = 0; rank < r.rank_mesh.size(); ++rank) {

@@ -239,9 +239,7 @@ void present(const KitFrame& frame) {
     d.done.wait(hold, [] { return !d.busy; });
     // Copied into the storage the last frames used: no allocation once the
     // field has filled.
-    d.frame.cleared = frame.cleared;
-    d.frame.items.assign(frame.items.begin(), frame.items.end());
-    d.frame.text.assign(frame.text);
+    d.frame = frame;
     SDL_GL_GetDrawableSize(w.window, &d.width, &d.height);
     d.screenshot = w.screenshot_wanted;
     w.screenshot_wanted = false;
