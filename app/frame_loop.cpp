@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "app/startup.h"
+#include "core/frame_modes.h"
+#include "core/game_state.h"
+#include "core/input.h"
 #include "bonus/awards.h"
 #include "bonus/shower.h"
 #include "bonus/slot.h"
@@ -37,7 +40,7 @@ void measure_frame_rate() {
 // every 24.8 days; across the wrap the plain difference turns negative, so
 // it is taken modulo 2^31 and the pacing ends on time.
 void wait_for_frame_end() {
-    int period = frame_period_ms(game.frame_mode);
+    int period = frame_timing(game.frame_mode).period_ms;
     for (;;) {
         int32_t elapsed = (kit_now_ms() - game.frame_start_ms) & 0x7FFFFFFF;
         if (elapsed >= period) break;
@@ -52,19 +55,6 @@ void read_input() {
     kit_read_keys(game.keys_now);
 }
 }  // namespace
-
-int frame_period_ms(int frame_mode) {
-    switch (frame_mode) {
-    case Lite: return 67;
-    case HighSpec: return 17;
-    default: return 33;
-    }
-}
-
-ButtonState key_state(int scan_code) {
-    return static_cast<ButtonState>((game.keys_now[scan_code] ? 1 : 0) +
-                                    2 * (game.keys_prev[scan_code] ? 1 : 0));
-}
 
 int run_frame_loop() {
     initialise_game();
@@ -95,11 +85,13 @@ void run_frame() {
     update_help_wall();
     step_physics(game.frame_mode);
     settle_coins();
+    award_won_coins();
     update_slot();
     update_shower();
     if (key_state(KEY_A) == Pressed) game.auto_drop = (game.auto_drop + 1) % 2;
     if (key_state(KEY_D) == Pressed) remove_all_coins();
     update_launcher();
+    update_announcement();
 
     Clock::time_point updated = Clock::now();
     kit_clear_screen();

@@ -1,7 +1,7 @@
 // The game: a real window, the options from the command line.
 #include <cstdio>
 
-#include "app/game_state.h"
+#include "core/game_state.h"
 #include "app/startup.h"
 #include "platform/kit.h"
 #ifdef BRASSHOLD_HAVE_WINDOW

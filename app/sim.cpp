@@ -27,10 +27,11 @@
 #include <vector>
 
 #include "app/frame_loop.h"
-#include "app/game_state.h"
+#include "core/game_state.h"
 #include "app/startup.h"
 #include "bonus/awards.h"
 #include "coins/layout.h"
+#include "core/frame_modes.h"
 #include "coins/registry.h"
 #include "coins/settlement.h"
 #include "physics/bodies.h"
@@ -178,7 +179,7 @@ void read_scenario(const std::string& text, Options* options) {
     }
 }
 
-int frames_per_second(int mode) { return 1000 / frame_period_ms(mode); }
+int frames_per_second(int mode) { return 1000 / frame_timing(mode).period_ms; }
 
 constexpr int FIELD_TIMED_SECONDS = 3;
 
@@ -297,12 +298,6 @@ private:
     double least_ = std::numeric_limits<double>::infinity();
     double most_ = -std::numeric_limits<double>::infinity();
 };
-
-int count_coins() {
-    int coins = 0;
-    for (const Coin* coin = game.coin_first; coin; coin = coin->next) ++coins;
-    return coins;
-}
 
 // ---------------------------------------------------------------------------
 // Memory
@@ -764,7 +759,7 @@ int main(int argc, char** argv) {
             Clock::time_point start = Clock::now();
             prepare_scenario(options);
             setup_ms = ms_between(start, Clock::now());
-            figures.coins_at_start = count_coins();
+            figures.coins_at_start = coin_count();
             figures.tally_at_start = game.coin_tally;
             if (timing && options.baseline) bullet_alone.start();
             keep_bare_frame = options.baseline_draw && timing;
@@ -775,7 +770,7 @@ int main(int argc, char** argv) {
             real_time = options.render == Render::Window && drawing;
         }
         figures.frames = presented;
-        figures.coins = count_coins();
+        figures.coins = coin_count();
         figures.nonfinite_poses += count_nonfinite_poses();
         if (presented % (60 * static_cast<uint64_t>(per_second)) == 0 && presented > 0)
             figures.rss_mb_by_minute.push_back(resident_mb());

@@ -4,13 +4,15 @@
 #include <ctime>
 
 #include "app/frame_loop.h"
-#include "app/game_state.h"
-#include "app/random.h"
+#include "core/game_state.h"
+#include "core/random.h"
 #include "bonus/awards.h"
+#include "bonus/shower.h"
 #include "bonus/slot.h"
 #include "cabinet/fixtures.h"
 #include "cabinet/help_wall.h"
 #include "cabinet/pusher.h"
+#include "coins/layout.h"
 #include "coins/registry.h"
 #include "physics/shapes.h"
 #include "physics/world.h"
@@ -67,9 +69,7 @@ void initialise_game() {
     create_pusher_body();
     game.shower_sound = kit_load_sound("sound/se/slot/shower.mp3", 3);
     kit_set_sound_volume(game.shower_sound, 63);
-    game.shower_pool = 0;
-    game.shower_special_pool = 0;
-    game.shower_cooldown = 0;
+    reset_shower();
     if (kit_add_private_font(FONT_FILE) == 0) kit_message_box("フォント読込失敗", "");
     game.background_image = kit_load_image("image/background/00.png");
     game.hud_font = kit_create_font(FONT_FACE, 18, -1, KIT_FONT_EDGED, -1, 1, false);
@@ -84,11 +84,21 @@ void initialise_game() {
     game.wall_models[0] = kit_load_model("model/helpwall.mqo");
     game.wall_models[1] = kit_duplicate_model(game.wall_models[0]);
     create_help_wall_bodies();
-    game.wall_height = -10.0;
-    game.wall_left = 0;
-    load_game();
+    reset_help_wall();
+    if (!load_game()) start_new_game();
     post_announcement(600, Rainbow, "WELCOME!");
     game.auto_drop = 0;
+}
+
+void start_new_game() {
+    lay_new_field();
+    reset_shower();
+    reset_help_wall();
+    reset_pusher();
+    // spin_left stays: spins read from the slot file before a missing file
+    // are the player's and survive into the new game.
+    reset_slot();
+    game.counts = {};
 }
 
 void set_fixed_seed(uint32_t seed) {

@@ -10,6 +10,9 @@ void read_options(int argc, const char* const* argv);
 int run_game();
 // Builds everything the frames need, ends by greeting the player.
 void initialise_game();
+// Every subsystem back to a new game, in a fixed order (the slot's reels
+// draw from the random source).
+void start_new_game();
 // Makes initialise_game seed the random source with this seed instead of
 // the calendar clock, so runs with the same input repeat exactly.
 void set_fixed_seed(uint32_t seed);

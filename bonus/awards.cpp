@@ -3,8 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "app/game_state.h"
-#include "app/random.h"
+#include "core/frame_modes.h"
+#include "core/game_state.h"
+#include "core/random.h"
 #include "coins/registry.h"
 #include "platform/kit.h"
 
@@ -13,15 +14,6 @@ const uint32_t FLASH_COLOURS[3] = {0xFFFFFF, 0xFF8080, 0x80FF80};
 const uint32_t RAINBOW_COLOURS[7] = {0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF,
                                      0xFFFF00, 0xFF00FF, 0x00FFFF};
 constexpr uint32_t WHITE = 0xFFFFFF;
-
-// Ticks of 1/60 s that one frame takes in each frame mode.
-int announce_ticks_per_frame(int frame_mode) {
-    switch (frame_mode) {
-    case Lite: return 4;
-    case HighSpec: return 1;
-    default: return 2;
-    }
-}
 
 // A text cut at the end of the buffer may end in half a character; drop
 // that half rather than show a broken glyph.
@@ -47,40 +39,54 @@ void post_announcement(int frames, int style, const char* format, ...) {
     game.announce_style = style;
 }
 
-void draw_announcement() {
-    int font = game.small_window ? game.announce_font_small : game.announce_font_large;
-    int centre = game.small_window ? 400 : 512;
-    int y = game.small_window ? 2 : 3;
-    int x = centre - kit_text_width(font, "%s", game.announce_text) / 2;
+// A posted text flashes or cycles its colours while its time lasts, then
+// stays in white until the next one replaces it.
+void update_announcement() {
     if (game.announce_frames <= 0) {
-        kit_draw_text(x, y, WHITE, font, "%s", game.announce_text);
+        game.announce_colour = WHITE;
         return;
     }
     uint32_t colour = WHITE;
     if (game.announce_style == Flash) colour = FLASH_COLOURS[(game.frame_count / 3) % 3];
     else if (game.announce_style == Rainbow) colour = RAINBOW_COLOURS[(game.frame_count / 15) % 7];
-    kit_draw_text(x, y, colour, font, "%s", game.announce_text);
-    game.announce_frames -= announce_ticks_per_frame(game.frame_mode);
+    game.announce_colour = colour;
+    game.announce_frames -= frame_timing(game.frame_mode).ticks_per_frame;
+}
+
+void draw_announcement() {
+    int font = game.small_window ? game.announce_font_small : game.announce_font_large;
+    int centre = game.small_window ? 400 : 512;
+    int y = game.small_window ? 2 : 3;
+    int x = centre - kit_text_width(font, "%s", game.announce_text) / 2;
+    kit_draw_text(x, y, game.announce_colour, font, "%s", game.announce_text);
 }
 
 void award_won_coin(int kind) {
-    int32_t value = coin_value(kind);
-    game.counts.won_total += value;
-    if (kind >= silver_normal && kind <= gold_dodeka) {
-        game.own_coin += value;
-    } else if (kind == bronze) {
-        game.spin_left += 30;
-        post_announcement(60, Flash, "30スピン!");
-    } else if (kind == pink) {
-        game.shower_pool += 10000;
-        post_announcement(300, Rainbow, "シャワー10000!");
-    } else if (kind == green) {
-        game.wall_left += 3600;
-        post_announcement(300, Rainbow, "ウォール!");
+    game.counts.won_total += coin_value(kind);
+    const CoinKind* row = coin_kind(kind);
+    if (row && !is_special_kind(*row)) {
+        game.own_coin += row->value;
+    } else if (row) {
+        const CoinReward& reward = row->reward;
+        if (reward.spins) {
+            game.spin_left += reward.spins;
+            post_announcement(60, Flash, "%dスピン!", reward.spins);
+        }
+        if (reward.shower) {
+            game.shower_pool += reward.shower;
+            post_announcement(300, Rainbow, "シャワー%d!", reward.shower);
+        }
+        if (reward.wall_ticks) {
+            game.wall_left += reward.wall_ticks;
+            post_announcement(300, Rainbow, "ウォール!");
+        }
+        kit_play_sound(game.special_coin_sounds[reward.special_sound]);
     }
-
-    if (kind == bronze) kit_play_sound(game.special_coin_sounds[2]);
-    else if (kind == pink || kind == green) kit_play_sound(game.special_coin_sounds[0]);
     // The plainest coin is the most common; it falls silently.
     if (kind != silver_normal) kit_play_sound(game.coin_drop_sounds[random_u32() % 3]);
+}
+
+void award_won_coins() {
+    for (int32_t kind : game.won_kinds) award_won_coin(kind);
+    game.won_kinds.clear();
 }

@@ -4,23 +4,15 @@
 
 #include <LinearMath/btQuaternion.h>
 
-#include "app/game_state.h"
-#include "app/random.h"
+#include "core/frame_modes.h"
+#include "core/game_state.h"
+#include "core/random.h"
 #include "coins/registry.h"
 #include "platform/kit.h"
 
 namespace {
 // 2 pi as a float, widened back: the angles never pass a full turn.
 constexpr double FULL_TURN = 6.2831854820251465;
-
-// Frames between two poured coins: 7.5 coins a second in every speed class.
-int pour_period(int frame_mode) {
-    switch (frame_mode) {
-    case Lite: return 2;
-    case HighSpec: return 8;
-    default: return 4;
-    }
-}
 
 // The smallest coins for what is left, so that no pour takes a pool below zero.
 int small_coin_kind(int32_t pool) {
@@ -72,6 +64,12 @@ int choose_special_kind() {
     return bronze;
 }
 
+void reset_shower() {
+    game.shower_pool = 0;
+    game.shower_special_pool = 0;
+    game.shower_cooldown = 0;
+}
+
 void update_shower() {
     if (game.shower_cooldown > 0) --game.shower_cooldown;
     if (game.shower_cooldown > 0) return;
@@ -87,5 +85,6 @@ void update_shower() {
     } else {
         return;
     }
-    game.shower_cooldown = pour_period(game.frame_mode);
+    // 7.5 coins a second in every frame mode.
+    game.shower_cooldown = frame_timing(game.frame_mode).pour_period;
 }

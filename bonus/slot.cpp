@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-#include "app/game_state.h"
-#include "app/random.h"
+#include "core/frame_modes.h"
+#include "core/game_state.h"
+#include "core/random.h"
 #include "bonus/awards.h"
 #include "platform/kit.h"
 
@@ -36,14 +37,6 @@ const char* const HIT_SOUND_PATHS[4] = {
 };
 
 bool is_symbol(int symbol) { return symbol >= 0 && symbol < SYMBOL_COUNT; }
-
-int mode_column(int frame_mode) {
-    switch (frame_mode) {
-    case Lite: return 1;
-    case HighSpec: return 2;
-    default: return 0;
-    }
-}
 
 // Counters restored from a save file may hold anything; they wrap as the
 // 32-bit counters they are instead of overflowing.
@@ -127,30 +120,16 @@ int draw_symbol() {
 
 // Frames per reel stop: the more spins are owed, the faster they go.
 int reel_step(int frame_mode, int spin_left) {
-    struct Row {
-        int least_spins;
-        int steps[3];  // Normal, Lite, HighSpec
-    };
-    static const Row ROWS[] = {
-        {300, {0, 0, 0}}, {100, {0, 0, 1}}, {50, {1, 0, 2}}, {30, {2, 1, 4}},
-        {20, {3, 2, 6}},  {10, {5, 3, 10}},
-    };
-    int column = mode_column(frame_mode);
-    for (const Row& row : ROWS)
-        if (spin_left >= row.least_spins) return row.steps[column];
-    static const int FEW_SPINS[3] = {10, 5, 20};
-    return FEW_SPINS[column];
+    static const int LEAST_SPINS[REEL_SPEED_ROWS - 1] = {300, 100, 50, 30, 20, 10};
+    int row = 0;
+    while (row < REEL_SPEED_ROWS - 1 && spin_left < LEAST_SPINS[row]) ++row;
+    return frame_timing(frame_mode).reel_steps[row];
 }
 
 // Frames between a hit and its payout: the better the symbol, the longer the
 // suspense.
 int payout_delay(int frame_mode, int symbol) {
-    static const int DELAYS[SYMBOL_COUNT][3] = {
-        {300, 150, 600}, {210, 105, 420}, {150, 75, 300}, {90, 45, 180},
-        {60, 30, 120},   {60, 30, 120},   {30, 15, 60},   {30, 15, 60},
-    };
-    int column = mode_column(frame_mode);
-    return DELAYS[is_symbol(symbol) ? symbol : Lemon][column];
+    return frame_timing(frame_mode).payout_delays[is_symbol(symbol) ? symbol : Lemon];
 }
 
 void count_hit(int symbol) {

@@ -1,6 +1,6 @@
 #include "cabinet/fixtures.h"
 
-#include "app/game_state.h"
+#include "core/game_state.h"
 #include "physics/bodies.h"
 #include "physics/shapes.h"
 #include "platform/kit.h"

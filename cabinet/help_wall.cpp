@@ -2,7 +2,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "app/game_state.h"
+#include "core/frame_modes.h"
+#include "core/game_state.h"
 #include "physics/bodies.h"
 #include "physics/shapes.h"
 #include "platform/kit.h"
@@ -12,25 +13,9 @@ constexpr double WALL_DOWN = -10.0;
 constexpr double WALL_UP = 0.0;
 // The boxes sit just outside the field's side edges, first at -13, then at 13.
 constexpr float WALL_X[2] = {-13.0f, 13.0f};
-
-// Ticks of 1/60 s that one frame of the speed class uses up.
-int32_t ticks_per_frame(int frame_mode) {
-    switch (frame_mode) {
-    case Lite: return 4;
-    case HighSpec: return 1;
-    default: return 2;
-    }
-}
 }  // namespace
 
-// Five units a second in every speed class: up or down in two seconds.
-double wall_step(int frame_mode) {
-    switch (frame_mode) {
-    case Lite: return 1.0f / 3;
-    case HighSpec: return 1.0f / 12;
-    default: return 1.0f / 6;
-    }
-}
+double wall_step(int frame_mode) { return frame_timing(frame_mode).wall_step; }
 
 void create_help_wall_bodies() {
     for (int i = 0; i < 2; ++i) {
@@ -45,12 +30,17 @@ void create_help_wall_bodies() {
     }
 }
 
+void reset_help_wall() {
+    game.wall_height = WALL_DOWN;
+    game.wall_left = 0;
+}
+
 void update_help_wall() {
     if (game.wall_left > 0) {
         game.wall_height += wall_step(game.frame_mode);
         if (game.wall_height > WALL_UP) game.wall_height = WALL_UP;
         // May end a few ticks below zero; a later grant adds to what is left.
-        game.wall_left -= ticks_per_frame(game.frame_mode);
+        game.wall_left -= frame_timing(game.frame_mode).ticks_per_frame;
     } else {
         game.wall_height -= wall_step(game.frame_mode);
         if (game.wall_height < WALL_DOWN) game.wall_height = WALL_DOWN;

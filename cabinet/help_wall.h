@@ -1,8 +1,11 @@
 // The guards that rise along both side edges while the wall bonus runs.
 #pragma once
 
-// Height change per frame by frame mode.
+// Height change per frame by frame mode: five units a second in every
+// mode, up or down in two seconds.
 double wall_step(int frame_mode);
 void create_help_wall_bodies();
+// Down, with no time left.
+void reset_help_wall();
 void update_help_wall();
 void draw_help_wall();

@@ -4,21 +4,11 @@
 
 #include <cmath>
 
-#include "app/game_state.h"
+#include "core/frame_modes.h"
+#include "core/game_state.h"
 #include "physics/bodies.h"
 #include "physics/shapes.h"
 #include "platform/kit.h"
-
-namespace {
-// Degrees per frame: one stroke takes four seconds in every frame mode.
-float phase_step(int frame_mode) {
-    switch (frame_mode) {
-    case Lite: return 6.0f;
-    case HighSpec: return 1.5f;
-    default: return 3.0f;
-    }
-}
-}  // namespace
 
 float pusher_z(float phase) {
     float radians = phase * 6.2831855f / 360.0f;
@@ -37,8 +27,11 @@ void create_pusher_body() {
     make_kinematic(game.pusher_body);
 }
 
+void reset_pusher() { game.pusher_phase = 0.0f; }
+
 void update_pusher() {
-    game.pusher_phase += phase_step(game.frame_mode);
+    // One stroke takes four seconds in every frame mode.
+    game.pusher_phase += frame_timing(game.frame_mode).pusher_degrees;
     if (game.pusher_phase >= 360.0f) game.pusher_phase -= 360.0f;
     if (game.pusher_body)
         set_body_origin(game.pusher_body, btVector3(0.0f, 2.0f, pusher_z(game.pusher_phase)));

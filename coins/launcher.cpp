@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame_loop.h"
-#include "app/random.h"
+#include "core/frame_modes.h"
+#include "core/game_state.h"
+#include "core/input.h"
+#include "core/random.h"
 #include "coins/registry.h"
 #include "platform/kit.h"
 
@@ -34,25 +36,7 @@ bool drop_requested() {
     return mouse_button_state(1) != Up || mouse_button_state(2) == Pressed ||
            key_state(KEY_ENTER) != Up || game.auto_drop != 0;
 }
-
-// The same 2/15 s between drops in every frame mode.
-int drop_interval(int frame_mode) {
-    switch (frame_mode) {
-    case Lite: return 2;
-    case HighSpec: return 8;
-    default: return 4;
-    }
-}
 }  // namespace
-
-ButtonState mouse_button_state(int mask) {
-    bool now = (game.mouse_buttons & mask) != 0;
-    bool before = (game.mouse_buttons_prev & mask) != 0;
-    if (now && before) return Held;
-    if (before) return Released;
-    if (now) return Pressed;
-    return Up;
-}
 
 void update_launcher() {
     game.launch_cooldown = std::max(game.launch_cooldown - 1, 0);
@@ -72,7 +56,8 @@ void update_launcher() {
              {upright.x(), upright.y(), upright.z(), upright.w()}, {0.0f, 0.0f, 0.0f},
              {0.0f, 0.0f, 0.0f});
 
-    game.launch_cooldown = drop_interval(game.frame_mode);
+    // The same 2/15 s between drops in every frame mode.
+    game.launch_cooldown = frame_timing(game.frame_mode).drop_interval;
     // An empty stock never stops the launcher; it just stays empty.
     game.own_coin = std::max(game.own_coin - 1, 0);
     ++game.counts.inserted_count;

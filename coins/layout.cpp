@@ -2,7 +2,7 @@
 
 #include <LinearMath/btQuaternion.h>
 
-#include "bonus/slot.h"
+#include "core/game_state.h"
 
 namespace {
 constexpr CoinVector AT_REST = {0.0f, 0.0f, 0.0f};
@@ -44,21 +44,11 @@ void lay_starting_field() {
 }
 }  // namespace
 
-void start_new_game() {
+void lay_new_field() {
     game.own_coin = STARTING_STOCK;
     // A load that met a missing file may already have restored coins.
     remove_all_coins();
     lay_starting_field();
-    game.shower_pool = 0;
-    game.shower_special_pool = 0;
-    game.shower_cooldown = 0;
-    game.wall_height = -10.0;
-    game.wall_left = 0;
-    game.pusher_phase = 0.0f;
-    // spin_left stays: spins read from the slot file before a missing file
-    // are the player's and survive into the new game.
-    reset_slot();
-    game.counts = {};
 }
 
 Coin* restore_coin(int kind, CoinVector position, CoinRotation orientation, CoinVector linear_velocity,

@@ -8,6 +8,7 @@
 // The player's stock at the start of a new game.
 constexpr int32_t STARTING_STOCK = 10000;
 
-void start_new_game();
+// A new game's stock and field: whatever coins lie there are cleared.
+void lay_new_field();
 Coin* restore_coin(int kind, CoinVector position, CoinRotation orientation,
                    CoinVector linear_velocity, CoinVector angular_velocity);

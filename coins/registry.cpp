@@ -7,20 +7,20 @@
 #include "platform/kit.h"
 
 const CoinKind COIN_KINDS[KIND_COUNT] = {
-    {"silver_normal", "model/coin/silver_normal.mqo", CoinNormal, 1.0f, 1},
-    {"silver_atsu", "model/coin/silver_atsu.mqo", CoinThick, 2.0f, 3},
-    {"silver_naga", "model/coin/silver_naga.mqo", CoinTall, 3.0f, 7},
-    {"silver_long", "model/coin/silver_long.mqo", CoinLong, 4.0f, 15},
-    {"gold_normal", "model/coin/gold_normal.mqo", CoinNormal, 1.0f, 5},
-    {"gold_atsu", "model/coin/gold_atsu.mqo", CoinThick, 2.0f, 15},
-    {"gold_naga", "model/coin/gold_naga.mqo", CoinTall, 3.0f, 35},
-    {"gold_long", "model/coin/gold_long.mqo", CoinLong, 4.0f, 75},
-    {"gold_verylong", "model/coin/gold_verylong.mqo", CoinVeryLong, 6.0f, 150},
-    {"gold_deka", "model/coin/gold_deka.mqo", CoinBig, 4.0f, 150},
-    {"gold_dodeka", "model/coin/gold_dodeka.mqo", CoinHuge, 8.0f, 600},
-    {"bronze", "model/coin/bronze.mqo", CoinBig, 4.0f, 100},
-    {"pink", "model/coin/pink.mqo", CoinBig, 4.0f, 100},
-    {"green", "model/coin/green.mqo", CoinBig, 4.0f, 100},
+    {"silver_normal", "model/coin/silver_normal.mqo", CoinNormal, 1.0f, 1, {}},
+    {"silver_atsu", "model/coin/silver_atsu.mqo", CoinThick, 2.0f, 3, {}},
+    {"silver_naga", "model/coin/silver_naga.mqo", CoinTall, 3.0f, 7, {}},
+    {"silver_long", "model/coin/silver_long.mqo", CoinLong, 4.0f, 15, {}},
+    {"gold_normal", "model/coin/gold_normal.mqo", CoinNormal, 1.0f, 5, {}},
+    {"gold_atsu", "model/coin/gold_atsu.mqo", CoinThick, 2.0f, 15, {}},
+    {"gold_naga", "model/coin/gold_naga.mqo", CoinTall, 3.0f, 35, {}},
+    {"gold_long", "model/coin/gold_long.mqo", CoinLong, 4.0f, 75, {}},
+    {"gold_verylong", "model/coin/gold_verylong.mqo", CoinVeryLong, 6.0f, 150, {}},
+    {"gold_deka", "model/coin/gold_deka.mqo", CoinBig, 4.0f, 150, {}},
+    {"gold_dodeka", "model/coin/gold_dodeka.mqo", CoinHuge, 8.0f, 600, {}},
+    {"bronze", "model/coin/bronze.mqo", CoinBig, 4.0f, 100, {30, 0, 0, 2}},
+    {"pink", "model/coin/pink.mqo", CoinBig, 4.0f, 100, {0, 10000, 0, 0}},
+    {"green", "model/coin/green.mqo", CoinBig, 4.0f, 100, {0, 0, 3600, 0}},
 };
 
 namespace {
@@ -34,6 +34,18 @@ bool known_kind(int kind) { return kind >= 0 && kind < KIND_COUNT; }
 }  // namespace
 
 int32_t coin_value(int kind) { return known_kind(kind) ? COIN_KINDS[kind].value : 1; }
+
+const CoinKind* coin_kind(int kind) { return known_kind(kind) ? &COIN_KINDS[kind] : nullptr; }
+
+bool is_special_kind(const CoinKind& kind) {
+    return kind.reward.spins != 0 || kind.reward.shower != 0 || kind.reward.wall_ticks != 0;
+}
+
+int coin_count() {
+    int count = 0;
+    for (const Coin* coin = game.coin_first; coin; coin = coin->next) ++count;
+    return count;
+}
 
 void load_coin_assets() {
     game.coin_first = nullptr;

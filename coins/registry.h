@@ -3,16 +3,28 @@
 
 #include <cstdint>
 
-#include "app/game_state.h"
+#include "core/game_state.h"
 
 class btRigidBody;
 
+// A won coin pays its value into the stock, unless it is a special coin:
+// then it grants its reward instead (value still counts in the won total).
+struct CoinReward {
+    int32_t spins;       // slot spins
+    int32_t shower;      // coins into the shower's main pool
+    int32_t wall_ticks;  // help-wall time, 60 ticks a second
+    int special_sound;   // which of the special-coin sounds it plays
+};
+
+// The sizes in the kind names are Japanese: atsu thick, naga tall, deka
+// big, dodeka huge (the shape slots say the same in English).
 struct CoinKind {
     const char* name;
     const char* model_path;
     int slot;
     float mass;
     int32_t value;
+    CoinReward reward;  // all zero for a coin that pays into the stock
 };
 
 extern const CoinKind COIN_KINDS[KIND_COUNT];
@@ -31,6 +43,10 @@ struct CoinRotation {
 };
 
 int32_t coin_value(int kind);
+// The kind's row, or nullptr for a number that is no kind (a damaged save).
+const CoinKind* coin_kind(int kind);
+bool is_special_kind(const CoinKind& kind);
+int coin_count();
 void load_coin_assets();
 btRigidBody* create_coin_body(int kind, CoinVector position, CoinRotation orientation,
                               CoinVector linear_velocity, CoinVector angular_velocity);

@@ -2,8 +2,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "app/game_state.h"
-#include "bonus/awards.h"
+#include "core/game_state.h"
 #include "coins/registry.h"
 #include "physics/bodies.h"
 
@@ -31,7 +30,7 @@ void settle_coins() {
 
         if (y < SETTLE_HEIGHT) {
             if (x >= -FIELD_HALF_WIDTH && x <= FIELD_HALF_WIDTH) {
-                award_won_coin(coin->kind);
+                game.won_kinds.push_back(coin->kind);
                 ++game.coin_tally.won;
             } else {
                 game.counts.side_total += coin_value(coin->kind);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_state.h"
+#include "core/game_state.h"
 #include "app/startup.h"
 #include "platform/headless.h"
 #include "platform/kit.h"

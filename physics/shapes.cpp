@@ -2,7 +2,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "app/game_state.h"
+#include "core/game_state.h"
 
 void build_shape_catalogue() {
     std::vector<btCollisionShape*>& shapes = game.shape_catalogue;

@@ -2,7 +2,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "app/game_state.h"
+#include "core/frame_modes.h"
+#include "core/game_state.h"
 #include "physics/shapes.h"
 
 void create_physics_world() {
@@ -24,17 +25,8 @@ void create_physics_world() {
 }
 
 void step_physics(int frame_mode) {
-    switch (frame_mode) {
-    case Lite:
-        game.dynamics_world->stepSimulation(1.0f / 15, 2, 1.0f / 30);
-        break;
-    case HighSpec:
-        game.dynamics_world->stepSimulation(1.0f / 60, 1, 1.0f / 60);
-        break;
-    default:
-        game.dynamics_world->stepSimulation(1.0f / 30, 2, 1.0f / 60);
-        break;
-    }
+    const FrameTiming& timing = frame_timing(frame_mode);
+    game.dynamics_world->stepSimulation(timing.physics_step, timing.physics_max_sub_steps, timing.physics_sub_step);
 }
 
 void add_body(btRigidBody* body) { game.dynamics_world->addRigidBody(body); }

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/game_state.h"
+#include "core/game_state.h"
 #include "bonus/slot.h"
 #include "coins/layout.h"
+#include "coins/registry.h"
 #include "physics/bodies.h"
 #include "save/save_store.h"
 
@@ -300,8 +301,7 @@ void keep_damaged_set(const FoundFile (&found)[SAVE_FILE_COUNT], const Faults& f
 // Saving.
 
 std::vector<uint8_t> coin_file_bytes() {
-    int32_t count = 0;
-    for (Coin* coin = game.coin_first; coin; coin = coin->next) ++count;
+    int32_t count = coin_count();
     std::vector<uint8_t> out;
     out.reserve(4 + COIN_RECORD_SIZE * static_cast<size_t>(count));
     put_i32(out, count);
@@ -348,7 +348,7 @@ std::vector<FileImage> save_set() {
 }
 }  // namespace
 
-void load_game() {
+bool load_game() {
     FoundFile found[SAVE_FILE_COUNT];
     bool any_present = false;
     for (int i = 0; i < SAVE_FILE_COUNT; ++i) {
@@ -371,9 +371,9 @@ void load_game() {
                 faults.push_back(describe("%s cannot be read (%s); a new game was started", SAVE_FILES[file].name,
                                           found[file].error.c_str()));
         }
-        start_new_game();
     }
     if (!faults.empty()) keep_damaged_set(found, faults);
+    return file == SAVE_FILE_COUNT;
 }
 
 void save_game() {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/game_state.h"
+#include "core/game_state.h"
 
 // Writes a file the kit can load (the headless backend only needs it to
 // exist), with its folders. Models get a minimal valid Metasequoia document.

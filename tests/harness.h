@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "app/game_state.h"
+#include "core/game_state.h"
 #include "platform/headless.h"
 
 // A fresh folder for the game to run in, with the staged assets linked in

@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/game_state.h"
+#include "core/game_state.h"
 #include "coins/registry.h"
 #include "physics/shapes.h"
 #include "platform/kit.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
-#include "app/game_state.h"
+#include "core/game_state.h"
 #include "platform/kit.h"
 #include "tests/harness.h"
 
@@ -80,8 +80,8 @@ TEST(FrameLoop, PacesEachModeAndKeepsPacingAcrossTheClockWrap) {
         ASSERT_EQ(starts.size(), 40u);
         for (size_t i = 2; i < starts.size(); ++i) {
             int32_t period = (starts[i] - starts[i - 1]) & 0x7FFFFFFF;
-            EXPECT_GE(period, frame_period_ms(mode)) << "mode " << mode << " frame " << i;
-            EXPECT_LE(period, frame_period_ms(mode) + 3) << "mode " << mode << " frame " << i;
+            EXPECT_GE(period, frame_timing(mode).period_ms) << "mode " << mode << " frame " << i;
+            EXPECT_LE(period, frame_timing(mode).period_ms + 3) << "mode " << mode << " frame " << i;
         }
         EXPECT_LT(starts.back(), 0x7FFFFF00) << "the clock wrapped during the run";
     }

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/game_state.h"
+#include "core/game_state.h"
 #include "cabinet/help_wall.h"
 #include "physics/bodies.h"
 #include "physics/shapes.h"

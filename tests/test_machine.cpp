@@ -5,7 +5,7 @@
 #include <set>
 
 #include "app/frame_loop.h"
-#include "app/random.h"
+#include "core/random.h"
 #include "cabinet/fixtures.h"
 #include "cabinet/pusher.h"
 #include "coins/drawing.h"

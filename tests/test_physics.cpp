@@ -2,7 +2,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "app/game_state.h"
+#include "core/game_state.h"
 #include "physics/bodies.h"
 #include "physics/shapes.h"
 #include "physics/world.h"

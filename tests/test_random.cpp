@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "app/game_state.h"
-#include "app/random.h"
+#include "core/game_state.h"
+#include "core/random.h"
 
 namespace {
 

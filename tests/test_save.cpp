@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_state.h"
+#include "core/game_state.h"
 #include "coins/registry.h"
 #include "physics/bodies.h"
 #include "tests/harness.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/game_state.h"
-#include "app/random.h"
+#include "core/game_state.h"
+#include "core/random.h"
 #include "bonus/slot.h"
 #include "platform/headless.h"
 #include "platform/kit.h"

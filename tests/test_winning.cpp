@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "app/random.h"
+#include "core/random.h"
 #include "bonus/awards.h"
 #include "coins/settlement.h"
 #include "ui/hud.h"
@@ -100,7 +100,9 @@ TEST_F(AwardTest, EveryCoinDropSoundIsPlayedInTurn) {
 
 using AnnouncementTest = MachineTest;
 
+// One frame of the announcement: its update, then its drawing.
 DrawnText announcement_drawn() {
+    update_announcement();
     std::vector<DrawnText> texts = texts_of(frame_of(draw_announcement));
     EXPECT_EQ(texts.size(), 1u);
     return texts.empty() ? DrawnText{} : texts[0];
@@ -226,6 +228,12 @@ TEST_F(AnnouncementTest, TextNeverOutgrowsItsBuffer) {
 
 using SettlementTest = MachineTest;
 
+// What a frame does after the physics step: settle, then credit the wins.
+void settle_and_credit() {
+    settle_coins();
+    award_won_coins();
+}
+
 TEST_F(SettlementTest, SpinGateAndFallBoundaries) {
     struct Case {
         const char* name;
@@ -257,7 +265,7 @@ TEST_F(SettlementTest, SpinGateAndFallBoundaries) {
         post_announcement(0, 0, "before");
         headless().sounds_played.clear();
         place_coin(c.kind, c.x, c.y, c.z);
-        settle_coins();
+        settle_and_credit();
         EXPECT_EQ(game.spin_left, c.spins);
         EXPECT_EQ(game.own_coin, c.own_coin);
         EXPECT_EQ(game.counts.side_total, c.side_total);
@@ -300,6 +308,11 @@ TEST_F(SettlementTest, CoinsAreSettledOldestFirstAndTheRestKeepTheirOrder) {
     Coin* stays_3 = place_coin(gold_normal, 5, 3, 0);
     settle_coins();
     EXPECT_EQ(registry_walk(), std::vector<const Coin*>({stays_1, stays_2, stays_3}));
+    // Settlement only reports the wins, in the order the coins fell.
+    EXPECT_EQ(game.won_kinds, std::vector<int32_t>({bronze, pink}));
+    EXPECT_EQ(game.spin_left, 0);
+    award_won_coins();
+    EXPECT_TRUE(game.won_kinds.empty());
     EXPECT_EQ(game.spin_left, 30);
     EXPECT_EQ(game.shower_pool, 10000);
     EXPECT_EQ(game.counts.won_total, 200);

@@ -1,6 +1,8 @@
 #include "ui/hud.h"
 
-#include "app/game_state.h"
+#include "core/frame_modes.h"
+#include "core/game_state.h"
+#include "coins/registry.h"
 #include "platform/kit.h"
 
 namespace {
@@ -36,21 +38,12 @@ const HudLine HUD_LINES[] = {
 };
 constexpr int HUD_LINE_COUNT = sizeof HUD_LINES / sizeof HUD_LINES[0];
 
-int coins_on_field() {
-    int count = 0;
-    for (const Coin* coin = game.coin_first; coin; coin = coin->next) ++count;
-    return count;
-}
-
 void draw_frame_rate(int x, int y) {
-    double cyan_from, yellow_from;
-    switch (game.frame_mode) {
-    case Normal: cyan_from = 25; yellow_from = 15; break;
-    case Lite: cyan_from = 10; yellow_from = 5; break;
-    case HighSpec: cyan_from = 50; yellow_from = 30; break;
-    default: return;
-    }
-    uint32_t colour = game.fps >= cyan_from ? 0x00FFFF : game.fps >= yellow_from ? 0xFFFF00 : 0xFF0000;
+    if (!is_frame_mode(game.frame_mode)) return;  // no thresholds to colour it by
+    const FrameTiming& timing = frame_timing(game.frame_mode);
+    uint32_t colour = game.fps >= timing.fps_cyan_from     ? 0x00FFFF
+                      : game.fps >= timing.fps_yellow_from ? 0xFFFF00
+                                                           : 0xFF0000;
     kit_draw_text(x, y, colour, game.hud_font, "FPS: %4.1f", game.fps);
 }
 }  // namespace
@@ -68,7 +61,7 @@ void draw_hud() {
         counts.spin_count,
         counts.symbol_hits[0], counts.symbol_hits[1], counts.symbol_hits[2], counts.symbol_hits[3],
         counts.symbol_hits[4], counts.symbol_hits[5], counts.symbol_hits[6], counts.symbol_hits[7],
-        coins_on_field(),
+        coin_count(),
     };
     bool small = game.small_window != 0;
     for (int i = 0; i < HUD_LINE_COUNT; ++i) {

@@ -1,9 +1,23 @@
 // The one record of the running game. Every subsystem reads and writes these
-// fields directly; the comment beside each group says which file owns it.
+// fields directly; each group names the file that owns it and its lifetime:
+//
+//   [process]   set at start-up (options, loaded assets, the physics world)
+//               or kept by the frame loop; lives until the program ends and
+//               is neither saved nor touched by a new game.
+//   [saved]     written to savedata/ at exit and read back at start
+//               (save/save_files.cpp: load_ and save_set).
+//   [new game]  put back to a new game's value by the owner's reset, which
+//               start_new_game (app/startup.cpp) calls in a fixed order.
+//
+// A new field goes into the group it lives with. A saved one also needs its
+// loader and its place in save_set; a new-game one its owner's reset; one
+// the simulator's Bullet-alone copy must follow, the copy in sim/.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "core/frame_modes.h"
 
 class btBroadphaseInterface;
 class btCollisionDispatcher;
@@ -12,12 +26,6 @@ class btDefaultCollisionConfiguration;
 class btDiscreteDynamicsWorld;
 class btRigidBody;
 class btSequentialImpulseConstraintSolver;
-
-enum FrameMode : int32_t { Normal = 0, Lite = 1, HighSpec = 2 };
-
-// A key's or mouse button's state over this frame and the previous one:
-// down now + 2 * down before.
-enum ButtonState : int32_t { Up = 0, Pressed = 1, Released = 2, Held = 3 };
 
 enum SlotState : int32_t { Idle = 0, Spinning = 1, Won = 2 };
 
@@ -71,7 +79,7 @@ struct CabinetModels {
 };
 
 struct GameState {
-    // --- start-up and options (app/startup)
+    // --- options and start-up assets (app/startup) [process]
     int32_t small_window = 0;
     int32_t frame_mode = Normal;
     int hud_font = -1;
@@ -83,7 +91,7 @@ struct GameState {
     int wall_models[2] = {-1, -1};
     int shower_sound = -1;
 
-    // --- frame loop, timing and input (app/frame_loop)
+    // --- frame loop, timing and input (app/frame_loop, core/input) [process]
     uint32_t frame_count = 0;
     double fps = 0.0;
     int32_t fps_frames = 0;
@@ -97,11 +105,11 @@ struct GameState {
     uint8_t keys_prev[256] = {};
     int32_t auto_drop = 0;
 
-    // --- random source (app/random)
+    // --- random source (core/random) [process]
     uint32_t mt_state[624] = {};
     int32_t mt_index = 625;  // never seeded
 
-    // --- physics world and shape catalogue (physics/)
+    // --- physics world and shape catalogue (physics/) [process]
     btDefaultCollisionConfiguration* collision_configuration = nullptr;
     btCollisionDispatcher* dispatcher = nullptr;
     btBroadphaseInterface* broadphase = nullptr;
@@ -109,30 +117,39 @@ struct GameState {
     btDiscreteDynamicsWorld* dynamics_world = nullptr;
     std::vector<btCollisionShape*> shape_catalogue;
 
-    // --- cabinet (cabinet/fixtures)
+    // --- cabinet (cabinet/fixtures) [process]
     CabinetModels cabinet_models;
 
-    // --- pusher (cabinet/pusher)
+    // --- pusher (cabinet/pusher): the phase [saved, new game], the body [process]
     float pusher_phase = 0.0f;
     btRigidBody* pusher_body = nullptr;
 
-    // --- help wall (cabinet/help_wall)
+    // --- help wall (cabinet/help_wall): time and height [saved, new game],
+    // the bodies [process]
     int32_t wall_left = 0;
     double wall_height = 0.0;
     btRigidBody* wall_bodies[2] = {nullptr, nullptr};
 
-    // --- coin kinds and registry (coins/registry)
+    // --- coin kinds and registry (coins/registry): the live coins [saved,
+    // new game: coins/layout lays the starting field], models and sounds
+    // [process]
     int coin_models[KIND_COUNT];
     int coin_drop_sounds[3] = {-1, -1, -1};
     int special_coin_sounds[3] = {-1, -1, -1};
     Coin* coin_first = nullptr;
     Coin* coin_last = nullptr;
 
-    // --- launcher (coins/launcher)
+    // --- settlement (coins/settlement): the kinds of the coins won over the
+    // front this frame, oldest first, until the awards credit them [process]
+    std::vector<int32_t> won_kinds;
+
+    // --- launcher (coins/launcher): the player's stock [saved, new game],
+    // the cadence [process]
     int32_t launch_cooldown = 0;
     int32_t own_coin = 0;
 
-    // --- slot machine (bonus/slot)
+    // --- slot machine (bonus/slot): spins owed [saved; a new game keeps
+    // them], the machine [saved, new game], sounds [process]
     int32_t spin_left = 0;
     int32_t slot_state = Idle;
     int32_t slot_timer = 0;
@@ -142,18 +159,21 @@ struct GameState {
     int seven_sound = -1;
     int attention_sound = -1;
 
-    // --- coin shower (bonus/shower)
+    // --- coin shower (bonus/shower) [saved, new game]
     int32_t shower_pool = 0;
     int32_t shower_special_pool = 0;
     int32_t shower_cooldown = 0;
 
-    // --- announcements (bonus/awards)
+    // --- announcements (bonus/awards) [process]; the colour is this
+    // frame's, chosen by the update for the drawing
     char announce_text[ANNOUNCE_CAPACITY] = {};
     int32_t announce_frames = 0;
     int32_t announce_style = 0;
+    uint32_t announce_colour = 0xFFFFFF;
 
-    // --- statistics: inserted (launcher), side total (settlement),
-    // won total (awards), spin count and hits (slot)
+    // --- statistics: inserted (launcher), side total (settlement), won
+    // total (awards), spin count and hits (slot) [saved, new game]; the
+    // coins' books [process]
     CountBlock counts = {};
     CoinTally coin_tally;
 

@@ -1,6 +1,6 @@
-#include "app/random.h"
+#include "core/random.h"
 
-#include "app/game_state.h"
+#include "core/game_state.h"
 
 namespace {
 constexpr int STATE_SIZE = 624;
