@@ -1,5 +1,6 @@
-// What a backend of the multimedia kit provides. Only platform/ and the
-// programs that pick a backend include this; the game sees platform/kit.h.
+// What a backend of the multimedia kit provides. Only platform/, the
+// programs that pick a backend and the tests include this; the game sees
+// platform/kit.h.
 //
 // The kit's front (kit.cpp) keeps the handle tables, the model placements
 // and the frame's draw list; a backend loads and plays, reads the clock and
@@ -12,17 +13,13 @@
 
 #include "platform/kit.h"
 
+// What kit_init hands the backend. The game's other start-up settings are
+// accepted and ignored by the kit's front (kit.h says why), so no backend
+// sees them.
 struct KitDisplaySettings {
-    bool log_file = true;
-    bool windowed = false;
     int width = 640;
     int height = 480;
-    int colour_bits = 32;
-    int refresh_hz = 60;
     std::string title;
-    bool run_while_inactive = false;
-    bool depth_test_3d = false;
-    bool depth_write_3d = false;
 };
 
 // The 3D view: camera, projection and the one point light, in the
