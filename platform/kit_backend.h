@@ -70,6 +70,14 @@ struct KitFrame {
     }
 };
 
+// A backend is one table of these entries, in a file of its own, written
+// in the order they are declared with one entry to a line. The headless
+// backend (platform/headless.cpp) is the smallest whole one to start a new
+// platform from; a backend that needs libraries of its own lives in a
+// folder with its own library target, as platform/window/ does, and the
+// program that wants it passes its table to kit_use_backend. Only set_view
+// may be left null; a table left short draws -Wextra's missing-initialiser
+// warning at build time instead of a call through null at run time.
 struct KitBackend {
     const char* name;
     int (*init)(const KitDisplaySettings& settings);

@@ -100,27 +100,27 @@ void present(const KitFrame& frame) {
 }
 
 const KitBackend OFFSCREEN_BACKEND = {
-    "offscreen",
+    "offscreen",           // name
     init,
     shutdown,
-    renderer_set_view,
+    renderer_set_view,     // set_view
     process_messages,
-    clock_now_ms,
-    clock_wait_ms,
+    clock_now_ms,          // now_ms
+    clock_wait_ms,         // wait_ms
     mouse_buttons,
     mouse_position,
     read_keys,
     present,
-    renderer_load_mesh,
-    renderer_load_image,
-    fonts_create,
-    fonts_text_width,
-    sound_load,
-    sound_set_volume,
-    sound_play,
-    fonts_add_private,
-    fonts_remove_private,
-    message_to_stderr,
+    renderer_load_mesh,    // load_mesh
+    renderer_load_image,   // load_image
+    fonts_create,          // create_font
+    fonts_text_width,      // text_width
+    sound_load,            // load_sound
+    sound_set_volume,      // set_sound_volume
+    sound_play,            // play_sound
+    fonts_add_private,     // add_private_font
+    fonts_remove_private,  // remove_private_font
+    message_to_stderr,     // message_box
 };
 
 }  // namespace

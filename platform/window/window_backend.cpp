@@ -336,26 +336,26 @@ void message_box(const char* text, const char* caption) {
 }
 
 const KitBackend WINDOW_BACKEND = {
-    "window",
+    "window",              // name
     init,
     shutdown,
     set_view,
     process_messages,
-    clock_now_ms,
-    clock_wait_ms,
+    clock_now_ms,          // now_ms
+    clock_wait_ms,         // wait_ms
     mouse_buttons,
     mouse_position,
     read_keys,
     present,
     load_mesh,
     load_image,
-    fonts_create,
-    fonts_text_width,
-    sound_load,
-    sound_set_volume,
-    sound_play,
-    fonts_add_private,
-    fonts_remove_private,
+    fonts_create,          // create_font
+    fonts_text_width,      // text_width
+    sound_load,            // load_sound
+    sound_set_volume,      // set_sound_volume
+    sound_play,            // play_sound
+    fonts_add_private,     // add_private_font
+    fonts_remove_private,  // remove_private_font
     message_box,
 };
 
