@@ -1,5 +1,6 @@
 // The parts the window and the off-screen backends share: the OpenGL
-// renderer, the fonts, the sound and the clock.
+// renderer, the fonts, the sound, the clock and the few system calls
+// around them; and the window's screenshots.
 #pragma once
 
 #include <cstddef>
