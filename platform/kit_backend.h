@@ -4,7 +4,8 @@
 //
 // The kit's front (kit.cpp) keeps the handle tables, the model placements
 // and the frame's draw list; a backend loads and plays, reads the clock and
-// the input, and turns a finished frame's draw list into a picture.
+// the input, and turns a finished frame's draw list into a picture (the
+// headless one keeps the list instead).
 #pragma once
 
 #include <cstdint>

@@ -417,7 +417,7 @@ class Reader {
 public:
     Reader(const char* data, size_t size, const std::string& base_dir, MqoModel* model,
            std::string* error)
-        : p_(data), end_(data + size), base_dir_(base_dir), model_(model), error_(error) {}
+        : next_(data), end_(data + size), base_dir_(base_dir), model_(model), error_(error) {}
     ~Reader() {
         if (iconv_ != reinterpret_cast<iconv_t>(-1)) iconv_close(iconv_);
     }
@@ -434,13 +434,13 @@ private:
 
     // The next line without its surrounding blanks; false at the end.
     bool next_line(Text* line) {
-        if (p_ == end_) return false;
-        const char* newline = static_cast<const char*>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
+        if (next_ == end_) return false;
+        const char* newline = static_cast<const char*>(std::memchr(next_, '\n', static_cast<size_t>(end_ - next_)));
         const char* stop = newline ? newline : end_;
-        Text t(p_, static_cast<size_t>(stop - p_));
+        Text t(next_, static_cast<size_t>(stop - next_));
         skip_blanks(t);
         while (!t.empty() && is_blank(t.back())) t.remove_suffix(1);
-        p_ = newline ? newline + 1 : end_;
+        next_ = newline ? newline + 1 : end_;
         ++line_number_;
         *line = t;
         return true;
@@ -453,9 +453,9 @@ private:
     }
 
     const char* take_bytes(size_t n) {
-        if (n > static_cast<size_t>(end_ - p_)) return nullptr;
-        const char* bytes = p_;
-        p_ += n;
+        if (n > static_cast<size_t>(end_ - next_)) return nullptr;
+        const char* bytes = next_;
+        next_ += n;
         return bytes;
     }
 
@@ -474,7 +474,7 @@ private:
     std::string text(Text raw);
     std::string resolve(Text raw);
 
-    const char* p_;
+    const char* next_;  // the first byte not yet read
     const char* end_;
     size_t line_number_ = 0;
     bool utf8_ = false;
