@@ -204,6 +204,7 @@ void kit_flip() {
 // ---------------------------------------------------------------------------
 // [SECTION] Settings accepted and ignored
 // ---------------------------------------------------------------------------
+// kit.h says what the kit does in place of each, and why the calls stay.
 
 void kit_set_log_file(bool) {}
 void kit_set_windowed(bool) {}
