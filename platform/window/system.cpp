@@ -1,5 +1,6 @@
-// The clock, messages without a window, and screenshots: what both the
-// window and the off-screen backend use.
+// What the window and the off-screen backends share besides drawing, fonts
+// and sound: the clock, messages without a window, and the leak-checked
+// build's hold on the driver's libraries; and the window's screenshots.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <sys/stat.h>
