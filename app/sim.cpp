@@ -386,43 +386,15 @@ struct SteadyWatch {
 
 // ---------------------------------------------------------------------------
 // The same bodies stepped by Bullet alone. The world is made and stepped by
-// the game's own physics functions, with the game's record pointing at it
-// for the call, so its settings and its step are the game's exactly.
-
-struct WorldParts {
-    btDefaultCollisionConfiguration* collision_configuration;
-    btCollisionDispatcher* dispatcher;
-    btBroadphaseInterface* broadphase;
-    btSequentialImpulseConstraintSolver* solver;
-    btDiscreteDynamicsWorld* dynamics_world;
-    std::vector<btCollisionShape*> shape_catalogue;
-};
-
-WorldParts take_world() {
-    WorldParts parts = {game.collision_configuration, game.dispatcher, game.broadphase, game.solver,
-                        game.dynamics_world, std::move(game.shape_catalogue)};
-    game.shape_catalogue.clear();
-    return parts;
-}
-
-void put_world(WorldParts& parts) {
-    game.collision_configuration = parts.collision_configuration;
-    game.dispatcher = parts.dispatcher;
-    game.broadphase = parts.broadphase;
-    game.solver = parts.solver;
-    game.dynamics_world = parts.dynamics_world;
-    game.shape_catalogue = std::move(parts.shape_catalogue);
-}
+// the game's own physics functions, so its settings and its step are the
+// game's exactly.
 
 class BulletAlone {
 public:
     // A world like the game's holding a copy of every body of the game's.
     void start() {
-        WorldParts games = take_world();
-        create_physics_world();
-        world_ = take_world();
-        put_world(games);
-        btCollisionObjectArray& objects = game.dynamics_world->getCollisionObjectArray();
+        create_physics_world(world_);
+        btCollisionObjectArray& objects = game.physics.dynamics_world->getCollisionObjectArray();
         for (int i = 0; i < objects.size(); ++i) {
             const btRigidBody* source = btRigidBody::upcast(objects[i]);
             if (!source) continue;
@@ -452,11 +424,7 @@ public:
         Clock::time_point start = Clock::now();
         follow(pusher_, game.pusher_body);
         for (int w = 0; w < 2; ++w) follow(walls_[w], game.wall_bodies[w]);
-        WorldParts games = take_world();
-        put_world(world_);
-        step_physics(game.frame_mode);
-        world_ = take_world();
-        put_world(games);
+        step_physics(world_, game.frame_mode);
         double cost = ms_between(start, Clock::now());
 
         remove_coins([](const btRigidBody* body) { return body->getWorldTransform().getOrigin().y() < SETTLE_HEIGHT; });
@@ -472,13 +440,10 @@ public:
 
     void stop() {
         if (!world_.dynamics_world) return;
-        WorldParts games = take_world();
-        put_world(world_);
-        remove_all_bodies();
-        release_shapes();
-        destroy_physics_world();
-        put_world(games);
-        world_ = WorldParts{};
+        remove_all_bodies(world_);
+        release_shapes(world_);
+        destroy_physics_world(world_);
+        world_ = PhysicsWorld{};
     }
 
 private:
@@ -518,7 +483,7 @@ private:
         }
     }
 
-    WorldParts world_ = {};
+    PhysicsWorld world_;
     btRigidBody* pusher_ = nullptr;
     btRigidBody* walls_[2] = {nullptr, nullptr};
     uint64_t seen_ = 0;
@@ -550,9 +515,9 @@ bool finite_pose(const btTransform& pose) {
 }
 
 uint64_t count_nonfinite_poses() {
-    if (!game.dynamics_world) return 0;
+    if (!game.physics.dynamics_world) return 0;
     uint64_t bad = 0;
-    const btCollisionObjectArray& objects = game.dynamics_world->getCollisionObjectArray();
+    const btCollisionObjectArray& objects = game.physics.dynamics_world->getCollisionObjectArray();
     for (int i = 0; i < objects.size(); ++i) bad += !finite_pose(objects[i]->getWorldTransform());
     return bad;
 }
