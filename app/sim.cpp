@@ -38,6 +38,7 @@
 #include "physics/shapes.h"
 #include "physics/world.h"
 #include "platform/headless.h"
+#include "platform/kit.h"
 #ifdef BRASSHOLD_HAVE_WINDOW
 #include "platform/window/window_backend.h"
 #endif
@@ -101,8 +102,8 @@ uint64_t parse_number(const std::string& text, const char* what) {
 // Keys by name or by scan code; mouse buttons by name.
 int parse_key(const std::string& name) {
     static const std::map<std::string, int> NAMES = {
-        {"left", -1}, {"right", -2}, {"middle", -3}, {"escape", 1},
-        {"enter", 28}, {"a", 30}, {"d", 32}};
+        {"left", -1}, {"right", -2}, {"middle", -3}, {"escape", KEY_ESCAPE},
+        {"enter", KEY_ENTER}, {"a", KEY_A}, {"d", KEY_D}};
     auto found = NAMES.find(name);
     if (found != NAMES.end()) return found->second;
     uint64_t code = parse_number(name, "a key");
@@ -694,8 +695,8 @@ int main(int argc, char** argv) {
 
     if (options.auto_drop) {
         // Key A down for the first frame only: one toggle.
-        options.events.insert(options.events.begin(), {{0, InputEvent::Press, 0, 0, 30},
-                                                       {1, InputEvent::Release, 0, 0, 30}});
+        options.events.insert(options.events.begin(), {{0, InputEvent::Press, 0, 0, KEY_A},
+                                                       {1, InputEvent::Release, 0, 0, KEY_A}});
         std::stable_sort(options.events.begin(), options.events.end(),
                          [](const InputEvent& l, const InputEvent& r) { return l.frame < r.frame; });
     }
