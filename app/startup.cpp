@@ -61,7 +61,7 @@ int run_game() {
 
 void initialise_game() {
     game.frame_count = 0;
-    create_physics_world();
+    create_physics_world(game.physics);
     load_coin_assets();
     load_cabinet_models();
     create_cabinet_bodies();
@@ -111,7 +111,7 @@ void shutdown_game() {
     // Saving reads every coin's pose, so it comes before anything is taken apart.
     save_game();
     release_coin_records();
-    remove_all_bodies();
-    release_shapes();
-    destroy_physics_world();
+    remove_all_bodies(game.physics);
+    release_shapes(game.physics);
+    destroy_physics_world(game.physics);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-btCollisionObjectArray& world_objects() { return game.dynamics_world->getCollisionObjectArray(); }
+btCollisionObjectArray& world_objects() { return game.physics.dynamics_world->getCollisionObjectArray(); }
 
 const btCollisionObject* body_at(float x, float y, float z) {
     btCollisionObjectArray& objects = world_objects();
@@ -118,7 +118,7 @@ TEST_F(PusherTest, OneStrokeTakesFourSecondsInEveryMode) {
         start(c.mode);
         game.pusher_phase = 0.0f;
         for (int i = 0; i < c.frames; ++i) update_pusher();
-        step_physics(c.mode);
+        step_physics(game.physics, c.mode);
         EXPECT_EQ(pusher_z(game.pusher_phase), c.z);
         EXPECT_EQ(game.pusher_body->getWorldTransform().getOrigin(), btVector3(0, 2, c.z));
         EXPECT_EQ(body_pose(game.pusher_body).getOrigin(), btVector3(0, 2, c.z));
@@ -527,9 +527,9 @@ using CabinetPhysicsTest = MachineTest;
 
 // The first body a coin touches, from the contact manifolds of each step.
 const btCollisionObject* first_contact(const btRigidBody* coin, int max_steps) {
-    btDispatcher* dispatcher = game.dynamics_world->getDispatcher();
+    btDispatcher* dispatcher = game.physics.dynamics_world->getDispatcher();
     for (int step = 0; step < max_steps; ++step) {
-        step_physics(HighSpec);
+        step_physics(game.physics, HighSpec);
         for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
             btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
             if (manifold->getNumContacts() == 0) continue;
@@ -584,7 +584,7 @@ TEST_F(CabinetPhysicsTest, DroppedCoinsComeToRestOnThePusherOrTheField) {
     for (int frame = 0; frame < 450; ++frame) {
         game.mouse_x = 297 + (frame * 47) % 431;
         update_pusher();
-        step_physics(Normal);
+        step_physics(game.physics, Normal);
         if (frame < 60) update_launcher();
         for (const Coin* coin : registry_walk()) {
             btVector3 at = coin_origin(coin);
@@ -615,14 +615,14 @@ TEST_F(CabinetPhysicsTest, DroppedCoinsComeToRestOnThePusherOrTheField) {
 void pusher_to_rearmost() {
     game.pusher_phase = 360.0f - 3.0f;
     update_pusher();
-    step_physics(Normal);
+    step_physics(game.physics, Normal);
     ASSERT_EQ(game.pusher_phase, 0.0f);
 }
 
 void run_machine(int frames) {
     for (int i = 0; i < frames; ++i) {
         update_pusher();
-        step_physics(Normal);
+        step_physics(game.physics, Normal);
     }
 }
 
