@@ -62,7 +62,7 @@ void print_report(const Options& options, const Figures& figures) {
     std::printf(",\"startup_ms\":%.1f,\"peak_rss_mb\":%.1f,\"rss_mb_by_minute\":[", figures.startup_ms,
                 peak_resident_mb());
     for (size_t i = 0; i < figures.rss_mb_by_minute.size(); ++i)
-        std::printf("%s%.1f", i ? "," : "", figures.rss_mb_by_minute[i]);
+        std::printf("%s%.3f", i ? "," : "", figures.rss_mb_by_minute[i]);
     std::printf("],\"coins_at_start\":%d,\"dropped\":%llu,\"poured\":%llu,\"won_coins\":%llu,\"lost_coins\":%llu,"
                 "\"cleared_coins\":%llu,\"coins_balance\":%s,\"nonfinite_poses\":%llu}\n",
                 figures.coins_at_start, static_cast<unsigned long long>(dropped),

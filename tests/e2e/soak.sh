@@ -64,14 +64,26 @@ if report["poured"] < min(frames // 4 - 100, 10000):
     faults.append(f"only {report['poured']} coins poured: the shower stopped early")
 if report["won_coins"] == 0 or report["lost_coins"] == 0 or report["cleared_coins"] == 0:
     faults.append("no coin was won, lost or cleared")
-# The field fills within the first minutes; after that the memory in use
-# stays put. The sanitizer's allocator keeps freed memory in quarantine by
-# design, so its figures say nothing about ours.
-samples = report["rss_mb_by_minute"]
+# The field fills within the first two minutes; after that the memory in
+# use must not trend upwards. The trend is the least-squares slope through
+# the samples taken once a game minute from then on: a leak of 0.1 MB a
+# game minute (the size of one found before) is well over the limit, while a
+# sound run's samples stay within a page or two of each other. The
+# sanitizer's allocator keeps freed memory in quarantine by design, so its
+# figures say nothing about ours.
+WARM_UP_MINUTES = 2
+SLOPE_LIMIT_MB_PER_MINUTE = 0.04
+samples = report["rss_mb_by_minute"][WARM_UP_MINUTES:]
 if not sanitized and len(samples) >= 3:
-    settled = samples[min(2, len(samples) - 2)]
-    if max(samples) > settled + 4.0:
-        faults.append(f"memory grew from {settled} MB to {max(samples)} MB")
+    n = len(samples)
+    mean_x, mean_y = (n - 1) / 2, sum(samples) / n
+    slope = sum((x - mean_x) * (y - mean_y) for x, y in enumerate(samples)) / \
+        sum((x - mean_x) ** 2 for x in range(n))
+    print(f"soak: memory after warm-up {samples[0]:.3f} to {samples[-1]:.3f} MB, trend {slope:+.3f} MB a game minute")
+    if slope > SLOPE_LIMIT_MB_PER_MINUTE:
+        faults.append(f"memory grows by {slope:.3f} MB a game minute (limit {SLOPE_LIMIT_MB_PER_MINUTE})")
+elif not sanitized:
+    faults.append(f"too short a run to judge the memory: {len(samples)} samples after warm-up")
 for fault in faults:
     print("soak:", fault)
 sys.exit(1 if faults else 0)
