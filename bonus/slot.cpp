@@ -5,6 +5,7 @@
 #include "core/frame_modes.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "core/reel_weights.h"
 #include "bonus/awards.h"
 #include "platform/kit.h"
 
@@ -108,13 +109,10 @@ void reset_slot() {
     game.slot_timer = 0;
 }
 
-// Symbol k takes k + 1 of the 36 remainders, so three of a kind gets rarer
-// the better the symbol.
 int draw_symbol() {
-    static const uint32_t REMAINDER_ENDS[SYMBOL_COUNT] = {1, 3, 6, 10, 15, 21, 28, 36};
-    uint32_t remainder = random_u32() % 36u;
+    uint32_t remainder = random_u32() % REEL_REMAINDERS;
     int symbol = 0;
-    while (remainder >= REMAINDER_ENDS[symbol]) ++symbol;
+    while (remainder >= SYMBOL_WEIGHTS[symbol]) remainder -= SYMBOL_WEIGHTS[symbol++];
     return symbol;
 }
 
