@@ -7,6 +7,7 @@
 #include "core/frame_modes.h"
 #include "core/game_state.h"
 #include "core/input.h"
+#include "core/play_stats.h"
 #include "bonus/awards.h"
 #include "bonus/shower.h"
 #include "bonus/slot.h"
@@ -92,6 +93,7 @@ void run_frame() {
     if (key_state(KEY_D) == Pressed) remove_all_coins();
     update_launcher();
     update_announcement();
+    count_play_time();
 
     Clock::time_point updated = Clock::now();
     kit_clear_screen();

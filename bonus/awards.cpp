@@ -5,6 +5,7 @@
 
 #include "core/frame_modes.h"
 #include "core/game_state.h"
+#include "core/play_stats.h"
 #include "core/random.h"
 #include "coins/registry.h"
 #include "platform/kit.h"
@@ -63,6 +64,8 @@ void draw_announcement() {
 
 void award_won_coin(int kind) {
     game.counts.won_total += coin_value(kind);
+    game.session_stats.won_value += static_cast<uint64_t>(coin_value(kind));
+    count_award(coin_value(kind));
     const CoinKind* row = coin_kind(kind);
     if (row && !is_special_kind(*row)) {
         game.own_coin += row->value;
@@ -74,6 +77,7 @@ void award_won_coin(int kind) {
         }
         if (reward.shower) {
             game.shower_pool += reward.shower;
+            count_shower(reward.shower);
             post_announcement(300, Rainbow, "シャワー%d!", reward.shower);
         }
         if (reward.wall_ticks) {

@@ -36,6 +36,7 @@ void pour_coin(int kind) {
     add_coin(kind, {x, y, z}, {turn.x(), turn.y(), turn.z(), turn.w()}, {0.0f, 0.0f, 0.0f},
              {0.0f, 0.0f, 0.0f});
     ++game.coin_tally.poured;
+    ++game.session_stats.shower_coins;
     kit_play_sound(game.shower_sound);
 }
 }  // namespace

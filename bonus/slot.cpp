@@ -4,6 +4,7 @@
 
 #include "core/frame_modes.h"
 #include "core/game_state.h"
+#include "core/play_stats.h"
 #include "core/random.h"
 #include "core/reel_weights.h"
 #include "bonus/awards.h"
@@ -50,6 +51,7 @@ void start_spin() {
     game.slot_timer = 0;
     for (int& reel : game.reels) reel = draw_symbol();
     game.counts.spin_count = wrapping_add(game.counts.spin_count, 1);
+    ++game.session_stats.spins;
     game.spin_left -= 1;
 }
 
@@ -71,6 +73,7 @@ void pay_out(int symbol) {
     game.shower_pool = wrapping_add(game.shower_pool, pay.payout);
     game.shower_special_pool = wrapping_add(game.shower_special_pool, pay.extra);
     post_announcement(600, Rainbow, "%dコイン!", pay.payout + pay.extra);
+    count_shower(static_cast<int64_t>(pay.payout) + pay.extra);
     if (symbol == BlackSeven || symbol == RedSeven) kit_play_sound(game.seven_sound);
     else kit_play_sound(game.hit_sounds[random_u32() & 3u]);
     game.slot_timer = 0;
@@ -131,8 +134,9 @@ int payout_delay(int frame_mode, int symbol) {
 }
 
 void count_hit(int symbol) {
-    if (is_symbol(symbol))
-        game.counts.symbol_hits[symbol] = wrapping_add(game.counts.symbol_hits[symbol], 1);
+    if (!is_symbol(symbol)) return;
+    game.counts.symbol_hits[symbol] = wrapping_add(game.counts.symbol_hits[symbol], 1);
+    ++game.session_stats.hits[symbol];
 }
 
 void update_slot() {

@@ -62,6 +62,7 @@ void update_launcher() {
     game.own_coin = std::max(game.own_coin - 1, 0);
     ++game.counts.inserted_count;
     ++game.coin_tally.dropped;
+    ++game.session_stats.dropped;
 }
 
 void draw_launcher_cursor() {

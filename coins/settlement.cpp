@@ -32,9 +32,12 @@ void settle_coins() {
             if (x >= -FIELD_HALF_WIDTH && x <= FIELD_HALF_WIDTH) {
                 game.won_kinds.push_back(coin->kind);
                 ++game.coin_tally.won;
+                ++game.session_stats.won_coins;
             } else {
                 game.counts.side_total += coin_value(coin->kind);
                 ++game.coin_tally.lost;
+                ++game.session_stats.lost_coins;
+                game.session_stats.lost_value += static_cast<uint64_t>(coin_value(coin->kind));
             }
             remove_coin(coin);
         }

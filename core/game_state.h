@@ -5,7 +5,8 @@
 //               or kept by the frame loop; lives until the program ends and
 //               is neither saved nor touched by a new game.
 //   [saved]     written to savedata/ at exit and read back at start
-//               (save/save_files.cpp: load_ and save_set).
+//               (save/save_files.cpp: load_ and save_set; the all-time
+//               statistics: save/stats_file.cpp).
 //   [new game]  put back to a new game's value by the owner's reset, which
 //               start_new_game (app/startup.cpp) calls in a fixed order.
 //
@@ -66,6 +67,23 @@ struct CoinTally {
     uint64_t won = 0;      // over the front edge
     uint64_t lost = 0;     // off the sides
     uint64_t cleared = 0;  // taken away all at once (key D, a new game)
+};
+
+// The player's figures over a stretch of play: this session's, counted
+// from start-up, or all time's, carried in savedata/stats.dat. 64 bits
+// wide, so they run on where the HUD's 32-bit counters wrap.
+struct PlayStats {
+    uint64_t dropped = 0;        // coins the launcher dropped
+    uint64_t won_coins = 0;      // coins over the front edge
+    uint64_t won_value = 0;      // their value, as the HUD's won total counts it
+    uint64_t lost_coins = 0;     // coins off the sides
+    uint64_t lost_value = 0;
+    uint64_t spins = 0;
+    uint64_t hits[SYMBOL_COUNT] = {};
+    uint64_t showers = 0;        // bonuses paid out as a shower of coins
+    uint64_t shower_coins = 0;   // coins the showers poured
+    uint64_t biggest_award = 0;  // the most one won coin or one bonus was worth
+    uint64_t ticks = 0;          // time played, in 1/60 s
 };
 
 // A Bullet world with the objects it is built from and the shapes its bodies
@@ -183,6 +201,17 @@ struct GameState {
     // coins' books [process]
     CountBlock counts = {};
     CoinTally coin_tally;
+
+    // --- play statistics (core/play_stats): this session's figures and the
+    // stock at each minute of it [process]; all time's up to this session
+    // [saved: savedata/stats.dat, with this session's added, by
+    // save/stats_file; a new game keeps them]
+    PlayStats session_stats;
+    PlayStats earlier_stats;
+    std::vector<int32_t> stock_by_minute;
+
+    // --- statistics screen (ui/stats_screen): shown or not [process]
+    int32_t stats_shown = 0;
 
     GameState();
 };
