@@ -18,6 +18,7 @@
 #include "physics/world.h"
 #include "platform/kit.h"
 #include "save/save_files.h"
+#include "save/stats_file.h"
 
 namespace {
 const char* const FONT_FILE = "font/FAMania/FAMania2.6.TTF";
@@ -86,6 +87,7 @@ void initialise_game() {
     create_help_wall_bodies();
     reset_help_wall();
     if (!load_game()) start_new_game();
+    load_stats();
     post_announcement(600, Rainbow, "WELCOME!");
     game.auto_drop = 0;
 }
@@ -110,6 +112,7 @@ void shutdown_game() {
     if (kit_remove_private_font(FONT_FILE) == 0) kit_message_box("remove failure", "");
     // Saving reads every coin's pose, so it comes before anything is taken apart.
     save_game();
+    save_stats();
     release_coin_records();
     remove_all_bodies(game.physics);
     release_shapes(game.physics);

@@ -1,0 +1,101 @@
+#include "save/stats_file.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "core/play_stats.h"
+
+namespace {
+// The save set's folder.
+const char* const STATS_FOLDER = "savedata";
+const char* const STATS_PATH = "savedata/stats.dat";
+const char MAGIC[4] = {'B', 'H', 'S', 'T'};
+constexpr size_t FIGURE_COUNT = 10 + SYMBOL_COUNT;
+static_assert(sizeof(PlayStats) == 8 * FIGURE_COUNT, "a new figure needs its place in the file and a new version");
+constexpr size_t CHECKED_SIZE = 8 + 8 * FIGURE_COUNT;
+constexpr size_t FILE_SIZE = CHECKED_SIZE + 4;
+
+// The figures in the file's order.
+std::array<uint64_t*, FIGURE_COUNT> figures_of(PlayStats& stats) {
+    std::array<uint64_t*, FIGURE_COUNT> figures{};
+    size_t next = 0;
+    for (uint64_t* figure : {&stats.dropped, &stats.won_coins, &stats.won_value, &stats.lost_coins,
+                             &stats.lost_value, &stats.spins})
+        figures[next++] = figure;
+    for (uint64_t& hits : stats.hits) figures[next++] = &hits;
+    for (uint64_t* figure : {&stats.showers, &stats.shower_coins, &stats.biggest_award, &stats.ticks})
+        figures[next++] = figure;
+    return figures;
+}
+
+void put_le(std::vector<uint8_t>& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+uint64_t read_le(const uint8_t* p, int bytes) {
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
+    return value;
+}
+
+uint32_t fnv1a(const uint8_t* p, size_t size) {
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 16777619u;
+    return hash;
+}
+}  // namespace
+
+std::vector<uint8_t> stats_file_bytes(const PlayStats& stats) {
+    PlayStats copy = stats;
+    std::vector<uint8_t> out(MAGIC, MAGIC + 4);
+    put_le(out, STATS_FILE_VERSION, 4);
+    for (uint64_t* figure : figures_of(copy)) put_le(out, *figure, 8);
+    put_le(out, fnv1a(out.data(), out.size()), 4);
+    return out;
+}
+
+bool read_stats_bytes(const std::vector<uint8_t>& bytes, PlayStats& stats, std::string& error) {
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), MAGIC, 4) != 0) {
+        error = "it is no statistics file";
+        return false;
+    }
+    uint64_t version = read_le(bytes.data() + 4, 4);
+    if (version != STATS_FILE_VERSION) {
+        error = "it is of version " + std::to_string(version) + ", this game reads version " +
+                std::to_string(STATS_FILE_VERSION);
+        return false;
+    }
+    if (bytes.size() != FILE_SIZE) {
+        error = "it is " + std::to_string(bytes.size()) + " bytes, not " + std::to_string(FILE_SIZE);
+        return false;
+    }
+    if (read_le(bytes.data() + CHECKED_SIZE, 4) != fnv1a(bytes.data(), CHECKED_SIZE)) {
+        error = "its checksum does not match";
+        return false;
+    }
+    PlayStats read;
+    std::array<uint64_t*, FIGURE_COUNT> figures = figures_of(read);
+    for (size_t i = 0; i < FIGURE_COUNT; ++i) *figures[i] = read_le(bytes.data() + 8 + 8 * i, 8);
+    stats = read;
+    return true;
+}
+
+FileImage stats_file_image() { return {STATS_PATH, stats_file_bytes(all_time_stats())}; }
+
+void load_stats() {
+    game.earlier_stats = PlayStats();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    FileRead found = read_whole_file(STATS_PATH, bytes, error);
+    if (found == FileRead::Missing) error = "it is missing";
+    else if (found == FileRead::Read && read_stats_bytes(bytes, game.earlier_stats, error)) return;
+    std::fprintf(stderr, "brasshold: %s cannot be used (%s); the all-time statistics start from zero\n", STATS_PATH,
+                 error.c_str());
+}
+
+void save_stats() {
+    std::string error;
+    if (!make_folder(STATS_FOLDER, error) || !replace_files(STATS_FOLDER, {stats_file_image()}, error))
+        std::fprintf(stderr, "brasshold: the statistics could not be saved: %s\n", error.c_str());
+}
