@@ -21,6 +21,7 @@
 #include "physics/world.h"
 #include "platform/kit.h"
 #include "ui/hud.h"
+#include "ui/stats_screen.h"
 
 namespace {
 constexpr int FPS_WINDOW = 50;
@@ -91,6 +92,7 @@ void run_frame() {
     update_shower();
     if (key_state(KEY_A) == Pressed) game.auto_drop = (game.auto_drop + 1) % 2;
     if (key_state(KEY_D) == Pressed) remove_all_coins();
+    if (key_state(KEY_TAB) == Pressed) game.stats_shown = !game.stats_shown;
     update_launcher();
     update_announcement();
     count_play_time();
@@ -104,6 +106,7 @@ void run_frame() {
     draw_slot();
     draw_help_wall();
     draw_hud();
+    draw_stats_screen();
     draw_launcher_cursor();
     kit_flip();
     Clock::time_point drawn = Clock::now();

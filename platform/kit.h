@@ -133,6 +133,7 @@ void kit_mouse_position(int* x, int* y);
 void kit_read_keys(uint8_t keys[256]);
 
 constexpr int KEY_ESCAPE = 1;
+constexpr int KEY_TAB = 15;
 constexpr int KEY_ENTER = 28;
 constexpr int KEY_A = 30;
 constexpr int KEY_D = 32;

@@ -179,7 +179,7 @@ TEST_F(RealWindow, ButtonsAndKeysAreReported) {
         int code;
     };
     for (Key k : {Key{"a", KEY_A}, Key{"d", KEY_D}, Key{"Return", KEY_ENTER}, Key{"Escape", KEY_ESCAPE},
-                  Key{"KP_Enter", 156}, Key{"Left", 203}}) {
+                  Key{"Tab", KEY_TAB}, Key{"KP_Enter", 156}, Key{"Left", 203}}) {
         SCOPED_TRACE(k.name);
         uint8_t keys[256];
         xdotool(std::string("keydown ") + k.name);

@@ -1,0 +1,278 @@
+// [SECTION] Texts
+// [SECTION] Layout
+// [SECTION] Figures
+// [SECTION] Chart
+// [SECTION] Drawing
+#include "ui/stats_screen.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "core/game_state.h"
+#include "core/play_stats.h"
+#include "core/reel_weights.h"
+#include "platform/kit.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// [SECTION] Texts
+// ---------------------------------------------------------------------------
+// Japanese first, then English; the game's language option picks the
+// column. The English words take no more room than the Japanese.
+
+enum StatsText {
+    TITLE, HINT, HEAD_SESSION, HEAD_ALL_TIME, HEAD_PREDICTED,
+    DROPPED, WON_COINS, WON_VALUE, LOST_COINS, PAYBACK, NET, SPINS,
+    BLACK_SEVEN, RED_SEVEN, BAR, BELL, PLUM, WATERMELON, ORANGE, LEMON,
+    SHOWERS, SHOWER_COINS, BIGGEST_AWARD, TIME_PLAYED,
+    CHART_TITLE, MINUTES, STATS_TEXT_COUNT
+};
+
+struct StatsLabel {
+    const char* japanese;
+    const char* english;
+};
+
+const StatsLabel STATS_TEXTS[STATS_TEXT_COUNT] = {
+    {"とうけい", "STATISTICS"},
+    {"TAB: とじる", "TAB: CLOSE"},
+    {"セッション", "SESSION"},
+    {"ぜんぶ", "ALL TIME"},
+    {"よそう", "REELS"},
+    {"いれたコイン", "DROPPED"},
+    {"かくとくまいすう", "COINS WON"},
+    {"かくとくコイン", "VALUE WON"},
+    {"よこおちまいすう", "LOST"},
+    {"ペイバック", "PAYBACK"},
+    {"しゅうし", "NET COINS"},
+    {"スピンかいすう", "SPINS"},
+    {"ブラックセブン", "BLACK SEVEN"},
+    {"レッドセブン", "RED SEVEN"},
+    {"BAR", "BAR"},
+    {"ベル", "BELL"},
+    {"プラム", "PLUM"},
+    {"スイカ", "WATERMELON"},
+    {"オレンジ", "ORANGE"},
+    {"レモン", "LEMON"},
+    {"シャワーかいすう", "SHOWERS"},
+    {"シャワーのコイン", "COINS POURED"},
+    {"さいだいしょうきん", "BIGGEST AWARD"},
+    {"プレイじかん", "TIME PLAYED"},
+    {"コインのざんだか (1ぷんごと)", "COINS IN STOCK, EACH MINUTE"},
+    {"%dふん", "%d MIN"},
+};
+
+const char* stats_text(StatsText id) { return STATS_TEXTS[id].japanese; }
+
+// ---------------------------------------------------------------------------
+// [SECTION] Layout
+// ---------------------------------------------------------------------------
+// The panel leaves the HUD's right column and the announcement line free
+// in both window sizes.
+
+struct StatsLayout {
+    StatsBox panel;
+    int label_x;
+    int session_right, all_time_right, predicted_right;  // figures end here
+    int title_y, heading_y;
+    int first_row_y, row_pitch;
+    StatsBox chart;
+};
+
+const StatsLayout SMALL_LAYOUT = {{6, 36, 594, 594}, 14, 318, 458, 586, 40, 60, 80, 19, {70, 472, 584, 556}};
+const StatsLayout LARGE_LAYOUT = {{14, 44, 818, 684}, 26, 480, 650, 808, 50, 74, 98, 22, {110, 548, 806, 650}};
+
+const StatsLayout& layout() { return game.small_window ? SMALL_LAYOUT : LARGE_LAYOUT; }
+
+constexpr uint32_t BACKDROP = 0x0C1420;
+constexpr uint32_t BORDER = 0x8090A0;
+constexpr uint32_t TITLE_COLOUR = 0xFFFF00;
+constexpr uint32_t HEADING_COLOUR = 0x00FFFF;
+constexpr uint32_t FIGURE_COLOUR = 0xFFFFFF;
+constexpr uint32_t PREDICTED_COLOUR = 0xA0A0A0;
+constexpr uint32_t STOCK_COLOUR = 0xFFFF00;
+
+// ---------------------------------------------------------------------------
+// [SECTION] Figures
+// ---------------------------------------------------------------------------
+
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string printed(const char* format, ...) {
+    char text[64];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+std::string count_text(uint64_t count) { return printed("%" PRIu64, count); }
+
+std::string share_text(double share) { return printed("%.3f%%", 100.0 * share); }
+
+std::string time_text(uint64_t ticks) {
+    uint64_t seconds = ticks / TICKS_PER_SECOND;
+    return printed("%" PRIu64 ":%02" PRIu64 ":%02" PRIu64, seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+// A row's figure for one stretch of play.
+std::string figure_text(int row, const PlayStats& stats) {
+    if (row >= BLACK_SEVEN && row <= LEMON) {
+        uint64_t hits = stats.hits[row - BLACK_SEVEN];
+        if (stats.spins == 0) return count_text(hits);
+        double share = static_cast<double>(hits) / static_cast<double>(stats.spins);
+        return count_text(hits) + " (" + share_text(share) + ")";
+    }
+    switch (row) {
+    case DROPPED: return count_text(stats.dropped);
+    case WON_COINS: return count_text(stats.won_coins);
+    case WON_VALUE: return count_text(stats.won_value);
+    case LOST_COINS: return count_text(stats.lost_coins);
+    case PAYBACK: {
+        double payback = payback_percent(stats);
+        return std::isnan(payback) ? std::string("--") : printed("%.1f%%", payback);
+    }
+    case NET: return printed("%+" PRId64, net_coins(stats));
+    case SPINS: return count_text(stats.spins);
+    case SHOWERS: return count_text(stats.showers);
+    case SHOWER_COINS: return count_text(stats.shower_coins);
+    case BIGGEST_AWARD: return count_text(stats.biggest_award);
+    case TIME_PLAYED: return time_text(stats.ticks);
+    default: return "";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Chart
+// ---------------------------------------------------------------------------
+
+// At most seven characters, to fit left of the chart in the small window.
+std::string axis_value_text(int64_t value) {
+    int64_t size = value < 0 ? -value : value;
+    if (size < 100000) return printed("%" PRId64, value);
+    if (size < 100000000) return printed("%" PRId64 "k", value / 1000);
+    return printed("%" PRId64 "M", value / 1000000);
+}
+
+// The values the bottom and top edges stand for; a level line sits in the
+// middle of a range of two.
+void stock_range(const std::vector<int32_t>& stock, int64_t& low, int64_t& high) {
+    low = high = stock.empty() ? 0 : stock.front();
+    for (int32_t value : stock) {
+        if (value < low) low = value;
+        if (value > high) high = value;
+    }
+    if (low == high) {
+        --low;
+        ++high;
+    }
+}
+
+int height_of(int64_t value, int64_t low, int64_t high, const StatsBox& box) {
+    return box.bottom - static_cast<int>((value - low) * (box.bottom - box.top) / (high - low));
+}
+
+}  // namespace
+
+StatsBox stats_chart_box() { return layout().chart; }
+
+std::vector<StatsSegment> plot_stock(const std::vector<int32_t>& stock, const StatsBox& box) {
+    std::vector<StatsSegment> segments;
+    if (stock.empty()) return segments;
+    int64_t low, high;
+    stock_range(stock, low, high);
+    int width = box.right - box.left;
+    if (stock.size() == 1) {
+        int y = height_of(stock.front(), low, high, box);
+        segments.push_back({box.left, y, box.left + (width < 8 ? width : 8), y});
+        return segments;
+    }
+    // More minutes than pixels across: one minute for each pixel column.
+    int64_t span = static_cast<int64_t>(stock.size()) - 1;
+    int64_t steps = span < width ? span : width;
+    int previous_x = box.left, previous_y = height_of(stock.front(), low, high, box);
+    for (int64_t step = 1; step <= steps; ++step) {
+        int64_t minute = step * span / steps;
+        int x = box.left + static_cast<int>(minute * width / span);
+        int y = height_of(stock[static_cast<size_t>(minute)], low, high, box);
+        segments.push_back({previous_x, previous_y, x, y});
+        previous_x = x;
+        previous_y = y;
+    }
+    return segments;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// [SECTION] Drawing
+// ---------------------------------------------------------------------------
+
+void draw_right_aligned(int right, int y, uint32_t colour, const std::string& text) {
+    int width = kit_text_width(game.hud_font, "%s", text.c_str());
+    kit_draw_text(right - width, y, colour, game.hud_font, "%s", text.c_str());
+}
+
+// Every other line of the panel dark: the field still shows through
+// between them, so the game visibly goes on under the figures.
+void draw_backdrop(const StatsBox& panel) {
+    for (int y = panel.top; y <= panel.bottom; y += 2) kit_draw_line(panel.left, y, panel.right, y, BACKDROP, 1);
+    kit_draw_line(panel.left, panel.top, panel.right, panel.top, BORDER, 1);
+    kit_draw_line(panel.right, panel.top, panel.right, panel.bottom, BORDER, 1);
+    kit_draw_line(panel.right, panel.bottom, panel.left, panel.bottom, BORDER, 1);
+    kit_draw_line(panel.left, panel.bottom, panel.left, panel.top, BORDER, 1);
+}
+
+void draw_table(const StatsLayout& at) {
+    const PlayStats& session = game.session_stats;
+    PlayStats all_time = all_time_stats();
+    kit_draw_text(at.label_x, at.title_y, TITLE_COLOUR, game.hud_font, "%s", stats_text(TITLE));
+    draw_right_aligned(at.predicted_right, at.title_y, PREDICTED_COLOUR, stats_text(HINT));
+    draw_right_aligned(at.session_right, at.heading_y, HEADING_COLOUR, stats_text(HEAD_SESSION));
+    draw_right_aligned(at.all_time_right, at.heading_y, HEADING_COLOUR, stats_text(HEAD_ALL_TIME));
+    draw_right_aligned(at.predicted_right, at.heading_y, HEADING_COLOUR, stats_text(HEAD_PREDICTED));
+    int y = at.first_row_y;
+    for (int row = DROPPED; row <= TIME_PLAYED; ++row, y += at.row_pitch) {
+        kit_draw_text(at.label_x, y, FIGURE_COLOUR, game.hud_font, "%s", stats_text(static_cast<StatsText>(row)));
+        draw_right_aligned(at.session_right, y, FIGURE_COLOUR, figure_text(row, session));
+        draw_right_aligned(at.all_time_right, y, FIGURE_COLOUR, figure_text(row, all_time));
+        if (row >= BLACK_SEVEN && row <= LEMON)
+            draw_right_aligned(at.predicted_right, y, PREDICTED_COLOUR,
+                               share_text(three_of_a_kind_share(row - BLACK_SEVEN)));
+    }
+}
+
+void draw_chart(const StatsLayout& at) {
+    const StatsBox& box = at.chart;
+    const std::vector<int32_t>& stock = game.stock_by_minute;
+    kit_draw_text(at.label_x, box.top - 22, TITLE_COLOUR, game.hud_font, "%s", stats_text(CHART_TITLE));
+    kit_draw_line(box.left, box.top, box.left, box.bottom, BORDER, 1);
+    kit_draw_line(box.left, box.bottom, box.right, box.bottom, BORDER, 1);
+    // The values of the top and bottom edges beside them, the minutes
+    // under the ends of the time axis.
+    if (!stock.empty()) {
+        int64_t low, high;
+        stock_range(stock, low, high);
+        draw_right_aligned(box.left - 6, box.top - 2, FIGURE_COLOUR, axis_value_text(high));
+        draw_right_aligned(box.left - 6, box.bottom - 16, FIGURE_COLOUR, axis_value_text(low));
+    }
+    int last_minute = stock.size() > 1 ? static_cast<int>(stock.size() - 1) : 1;
+    kit_draw_text(box.left, box.bottom + 4, FIGURE_COLOUR, game.hud_font, "0");
+    draw_right_aligned(box.right, box.bottom + 4, FIGURE_COLOUR, printed(stats_text(MINUTES), last_minute));
+    for (const StatsSegment& segment : plot_stock(stock, box))
+        kit_draw_line(segment.x1, segment.y1, segment.x2, segment.y2, STOCK_COLOUR, 2);
+}
+
+}  // namespace
+
+void draw_stats_screen() {
+    if (!game.stats_shown) return;
+    const StatsLayout& at = layout();
+    draw_backdrop(at.panel);
+    draw_table(at);
+    draw_chart(at);
+}

@@ -1,0 +1,23 @@
+// The statistics panel over the game, shown and hidden with Tab: this
+// session's figures beside all time's, and a chart of the stock.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct StatsBox {
+    int left, top, right, bottom;
+};
+
+struct StatsSegment {
+    int x1, y1, x2, y2;
+};
+
+void draw_stats_screen();
+
+// Where the chart of the stock goes in the window size chosen at start.
+StatsBox stats_chart_box();
+// The stock a minute as a line through the box, oldest at the left: the
+// lowest value on the bottom edge, the highest on the top. A single value
+// is a short level mark at the left; none gives no line.
+std::vector<StatsSegment> plot_stock(const std::vector<int32_t>& stock, const StatsBox& box);
