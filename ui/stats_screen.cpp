@@ -83,7 +83,7 @@ struct StatsLayout {
     StatsBox chart;
 };
 
-const StatsLayout SMALL_LAYOUT = {{6, 36, 594, 594}, 14, 318, 458, 586, 40, 60, 80, 19, {70, 472, 584, 556}};
+const StatsLayout SMALL_LAYOUT = {{6, 30, 594, 594}, 14, 318, 458, 586, 40, 60, 80, 19, {70, 472, 584, 556}};
 const StatsLayout LARGE_LAYOUT = {{14, 44, 818, 684}, 26, 480, 650, 808, 50, 74, 98, 22, {110, 548, 806, 650}};
 
 const StatsLayout& layout() { return game.small_window ? SMALL_LAYOUT : LARGE_LAYOUT; }
@@ -217,10 +217,10 @@ void draw_right_aligned(int right, int y, uint32_t colour, const std::string& te
     kit_draw_text(right - width, y, colour, game.hud_font, "%s", text.c_str());
 }
 
-// Every other line of the panel dark: the field still shows through
-// between them, so the game visibly goes on under the figures.
+// Solid: in the small window the HUD's left column lies under the panel.
 void draw_backdrop(const StatsBox& panel) {
-    for (int y = panel.top; y <= panel.bottom; y += 2) kit_draw_line(panel.left, y, panel.right, y, BACKDROP, 1);
+    int middle = (panel.top + panel.bottom) / 2;
+    kit_draw_line(panel.left, middle, panel.right, middle, BACKDROP, panel.bottom - panel.top);
     kit_draw_line(panel.left, panel.top, panel.right, panel.top, BORDER, 1);
     kit_draw_line(panel.right, panel.top, panel.right, panel.bottom, BORDER, 1);
     kit_draw_line(panel.right, panel.bottom, panel.left, panel.bottom, BORDER, 1);
