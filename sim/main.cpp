@@ -5,6 +5,7 @@
 // pictures drawn for real off screen (--render offscreen), and beside the
 // game, in the same run, the same bodies stepped by Bullet alone
 // (--baseline) and the same models drawn the plainest way (--baseline-draw).
+// With --runs it plays many seeded runs at once and pools their figures.
 // Every run also keeps the books of the coins, checks that every body's
 // pose is finite and samples the memory in use each minute of game time.
 // The game runs its own frame loop; the simulator has its turn between two
@@ -30,6 +31,7 @@
 #include "sim/memory.h"
 #include "sim/options.h"
 #include "sim/report.h"
+#include "sim/runs.h"
 #include "sim/scenarios.h"
 
 namespace {
@@ -145,6 +147,7 @@ bool after_frame(Run& run, uint64_t presented) {
 int main(int argc, char** argv) {
     const Clock::time_point program_start = Clock::now();
     Options options = read_command_line(argc, argv);
+    if (options.runs > 0) return play_runs(options, argv[0]);
     std::string scratch;
     if (options.scenario != Scenario::None) {
         scratch = scratch_folder(options.dir);

@@ -20,7 +20,7 @@ namespace {
                  "usage: brasshold-sim [--dir DIR] [--frames N] [--mode normal|lite|highspec]\n"
                  "                     [--seed S] [--auto-drop] [--input FILE] [--small-window]\n"
                  "                     [--render headless|offscreen|window] [--scenario field:N|shower]\n"
-                 "                     [--settle N] [--baseline] [--baseline-draw]\n",
+                 "                     [--settle N] [--baseline] [--baseline-draw] [--runs N]\n",
                  message);
     std::exit(2);
 }
@@ -38,7 +38,7 @@ uint64_t parse_number(const std::string& text, const char* what) {
 int parse_key(const std::string& name) {
     static const std::map<std::string, int> NAMES = {
         {"left", -1}, {"right", -2}, {"middle", -3}, {"escape", KEY_ESCAPE},
-        {"enter", KEY_ENTER}, {"a", KEY_A}, {"d", KEY_D}};
+        {"enter", KEY_ENTER}, {"a", KEY_A}, {"d", KEY_D}, {"tab", KEY_TAB}};
     auto found = NAMES.find(name);
     if (found != NAMES.end()) return found->second;
     uint64_t code = parse_number(name, "a key");
@@ -113,6 +113,7 @@ Options read_command_line(int argc, char** argv) {
     Options options;
     options.dir = staged_game_folder(argv[0]);
     for (int i = 1; i < argc; ++i) {
+        const int first = i;
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) usage((arg + " needs a value").c_str());
@@ -146,8 +147,16 @@ Options read_command_line(int argc, char** argv) {
         else if (arg == "--settle") options.settle = static_cast<int64_t>(parse_number(value(), "--settle"));
         else if (arg == "--baseline") options.baseline = true;
         else if (arg == "--baseline-draw") options.baseline_draw = true;
-        else usage(("unknown option " + arg).c_str());
+        else if (arg == "--runs") {
+            options.runs = parse_number(value(), "--runs");
+            if (options.runs < 1 || options.runs > 10000) usage("--runs takes 1 to 10000 runs");
+            continue;
+        } else usage(("unknown option " + arg).c_str());
+        // Each run has a seed and a folder of its own; the rest is passed on.
+        if (arg != "--seed" && arg != "--dir")
+            options.run_arguments.insert(options.run_arguments.end(), argv + first, argv + i + 1);
     }
+    if (options.runs > 0 && !options.seeded) options.seed = 1;
 #ifndef BRASSHOLD_HAVE_WINDOW
     if (options.render != Render::Headless) usage("this build has no renderer (no window backend)");
 #endif

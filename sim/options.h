@@ -36,6 +36,10 @@ struct Options {
     int64_t settle = -1;  // frames before timing; -1: the scenario's own choice
     bool baseline = false;
     bool baseline_draw = false;
+    // --runs: so many runs, seeds from seed (1 unless given) up, each run
+    // the simulator again with the other arguments as given.
+    uint64_t runs = 0;
+    std::vector<std::string> run_arguments;
 };
 
 // Exits with status 2 and the usage on anything it cannot take.

@@ -1,7 +1,11 @@
 #include "sim/report.h"
 
+#include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <string>
+
+#include "core/play_stats.h"
 
 #include "sim/memory.h"
 #include "sim/scenarios.h"
@@ -11,6 +15,26 @@ namespace {
 void print_series(const char* key, const Series& values) {
     std::printf(",\"%s_median\":%.3f,\"%s_p99\":%.3f", key, series_percentile(values, 0.5), key,
                 series_percentile(values, 0.99));
+}
+
+// The player's figures of the session the run was, as the statistics
+// screen shows them; --runs pools these.
+void print_play_stats(const PlayStats& stats) {
+    double payback = payback_percent(stats);
+    std::printf(",\"stats\":{\"dropped\":%" PRIu64 ",\"won_coins\":%" PRIu64 ",\"won_value\":%" PRIu64
+                ",\"lost_coins\":%" PRIu64 ",\"lost_value\":%" PRIu64 ",\"spins\":%" PRIu64 ",\"hits\":[",
+                stats.dropped, stats.won_coins, stats.won_value, stats.lost_coins, stats.lost_value, stats.spins);
+    for (int i = 0; i < SYMBOL_COUNT; ++i) std::printf("%s%" PRIu64, i ? "," : "", stats.hits[i]);
+    std::printf("],\"showers\":%" PRIu64 ",\"shower_coins\":%" PRIu64 ",\"biggest_award\":%" PRIu64
+                ",\"game_seconds\":%.3f,\"net_coins\":%" PRId64,
+                stats.showers, stats.shower_coins, stats.biggest_award,
+                static_cast<double>(stats.ticks) / TICKS_PER_SECOND, net_coins(stats));
+    if (std::isnan(payback)) std::printf(",\"payback_percent\":null");
+    else std::printf(",\"payback_percent\":%.4f", payback);
+    std::printf(",\"won_value_per_hour\":%.2f,\"won_coins_per_hour\":%.2f,\"spins_per_hour\":%.2f,"
+                "\"showers_per_hour\":%.3f}",
+                per_hour(stats.won_value, stats.ticks), per_hour(stats.won_coins, stats.ticks),
+                per_hour(stats.spins, stats.ticks), per_hour(stats.showers, stats.ticks));
 }
 
 }  // namespace
@@ -63,7 +87,9 @@ void print_report(const Options& options, const Figures& figures) {
                 peak_resident_mb());
     for (size_t i = 0; i < figures.rss_mb_by_minute.size(); ++i)
         std::printf("%s%.3f", i ? "," : "", figures.rss_mb_by_minute[i]);
-    std::printf("],\"coins_at_start\":%d,\"dropped\":%llu,\"poured\":%llu,\"won_coins\":%llu,\"lost_coins\":%llu,"
+    std::printf("]");
+    print_play_stats(game.session_stats);
+    std::printf(",\"coins_at_start\":%d,\"dropped\":%llu,\"poured\":%llu,\"won_coins\":%llu,\"lost_coins\":%llu,"
                 "\"cleared_coins\":%llu,\"coins_balance\":%s,\"nonfinite_poses\":%llu}\n",
                 figures.coins_at_start, static_cast<unsigned long long>(dropped),
                 static_cast<unsigned long long>(poured), static_cast<unsigned long long>(won),
