@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Plays the real game under a virtual X server: waits for its window, moves
-# the mouse and clicks, takes a screenshot with F12, quits with Escape.
+# the mouse and clicks, takes a screenshot with F12, shows the statistics
+# with Tab and takes another, quits with Escape.
 # The game must exit 0 and leave a screenshot that is the game's picture
 # (the cabinet's colours where the cabinet stands, the HUD's text where it
-# is written); a copy goes to <build>/e2e-screenshot.png for a human to
+# is written), the second the statistics panel over it; copies go to
+# <build>/e2e-screenshot.png and e2e-stats-screenshot.png for a human to
 # look at. Exit 77 (a skip) when there is no X server to run it on.
 set -euo pipefail
 
@@ -83,6 +85,19 @@ done
 [ -n "$shot" ] || fail "F12 saved no screenshot"
 cp "$shot" "$build/e2e-screenshot.png"
 
+# Tab shows the statistics over the game; a second screenshot of them.
+xdotool keydown Tab; sleep 0.3; xdotool keyup Tab
+sleep 0.5
+xdotool keydown F12; sleep 0.3; xdotool keyup F12
+stats_shot=""
+for _ in $(seq 300); do
+  stats_shot=$(find "$work/screenshots" -name '*.png' ! -samefile "$shot" 2>/dev/null | head -n 1 || true)
+  [ -n "$stats_shot" ] && break
+  sleep 0.1
+done
+[ -n "$stats_shot" ] || fail "F12 saved no screenshot of the statistics"
+cp "$stats_shot" "$build/e2e-stats-screenshot.png"
+
 xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
 status=0
 for _ in $(seq 300); do
@@ -127,4 +142,29 @@ print("; ".join(faults))
 EOF
 )
 [ -z "$picture" ] || fail "the screenshot is not the game's picture: $picture"
+panel=$(/usr/bin/python3 - "$stats_shot" <<'EOF'
+import sys
+from PIL import Image
+picture = Image.open(sys.argv[1]).convert("RGB")
+
+def share(box, test):
+    pixels = list(picture.crop(box).getdata())
+    return sum(1 for p in pixels if test(*p)) / len(pixels)
+
+faults = []
+checks = [
+    ("the panel's dark blue between the labels and the figures", (220, 100, 400, 500),
+     lambda r, g, b: abs(r - 12) + abs(g - 20) + abs(b - 32) < 12, 0.98),
+    ("the title's yellow", (24, 48, 100, 70), lambda r, g, b: r > 200 and g > 200 and b < 80, 0.05),
+    ("the headings' cyan", (380, 72, 480, 94), lambda r, g, b: r < 80 and g > 200 and b > 200, 0.05),
+    ("the HUD's stock beside the panel", (828, 28, 880, 52), lambda r, g, b: r > 200 and g > 200 and b < 80, 0.05),
+]
+for name, box, test, least in checks:
+    found = share(box, test)
+    if found < least:
+        faults.append(f"{name} is not there ({found:.0%} of its pixels, expected {least:.0%})")
+print("; ".join(faults))
+EOF
+)
+[ -z "$panel" ] || fail "the statistics screenshot is not the statistics over the game: $panel"
 echo "PASS: $(basename "$shot"), copied to $build/e2e-screenshot.png"
