@@ -154,6 +154,14 @@ TEST(PlayTime, TheStockIsSampledOnceAMinute) {
 
 using PlayCountTest = MachineTest;
 
+// A coin of that kind just below the field, so far across: over the front
+// edge inside the side walls, off a side beyond them.
+void settle_one(int kind, float x) {
+    place_coin(kind, x, -6.0f, 10.0f);
+    settle_coins();
+    award_won_coins();
+}
+
 TEST_F(PlayCountTest, EachEventCountsWhereItHappens) {
     struct Case {
         const char* name;
@@ -174,20 +182,12 @@ TEST_F(PlayCountTest, EachEventCountsWhereItHappens) {
              update_launcher();
              game.auto_drop = 0;
          }, with([](PlayStats& s) { s.dropped = 1; })},
-        {"a gold coin over the front", [] {
-             place_coin(gold_naga, 0.0f, -6.0f, 10.0f);
-             settle_coins();
-             award_won_coins();
-         }, with([](PlayStats& s) {
+        {"a gold coin over the front", [] { settle_one(gold_naga, 0.0f); }, with([](PlayStats& s) {
              s.won_coins = 1;
              s.won_value = 35;
              s.biggest_award = 35;
          })},
-        {"a coin off the side", [] {
-             place_coin(gold_atsu, 14.0f, -6.0f, 0.0f);
-             settle_coins();
-             award_won_coins();
-         }, with([](PlayStats& s) {
+        {"a coin off the side", [] { settle_one(gold_atsu, 14.0f); }, with([](PlayStats& s) {
              s.lost_coins = 1;
              s.lost_value = 15;
          })},

@@ -6,7 +6,6 @@
 #include "ui/stats_screen.h"
 
 #include <cinttypes>
-#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -100,23 +99,22 @@ constexpr uint32_t STOCK_COLOUR = 0xFFFF00;
 // [SECTION] Figures
 // ---------------------------------------------------------------------------
 
-std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string printed(const char* format, ...) {
-    char text[64];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
+std::string count_text(uint64_t count) { return std::to_string(count); }
+
+std::string percent_text(double percent, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f%%", decimals, percent);
     return text;
 }
 
-std::string count_text(uint64_t count) { return printed("%" PRIu64, count); }
-
-std::string share_text(double share) { return printed("%.3f%%", 100.0 * share); }
+std::string share_text(double share) { return percent_text(100.0 * share, 3); }
 
 std::string time_text(uint64_t ticks) {
     uint64_t seconds = ticks / TICKS_PER_SECOND;
-    return printed("%" PRIu64 ":%02" PRIu64 ":%02" PRIu64, seconds / 3600, seconds / 60 % 60, seconds % 60);
+    char text[40];
+    std::snprintf(text, sizeof text, "%" PRIu64 ":%02" PRIu64 ":%02" PRIu64, seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return text;
 }
 
 // A row's figure for one stretch of play.
@@ -134,9 +132,12 @@ std::string figure_text(int row, const PlayStats& stats) {
     case LOST_COINS: return count_text(stats.lost_coins);
     case PAYBACK: {
         double payback = payback_percent(stats);
-        return std::isnan(payback) ? std::string("--") : printed("%.1f%%", payback);
+        return std::isnan(payback) ? std::string("--") : percent_text(payback, 1);
     }
-    case NET: return printed("%+" PRId64, net_coins(stats));
+    case NET: {
+        int64_t net = net_coins(stats);
+        return (net >= 0 ? "+" : "") + std::to_string(net);
+    }
     case SPINS: return count_text(stats.spins);
     case SHOWERS: return count_text(stats.showers);
     case SHOWER_COINS: return count_text(stats.shower_coins);
@@ -153,9 +154,9 @@ std::string figure_text(int row, const PlayStats& stats) {
 // At most seven characters, to fit left of the chart in the small window.
 std::string axis_value_text(int64_t value) {
     int64_t size = value < 0 ? -value : value;
-    if (size < 100000) return printed("%" PRId64, value);
-    if (size < 100000000) return printed("%" PRId64 "k", value / 1000);
-    return printed("%" PRId64 "M", value / 1000000);
+    if (size < 100000) return std::to_string(value);
+    if (size < 100000000) return std::to_string(value / 1000) + "k";
+    return std::to_string(value / 1000000) + "M";
 }
 
 // The values the bottom and top edges stand for; a level line sits in the
@@ -261,8 +262,10 @@ void draw_chart(const StatsLayout& at) {
         draw_right_aligned(box.left - 6, box.bottom - 16, FIGURE_COLOUR, axis_value_text(low));
     }
     int last_minute = stock.size() > 1 ? static_cast<int>(stock.size() - 1) : 1;
+    char minutes[32];
+    std::snprintf(minutes, sizeof minutes, stats_text(MINUTES), last_minute);
     kit_draw_text(box.left, box.bottom + 4, FIGURE_COLOUR, game.hud_font, "0");
-    draw_right_aligned(box.right, box.bottom + 4, FIGURE_COLOUR, printed(stats_text(MINUTES), last_minute));
+    draw_right_aligned(box.right, box.bottom + 4, FIGURE_COLOUR, minutes);
     for (const StatsSegment& segment : plot_stock(stock, box))
         kit_draw_line(segment.x1, segment.y1, segment.x2, segment.y2, STOCK_COLOUR, 2);
 }

@@ -5,12 +5,7 @@
 #
 # usage: sim_runs.sh BUILD_DIR
 set -euo pipefail
-build=$1
-sim="$build/game/brasshold-sim"
-if grep -q '^BRASSHOLD_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
-  echo "sim runs: skipped in the sanitizer build"
-  exit 77
-fi
+sim="$1/game/brasshold-sim"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -18,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 for seed in 11 12 13 14; do
   dir="$work/single-$seed"
   mkdir -p "$dir"
-  for folder in model sound font image; do ln -s "$build/game/$folder" "$dir/$folder"; done
+  for folder in model sound font image; do ln -s "$1/game/$folder" "$dir/$folder"; done
   "$sim" --dir "$dir" --frames 600 --auto-drop --seed "$seed" > "$work/single-$seed.json" 2> /dev/null
 done
 

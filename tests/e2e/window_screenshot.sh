@@ -112,59 +112,40 @@ game_pid=""
 # The PNG header holds the size: 1024 x 768 unless the display scales.
 size=$(od -An -tu1 -j16 -N8 "$shot" | tr -s ' ')
 [ "$size" = " 0 0 4 0 0 0 3 0" ] || fail "the screenshot is not 1024x768 (header bytes:$size)"
-picture=$(/usr/bin/python3 - "$shot" <<'EOF'
+picture=$(/usr/bin/python3 - "$shot" "$stats_shot" <<'EOF'
 import sys
 from PIL import Image
-picture = Image.open(sys.argv[1]).convert("RGB")
+pictures = [Image.open(path).convert("RGB") for path in sys.argv[1:3]]
 faults = []
 
-def share(box, test):
+def share(picture, box, test):
     pixels = list(picture.crop(box).getdata())
     return sum(1 for p in pixels if test(*p)) / len(pixels)
 
 # A black, flat or torn frame has few colours; the lit cabinet has tens of thousands.
-colours = len(set(picture.getdata()))
+colours = len(set(pictures[0].getdata()))
 if colours < 2000:
     faults.append(f"only {colours} colours")
-checks = [
-    ("the black margin left of the cabinet", (0, 100, 140, 650), lambda r, g, b: r + g + b < 30, 0.95),
-    ("the blue floor at its front left corner", (178, 718, 202, 736), lambda r, g, b: b > r + 40 and b > g + 20, 0.6),
-    ("the gold trim along the front", (280, 736, 320, 744), lambda r, g, b: r > 150 and g > 100 and b < r - 60, 0.8),
-    ("the dark red back panel", (740, 90, 770, 110), lambda r, g, b: r > g + 30 and r > b + 20 and r < 140, 0.8),
-    ("the stock's yellow label", (828, 28, 880, 52), lambda r, g, b: r > 200 and g > 200 and b < 80, 0.05),
-    ("the spins' white label", (828, 68, 930, 92), lambda r, g, b: min(r, g, b) > 200, 0.05),
-]
-for name, box, test, least in checks:
-    found = share(box, test)
-    if found < least:
-        faults.append(f"{name} is not there ({found:.0%} of its pixels, expected {least:.0%})")
-print("; ".join(faults))
-EOF
-)
-[ -z "$picture" ] || fail "the screenshot is not the game's picture: $picture"
-panel=$(/usr/bin/python3 - "$stats_shot" <<'EOF'
-import sys
-from PIL import Image
-picture = Image.open(sys.argv[1]).convert("RGB")
-
-def share(box, test):
-    pixels = list(picture.crop(box).getdata())
-    return sum(1 for p in pixels if test(*p)) / len(pixels)
-
-faults = []
-checks = [
-    ("the panel's dark blue between the labels and the figures", (220, 100, 400, 500),
+yellow = lambda r, g, b: r > 200 and g > 200 and b < 80
+checks = [  # the picture (0 the game, 1 its statistics), what, where, how, the least share
+    (0, "the black margin left of the cabinet", (0, 100, 140, 650), lambda r, g, b: r + g + b < 30, 0.95),
+    (0, "the blue floor at its front left corner", (178, 718, 202, 736), lambda r, g, b: b > r + 40 and b > g + 20, 0.6),
+    (0, "the gold trim along the front", (280, 736, 320, 744), lambda r, g, b: r > 150 and g > 100 and b < r - 60, 0.8),
+    (0, "the dark red back panel", (740, 90, 770, 110), lambda r, g, b: r > g + 30 and r > b + 20 and r < 140, 0.8),
+    (0, "the stock's yellow label", (828, 28, 880, 52), yellow, 0.05),
+    (0, "the spins' white label", (828, 68, 930, 92), lambda r, g, b: min(r, g, b) > 200, 0.05),
+    (1, "the statistics' dark blue between labels and figures", (220, 100, 400, 500),
      lambda r, g, b: abs(r - 12) + abs(g - 20) + abs(b - 32) < 12, 0.98),
-    ("the title's yellow", (24, 48, 100, 70), lambda r, g, b: r > 200 and g > 200 and b < 80, 0.05),
-    ("the headings' cyan", (380, 72, 480, 94), lambda r, g, b: r < 80 and g > 200 and b > 200, 0.05),
-    ("the HUD's stock beside the panel", (828, 28, 880, 52), lambda r, g, b: r > 200 and g > 200 and b < 80, 0.05),
+    (1, "the statistics' yellow title", (24, 48, 100, 70), yellow, 0.05),
+    (1, "the statistics' cyan headings", (380, 72, 480, 94), lambda r, g, b: r < 80 and g > 200 and b > 200, 0.05),
+    (1, "the stock's yellow label beside the statistics", (828, 28, 880, 52), yellow, 0.05),
 ]
-for name, box, test, least in checks:
-    found = share(box, test)
+for index, name, box, test, least in checks:
+    found = share(pictures[index], box, test)
     if found < least:
         faults.append(f"{name} is not there ({found:.0%} of its pixels, expected {least:.0%})")
 print("; ".join(faults))
 EOF
 )
-[ -z "$panel" ] || fail "the statistics screenshot is not the statistics over the game: $panel"
-echo "PASS: $(basename "$shot"), copied to $build/e2e-screenshot.png"
+[ -z "$picture" ] || fail "the screenshots are not the game's pictures: $picture"
+echo "PASS: $(basename "$shot") and $(basename "$stats_shot"), copied to $build/e2e-screenshot.png and e2e-stats-screenshot.png"
