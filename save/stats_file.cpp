@@ -1,5 +1,7 @@
 #include "save/stats_file.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -88,6 +90,9 @@ void load_stats() {
     std::vector<uint8_t> bytes;
     std::string error;
     FileRead found = read_whole_file(STATS_PATH, bytes, error);
+    // Nothing saved yet: the first run, which is no fault.
+    struct stat folder;
+    if (found == FileRead::Missing && (stat(STATS_FOLDER, &folder) != 0 || !S_ISDIR(folder.st_mode))) return;
     if (found == FileRead::Missing) error = "it is missing";
     else if (found == FileRead::Read && read_stats_bytes(bytes, game.earlier_stats, error)) return;
     std::fprintf(stderr, "brasshold: %s cannot be used (%s); the all-time statistics start from zero\n", STATS_PATH,

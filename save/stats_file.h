@@ -30,7 +30,8 @@ bool read_stats_bytes(const std::vector<uint8_t>& bytes, PlayStats& stats, std::
 // this session's.
 FileImage stats_file_image();
 // Into game.earlier_stats. A missing or damaged file leaves them at zero
-// and says so in one line on stderr.
+// and says so in one line on stderr, but for the first run, when there is
+// no save folder yet.
 void load_stats();
 // Writes the file atomically, on its own.
 void save_stats();

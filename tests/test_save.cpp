@@ -21,6 +21,7 @@
 #include "core/game_state.h"
 #include "coins/registry.h"
 #include "physics/bodies.h"
+#include "save/stats_file.h"
 #include "tests/harness.h"
 
 namespace fs = std::filesystem;
@@ -102,6 +103,8 @@ Bytes read_file(const fs::path& path) {
 void write_set(const SaveSet& set) {
     fs::create_directories("savedata");
     for (const auto& [name, bytes] : set) write_file(fs::path("savedata") / name, bytes);
+    // Beside the set, so that only what a test does to the set is reported.
+    write_file("savedata/stats.dat", stats_file_bytes(PlayStats()));
 }
 SaveSet read_set(const fs::path& folder = "savedata") {
     SaveSet set;
@@ -175,8 +178,10 @@ TEST(SaveFiles, FirstStartLaysOutANewGameAndSavesItByteForByte) {
     EXPECT_FALSE(fs::exists("savedata"));
     EXPECT_EQ(stop_and_capture(), "");
 
-    // The folder is made by the save, which leaves exactly the seven files.
+    // The folder is made by the save, which leaves exactly the seven files
+    // and the statistics.
     std::vector<std::string> expected_names(std::begin(SAVE_NAMES), std::end(SAVE_NAMES));
+    expected_names.push_back("stats.dat");
     std::sort(expected_names.begin(), expected_names.end());
     EXPECT_EQ(folder_entries(), expected_names);
     SaveSet saved = read_set();
@@ -510,7 +515,7 @@ TEST(SaveFiles, ACrashWhileSavingLeavesTheOldSetLoadable) {
     game.own_coin = 2;
     stop_headless_game();
     EXPECT_EQ(read_set()["own_coin.dat"], ints({2}));
-    EXPECT_EQ(folder_entries().size(), 7u);  // the leftovers were replaced and renamed away
+    EXPECT_EQ(folder_entries().size(), 8u);  // the leftovers were replaced and renamed away
 }
 
 TEST(SaveFiles, ASaveThatCannotBeWrittenLosesNothingOnDisk) {
@@ -526,6 +531,7 @@ TEST(SaveFiles, ASaveThatCannotBeWrittenLosesNothingOnDisk) {
     EXPECT_EQ(read_set(), sample_set());
     std::vector<std::string> expected_names(std::begin(SAVE_NAMES), std::end(SAVE_NAMES));
     expected_names.push_back("count.dat.tmp");
+    expected_names.push_back("stats.dat");
     std::sort(expected_names.begin(), expected_names.end());
     EXPECT_EQ(folder_entries(), expected_names);
 }
@@ -536,7 +542,8 @@ TEST(SaveFiles, AFileWhereTheFolderShouldBeIsLeftAlone) {
     EXPECT_EQ(start_and_capture(), "");  // as good as no save at all
     EXPECT_EQ(game.own_coin, 10000);
     std::string report = stop_and_capture();
-    EXPECT_EQ(line_count(report), 1u) << report;
+    // One line for the set, one for the statistics written beside it.
+    EXPECT_EQ(line_count(report), 2u) << report;
     EXPECT_NE(report.find("savedata"), std::string::npos) << report;
     EXPECT_EQ(read_file("savedata"), (Bytes{'k', 'e', 'e', 'p'}));
 }

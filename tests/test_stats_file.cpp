@@ -146,18 +146,21 @@ TEST_F(StatsFileGame, MissingOrDamagedStartsFromZeroWithOneLine) {
     struct Case {
         const char* name;
         std::function<void()> prepare;
+        int lines;
     };
     const Case cases[] = {
-        {"missing", [] { std::filesystem::remove("savedata/stats.dat"); }},
+        {"missing", [] { std::filesystem::remove("savedata/stats.dat"); }, 1},
+        // Nothing saved at all is the first run, no fault.
+        {"the first run", [] { std::filesystem::remove_all("savedata"); }, 0},
         {"damaged", [] {
              std::vector<uint8_t> bytes = file_bytes("savedata/stats.dat");
              bytes[20] ^= 0xFF;
              write_bytes("savedata/stats.dat", bytes);
-         }},
+         }, 1},
         {"a folder in its place", [] {
              std::filesystem::remove("savedata/stats.dat");
              std::filesystem::create_directory("savedata/stats.dat");
-         }},
+         }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,10 +173,12 @@ TEST_F(StatsFileGame, MissingOrDamagedStartsFromZeroWithOneLine) {
         start();
         std::string said = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(same(game.earlier_stats, PlayStats()));
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        EXPECT_NE(said.find("stats.dat"), std::string::npos) << said;
-        // The save set is read as ever: the stock is the one saved, not a new game's.
-        EXPECT_EQ(game.own_coin, 4321);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.lines) << said;
+        if (c.lines) {
+            EXPECT_NE(said.find("stats.dat"), std::string::npos) << said;
+            // The save set is read as ever: the stock is the one saved, not a new game's.
+            EXPECT_EQ(game.own_coin, 4321);
+        }
         stop();
         std::filesystem::remove_all("savedata");
     }
