@@ -21,7 +21,8 @@ namespace {
 // [SECTION] Texts
 // ---------------------------------------------------------------------------
 // Japanese first, then English; the game's language option picks the
-// column. The English words take no more room than the Japanese.
+// column. The English ones fit the room the layout gives the Japanese
+// (the labels' column is 162 pixels wide, nine kana).
 
 enum StatsText {
     TITLE, HINT, HEAD_SESSION, HEAD_ALL_TIME, HEAD_PREDICTED,
