@@ -24,7 +24,7 @@ TEST(ScanCodes, GameKeysAndNeighboursHaveTheirDirectInputNumbers) {
         {SDL_SCANCODE_F10, 68},      {SDL_SCANCODE_F11, 87},       {SDL_SCANCODE_F12, 88},
         {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_RCTRL, 157},   {SDL_SCANCODE_UP, 200},
         {SDL_SCANCODE_LEFT, 203},    {SDL_SCANCODE_RIGHT, 205},    {SDL_SCANCODE_DOWN, 208},
-        {SDL_SCANCODE_DELETE, 211},  {SDL_SCANCODE_UNKNOWN, 0},
+        {SDL_SCANCODE_DELETE, 211},  {SDL_SCANCODE_TAB, 15},      {SDL_SCANCODE_UNKNOWN, 0},
     };
     for (const auto& [sdl, code] : expected) EXPECT_EQ(direct_input_code(sdl), code) << SDL_GetScancodeName(sdl);
     EXPECT_EQ(direct_input_code(-1), 0);
