@@ -62,6 +62,12 @@ def paybacks(mode):
 def runs_of(mode):
     return results[mode]["pooled"]["runs"]
 
+# What each run played: the runs end early, with what they played so far,
+# when they are stopped (SIGTERM).
+def minutes_played(mode):
+    played = [r["game_seconds"] / 60 for r in results[mode]["per_run"]]
+    return min(played), max(played)
+
 # The chart: every run's payback by its seed, the modes side by side, each
 # mode's mean as a dashed line, and the break-even at 100%.
 with open(os.path.join(out, "paybacks.dat"), "w") as data:
@@ -94,7 +100,8 @@ set xtics 1
 plot {", ".join(plots)}
 """)
 
-full = runs >= 32 and minutes >= 60
+full = all(runs_of(m) >= 32 and minutes_played(m)[0] >= 60 for m in modes)
+cut_short = [m for m in modes if minutes_played(m)[0] < minutes - 0.01]
 lines = ["# The machine's long-run payback", ""]
 lines.append("How much of what a player drops does the machine give back? Measured with the real game "
              "played headless by the simulator:")
@@ -119,15 +126,21 @@ if not full:
                  f"shows. A run starts with thirty coins on the field and ends with a full field of a few "
                  f"hundred, coins dropped but not yet won, which weighs more on a short run than on a long "
                  f"one; fewer runs give a wider interval.")
+if cut_short:
+    lines.append("")
+    lines.append("**Runs stopped before their time** (" + ", ".join(names[m] for m in cut_short) +
+                 "): the table gives the minutes they played, and every figure is of those minutes.")
 lines.append("")
-lines.append("| Frame mode | Runs | Game hours | Payback | 95% interval | Lowest run | Highest run "
+lines.append("| Frame mode | Runs | Minutes a run | Payback | 95% interval | Lowest run | Highest run "
              "| Coins won / hour | Spins / hour | Showers / hour | Machine time |")
 lines.append("|---|---|---|---|---|---|---|---|---|---|---|")
 for mode in modes:
     p = results[mode]["pooled"]
     ci = p["payback_ci95"]
     took = seconds(mode)
-    lines.append(f"| {names[mode]} | {p['runs']} | {p['game_hours']:.2f} | {p['payback_percent']:.1f}% "
+    shortest, longest = minutes_played(mode)
+    played = f"{shortest:.1f}" if longest - shortest < 0.05 else f"{shortest:.1f}–{longest:.1f}"
+    lines.append(f"| {names[mode]} | {p['runs']} | {played} | {p['payback_percent']:.1f}% "
                  f"| {'±' + format(ci, '.1f') + ' points' if ci is not None else 'n/a'} "
                  f"| {min(paybacks(mode)):.1f}% | {max(paybacks(mode)):.1f}% | {p['won_value_per_hour']:.0f} "
                  f"| {p['spins_per_hour']:.0f} | {p['showers_per_hour']:.1f} "
@@ -153,7 +166,7 @@ if others:
     said += " The other frame modes play the same game at another frame rate: " + "; ".join(
         f"{names[m]} {results[m]['pooled']['payback_percent']:.0f}% ± "
         f"{results[m]['pooled']['payback_ci95'] or 0:.0f}%" for m in others) + "."
-said += (f" One evening is far less certain than the average: over {minutes} minutes the runs here ended "
+said += (f" One evening is far less certain than the average: over {minutes_played(first)[0]:.0f} minutes the runs here ended "
          f"anywhere from {min(paybacks(first)):.0f}% to {max(paybacks(first)):.0f}%.")
 lines.append(said)
 lines.append("")
