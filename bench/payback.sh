@@ -68,6 +68,8 @@ def minutes_played(mode):
     played = [r["game_seconds"] / 60 for r in results[mode]["per_run"]]
     return min(played), max(played)
 
+cut_short = [m for m in modes if minutes_played(m)[0] < minutes - 0.01]
+
 # The chart: every run's payback by its seed, the modes side by side, each
 # mode's mean as a dashed line, and the break-even at 100%.
 with open(os.path.join(out, "paybacks.dat"), "w") as data:
@@ -86,10 +88,11 @@ for column, mode in enumerate(modes):
     plots.append(f'{mean} with lines dashtype 2 lc rgb "{colours[mode]}" notitle')
 plots.append('100 with lines lc rgb "#808080" title "break-even (100%)"')
 most_runs = max(runs_of(m) for m in modes)
+length = "some runs stopped early" if cut_short else f"{minutes} game minutes a run"
 with open(os.path.join(out, "paybacks.gnuplot"), "w") as script:
     script.write(f"""set terminal pngcairo size 960,540 font "DejaVu Sans,11"
 set output "{chart}"
-set title "Payback of each run: value won over the front / coins dropped ({minutes} game minutes a run)"
+set title "Payback of each run: value won over the front / coins dropped ({length})"
 set xlabel "run (seed)"
 set ylabel "payback (%)"
 set grid ytics
@@ -101,7 +104,6 @@ plot {", ".join(plots)}
 """)
 
 full = all(runs_of(m) >= 32 and minutes_played(m)[0] >= 60 for m in modes)
-cut_short = [m for m in modes if minutes_played(m)[0] < minutes - 0.01]
 lines = ["# The machine's long-run payback", ""]
 lines.append("How much of what a player drops does the machine give back? Measured with the real game "
              "played headless by the simulator:")
