@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "core/folders.h"
 #include "core/game_state.h"
 #include "app/startup.h"
 #include "bonus/awards.h"
@@ -143,13 +144,6 @@ std::vector<InputEvent> read_script(const std::string& path) {
     return events;
 }
 
-std::string staged_game_folder(const char* argv0) {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
-    if (error) self = std::filesystem::absolute(argv0);
-    return self.parent_path().string();
-}
-
 // A scenario starts from a new game, whatever is saved where the assets
 // are, and leaves that save alone: it runs in a folder of its own that
 // links to the assets and is removed at the end.
@@ -161,7 +155,7 @@ std::string scratch_folder(const std::string& assets) {
     }
     std::error_code error;
     std::filesystem::path source = std::filesystem::absolute(assets, error);
-    for (const char* folder : {"model", "sound", "font", "image"})
+    for (const char* folder : ASSET_FOLDERS)
         std::filesystem::create_directory_symlink(source / folder, std::filesystem::path(pattern) / folder, error);
     return pattern;
 }
@@ -185,7 +179,6 @@ constexpr int FIELD_TIMED_SECONDS = 3;
 
 Options read_command_line(int argc, char** argv) {
     Options options;
-    options.dir = staged_game_folder(argv[0]);
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -714,16 +707,22 @@ constexpr int PREROLL_FRAMES = 15;
 int main(int argc, char** argv) {
     const Clock::time_point program_start = Clock::now();
     Options options = read_command_line(argc, argv);
+    std::string problem;
+    // Without --dir, the folders the game itself would use.
+    if (options.dir.empty() && !settle_folders(&problem)) {
+        std::fprintf(stderr, "brasshold-sim: %s\n", problem.c_str());
+        return -1;
+    }
     std::string scratch;
     if (options.scenario != Scenario::None) {
-        scratch = scratch_folder(options.dir);
+        scratch = scratch_folder(options.dir.empty() ? game.data_folder : options.dir);
         if (scratch.empty()) return 2;
         options.dir = scratch;
         // The same run every time unless asked otherwise.
         if (!options.seeded) set_fixed_seed(1);
     }
-    if (chdir(options.dir.c_str()) != 0) {
-        std::fprintf(stderr, "brasshold-sim: cannot enter %s: %s\n", options.dir.c_str(), std::strerror(errno));
+    if (!options.dir.empty() && !use_game_folder(options.dir, &problem)) {
+        std::fprintf(stderr, "brasshold-sim: %s\n", problem.c_str());
         return 2;
     }
 

@@ -20,6 +20,8 @@ struct KitDisplaySettings {
     int colour_bits = 32;
     int refresh_hz = 60;
     std::string title;
+    std::string application_id;
+    std::string screenshot_folder = "screenshots";
     bool run_while_inactive = false;
     bool depth_test_3d = false;
     bool depth_write_3d = false;

@@ -24,6 +24,7 @@ struct GameWindow {
     SDL_GLContext context = nullptr;
     bool closed = false;
     bool screenshot_wanted = false;
+    std::string screenshot_folder;
     // Presses seen since the game last read the input. A tap or a click
     // shorter than a frame comes and goes between two reads; it still
     // reads as down once, so it is never lost.
@@ -66,7 +67,7 @@ void draw_frame() {
     renderer_show_in_window();
     // The frame drawn after the key, so that a key pressed while the game
     // was still starting is not lost; read before the window shows it.
-    if (d.screenshot) save_screenshot();
+    if (d.screenshot) save_screenshot(w.screenshot_folder);
     SDL_GL_SwapWindow(w.window);
 }
 
@@ -148,6 +149,13 @@ SDL_Window* create_window(const KitDisplaySettings& settings) {
 
 int init(const KitDisplaySettings& settings) {
     w = GameWindow{};
+    w.screenshot_folder = settings.screenshot_folder;
+    // The window's class, read when SDL starts its video; one the user set
+    // stays.
+    if (!settings.application_id.empty()) {
+        setenv("SDL_VIDEO_X11_WMCLASS", settings.application_id.c_str(), 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", settings.application_id.c_str(), 0);
+    }
     // The game keeps running and drawing while another window has the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 #if defined(__unix__) && !defined(__APPLE__)
@@ -329,10 +337,11 @@ void read_keys(uint8_t keys[256]) {
     }
 }
 
+// On stderr as well: a player who started the game from a terminal, or
+// a desktop's log, keeps the text after the box is gone.
 void message_box(const char* text, const char* caption) {
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption ? caption : "", text ? text : "",
-                                 nullptr) != 0)
-        message_to_stderr(text, caption);
+    message_to_stderr(text, caption);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption ? caption : "", text ? text : "", nullptr);
 }
 
 const KitBackend WINDOW_BACKEND = {
