@@ -36,6 +36,7 @@ start_display() {
 stop_display() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=""
+  unset DISPLAY
 }
 
 # Holds a key for a moment: the game reads a snapshot of the keyboard once
