@@ -5,8 +5,6 @@
 //
 // Usage: contact_sheet GAME_DIR OUT_DIR
 // Writes OUT_DIR/cabinet.png, cabinet_lit.png and models.png.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,7 +13,6 @@
 #include <vector>
 
 #include "platform/kit.h"
-#include "platform/window/window_backend.h"
 #include "tools/picture.h"
 
 namespace {
@@ -182,21 +179,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string out = argv[2];
-    if (out[0] != '/') {
-        char here[4096];
-        if (getcwd(here, sizeof here)) out = std::string(here) + "/" + out;
-    }
-    if (chdir(argv[1]) != 0) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    kit_use_backend(offscreen_backend());
-    kit_set_log_file(false);
-    kit_set_windowed(true);
-    kit_set_graphics_mode(WIDTH, HEIGHT, 32, 60);
-    if (kit_init() != 0) return 1;
-    kit_set_depth_test_3d(true);
-    kit_set_depth_write_3d(true);
+    if (!start_off_screen(argv[1], &out, WIDTH, HEIGHT)) return 1;
     kit_add_private_font("font/FAMania/FAMania2.6.TTF");
     int font = kit_create_font("FAMania", 48, -1, KIT_FONT_EDGED, -1, 2, false);
     Models m = load_models();

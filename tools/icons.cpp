@@ -14,7 +14,6 @@
 // Usage: icons GAME_DIR OUT_DIR NAME
 // Writes OUT_DIR/<N>x<N>/apps/NAME.png for N = 16, 32, 48, 64, 128, 256, 512.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -22,7 +21,6 @@
 #include <string>
 
 #include "platform/kit.h"
-#include "platform/window/window_backend.h"
 #include "tools/picture.h"
 
 namespace {
@@ -85,21 +83,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string out = argv[2];
-    if (out[0] != '/') {
-        char here[4096];
-        if (getcwd(here, sizeof here)) out = std::string(here) + "/" + out;
-    }
-    if (chdir(argv[1]) != 0) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    kit_use_backend(offscreen_backend());
-    kit_set_log_file(false);
-    kit_set_windowed(true);
-    kit_set_graphics_mode(DRAWN, DRAWN, 32, 60);
-    if (kit_init() != 0) return 1;
-    kit_set_depth_test_3d(true);
-    kit_set_depth_write_3d(true);
+    if (!start_off_screen(argv[1], &out, DRAWN, DRAWN)) return 1;
     // A narrow view from straight ahead: the coin round, filling the square.
     const float view = 0.5f, reach = 1.2f / std::tan(view / 2);
     kit_set_camera({0, 0, reach}, {0, 0, 0});

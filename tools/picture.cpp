@@ -1,9 +1,11 @@
 #include "tools/picture.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
 
+#include "platform/kit.h"
 #include "platform/window/window_backend.h"
 
 namespace {
@@ -21,6 +23,25 @@ void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 }
 
 }  // namespace
+
+bool start_off_screen(const char* game_dir, std::string* out_dir, int width, int height) {
+    if (out_dir->empty() || (*out_dir)[0] != '/') {
+        char here[4096];
+        if (getcwd(here, sizeof here)) *out_dir = std::string(here) + "/" + *out_dir;
+    }
+    if (chdir(game_dir) != 0) {
+        std::perror(game_dir);
+        return false;
+    }
+    kit_use_backend(offscreen_backend());
+    kit_set_log_file(false);
+    kit_set_windowed(true);
+    kit_set_graphics_mode(width, height, 32, 60);
+    if (kit_init() != 0) return false;
+    kit_set_depth_test_3d(true);
+    kit_set_depth_write_3d(true);
+    return true;
+}
 
 Picture grab_frame() {
     std::vector<uint8_t> rgba;

@@ -1,5 +1,5 @@
-// Frames read back from the game's renderer, and PNG files, for the tools
-// that draw with it.
+// What the tools that draw with the game's renderer share: starting it off
+// screen, reading a frame back, writing PNG files.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,11 @@ struct Picture {
     int channels = 3;            // 3: RGB, 4: RGBA (not premultiplied)
     std::vector<uint8_t> bytes;  // top row first
 };
+
+// Makes *out_dir absolute, enters game_dir (the models' paths are relative
+// to it) and starts the kit off screen at width x height, depth on. False,
+// said on stderr, when it cannot.
+bool start_off_screen(const char* game_dir, std::string* out_dir, int width, int height);
 
 // The frame just presented, as RGB; empty when there is none.
 Picture grab_frame();

@@ -11,27 +11,16 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/tests/e2e/lib/display.sh"
+source "$ROOT/tests/e2e/lib/save_files.sh"
 build=$(cd "${1:?usage: take_screenshots.sh BUILD_DIR [OUT_DIR]}" && pwd)
 out=${2:-$ROOT/packaging/screenshots}
 game=$build/game/brasshold
 
 work=$(mktemp -d)
-game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  stop_display
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'clean_up "$work"' EXIT
 start_display "$work" || { cat "$work/xvfb.log" >&2; exit 1; }
 mkdir -p "$out"
 
-le32() { # little-endian 32-bit words
-  for value in "$@"; do
-    printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $((value & 255)) $(((value >> 8) & 255)) \
-      $(((value >> 16) & 255)) $(((value >> 24) & 255)))"
-  done
-}
 
 # play HOME SECONDS NAME...: starts the game on HOME's save, turns automatic
 # dropping on and takes a screenshot after each SECONDS, named NAME.

@@ -13,13 +13,7 @@ command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 0; }
 command -v xdotool >/dev/null || { echo "xdotool is not installed" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/brasshold-e2e.XXXXXX)
-game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  stop_display
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'clean_up "$work"' EXIT
 
 if ! start_display "$work"; then
   echo "SKIP: Xvfb could not start:"; cat "$work/xvfb.log"

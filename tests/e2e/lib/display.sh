@@ -33,6 +33,16 @@ start_display() {
   return 1
 }
 
+# The game started in the background, if any: clean_up ends it.
+game_pid=""
+
+# For a trap on EXIT: ends the game and the display, removes the folder.
+clean_up() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+  stop_display
+  rm -rf "$1"
+}
+
 stop_display() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   xvfb_pid=""
