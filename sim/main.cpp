@@ -22,6 +22,7 @@
 #include "app/frame_loop.h"
 #include "app/startup.h"
 #include "coins/registry.h"
+#include "core/folders.h"
 #include "core/game_state.h"
 #include "platform/headless.h"
 #include "sim/bullet_alone.h"
@@ -145,16 +146,22 @@ bool after_frame(Run& run, uint64_t presented) {
 int main(int argc, char** argv) {
     const Clock::time_point program_start = Clock::now();
     Options options = read_command_line(argc, argv);
+    std::string problem;
+    // Without --dir, the folders the game itself would use.
+    if (options.dir.empty() && !settle_folders(&problem)) {
+        std::fprintf(stderr, "brasshold-sim: %s\n", problem.c_str());
+        return -1;
+    }
     std::string scratch;
     if (options.scenario != Scenario::None) {
-        scratch = scratch_folder(options.dir);
+        scratch = scratch_folder(options.dir.empty() ? game.data_folder : options.dir);
         if (scratch.empty()) return 2;
         options.dir = scratch;
         // The same run every time unless asked otherwise.
         if (!options.seeded) set_fixed_seed(1);
     }
-    if (chdir(options.dir.c_str()) != 0) {
-        std::fprintf(stderr, "brasshold-sim: cannot enter %s: %s\n", options.dir.c_str(), std::strerror(errno));
+    if (!options.dir.empty() && !use_game_folder(options.dir, &problem)) {
+        std::fprintf(stderr, "brasshold-sim: %s\n", problem.c_str());
         return 2;
     }
 

@@ -8,6 +8,7 @@
 #
 # usage: golden_runs.sh BUILD_DIR [--record]
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/save_files.sh"
 build=$1
 record=${2:-}
 golden="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/data/golden_runs.txt"
@@ -26,13 +27,6 @@ fresh_folder() {
   mkdir -p "$dir"
   for folder in model sound font image; do ln -s "$build/game/$folder" "$dir/$folder"; done
   echo "$dir"
-}
-
-le32() { # little-endian 32-bit words
-  for value in "$@"; do
-    printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $((value & 255)) $(((value >> 8) & 255)) \
-      $(((value >> 16) & 255)) $(((value >> 24) & 255)))"
-  done
 }
 
 # One line per run: its name, the report without the figures that depend on

@@ -13,6 +13,7 @@
 # a second time and several times slower. The full hour is
 #   tests/e2e/soak.sh build 108000
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/save_files.sh"
 build=$1
 frames=${2:-}
 sanitized=false
@@ -27,12 +28,6 @@ for folder in model sound font image; do ln -s "$build/game/$folder" "$dir/$fold
 
 # A new game's save to start from, then the crafted parts of it.
 "$build/game/brasshold-sim" --dir "$dir" --frames 1 --seed 7 > /dev/null
-le32() { # little-endian 32-bit words
-  for value in "$@"; do
-    printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $((value & 255)) $(((value >> 8) & 255)) \
-      $(((value >> 16) & 255)) $(((value >> 24) & 255)))"
-  done
-}
 le32 0 10000 0 > "$dir/savedata/shower.dat"   # cooldown, a pink coin's 10000, no special pool
 le32 0 2 0 0 0 0 > "$dir/savedata/slot.dat"   # no spins, Won, timer 0, three BlackSevens
 
