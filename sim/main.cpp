@@ -115,8 +115,10 @@ bool after_frame(Run& run, uint64_t presented) {
     figures.frames = presented;
     figures.coins = coin_count();
     figures.nonfinite_poses += count_nonfinite_poses();
-    if (presented % (60 * static_cast<uint64_t>(run.per_second)) == 0 && presented > 0)
+    if (presented % (60 * static_cast<uint64_t>(run.per_second)) == 0 && presented > 0) {
         figures.rss_mb_by_minute.push_back(resident_mb());
+        figures.heap_mb_by_minute.push_back(heap_in_use_mb());
+    }
     // The recorder keeps every sound played; a long run needs only the last.
     if (headless().sounds_played.size() > 4096) headless().sounds_played.clear();
 

@@ -37,7 +37,7 @@ summarise() {
 import hashlib, json, os, re, sys
 name, folder = sys.argv[1], sys.argv[2]
 report = json.loads(open(os.path.join(folder, "report.json")).read().strip().splitlines()[-1])
-timing = re.compile(r"_ms_(median|p99)$|^(frames_per_second|startup_ms|peak_rss_mb|rss_mb_by_minute|update_ratio.*|draw_ratio)$")
+timing = re.compile(r"_ms_(median|p99)$|^(frames_per_second|startup_ms|peak_rss_mb|rss_mb_by_minute|heap_mb_by_minute|update_ratio.*|draw_ratio)$")
 kept = {k: v for k, v in report.items() if not timing.search(k)}
 print(name, json.dumps(kept, sort_keys=True, separators=(",", ":")))
 saves = os.path.join(folder, "savedata")

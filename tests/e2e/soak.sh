@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Endurance: the game headless with automatic dropping, a pink coin's
 # shower and a BlackSeven payout started from a crafted save, and key D
-# once near the end. No crash, no sanitizer report (the sanitizer build
-# fails the run on one), every body's pose finite in every frame, the
-# coins' books balanced (at start + dropped + poured = on the field + won
-# + lost + cleared) and, in the normal build, the memory in use flat once
-# the field has filled.
+# at the end of the first game minute and of the last. No crash, no
+# sanitizer report (the sanitizer build fails the run on one), every body's
+# pose finite in every frame, the coins' books balanced (at start + dropped
+# + poured = on the field + won + lost + cleared) and, in the normal build,
+# no memory left behind between the two clears.
 #
 # usage: soak.sh BUILD_DIR [FRAMES]
 # Without FRAMES: five minutes of game time (9000 frames) in the normal
@@ -31,7 +31,11 @@ for folder in model sound font image; do ln -s "$build/game/$folder" "$dir/$fold
 le32 0 10000 0 > "$dir/savedata/shower.dat"   # cooldown, a pink coin's 10000, no special pool
 le32 0 2 0 0 0 0 > "$dir/savedata/slot.dat"   # no spins, Won, timer 0, three BlackSevens
 
-{ echo "$((frames - 300)) press d"; echo "$((frames - 299)) release d"; } > "$dir/input"
+# Each clear lays a new field on the last frame before a minute's memory
+# sample, so the first and the last sample are taken of the same state.
+minute=1800
+last=$((frames / minute * minute))
+{ echo "$((minute - 1)) press d"; echo "$minute release d"; echo "$((last - 1)) press d"; } > "$dir/input"
 start=$(date +%s)
 "$build/game/brasshold-sim" --dir "$dir" --frames "$frames" --auto-drop --seed 7 --input "$dir/input" \
   > "$dir/report.json"
@@ -43,7 +47,7 @@ report = json.load(open(sys.argv[1]))
 frames, sanitized = int(sys.argv[2]), sys.argv[3] == "true"
 print("soak:", {k: report[k] for k in ("frames", "coins", "coins_at_start", "dropped", "poured", "won_coins",
                                      "lost_coins", "cleared_coins", "nonfinite_poses", "peak_rss_mb",
-                                     "rss_mb_by_minute")})
+                                     "rss_mb_by_minute", "heap_mb_by_minute")})
 faults = []
 if report["frames"] != frames:
     faults.append(f"ran {report['frames']} frames of {frames}")
@@ -59,26 +63,28 @@ if report["poured"] < min(frames // 4 - 100, 10000):
     faults.append(f"only {report['poured']} coins poured: the shower stopped early")
 if report["won_coins"] == 0 or report["lost_coins"] == 0 or report["cleared_coins"] == 0:
     faults.append("no coin was won, lost or cleared")
-# The field fills within the first two minutes; after that the memory in
-# use must not trend upwards. The trend is the least-squares slope through
-# the samples taken once a game minute from then on: a leak of 0.1 MB a
-# game minute (the size of one found before) is well over the limit, while a
-# sound run's samples stay within a page or two of each other. The
-# sanitizer's allocator keeps freed memory in quarantine by design, so its
-# figures say nothing about ours.
-WARM_UP_MINUTES = 2
-SLOPE_LIMIT_MB_PER_MINUTE = 0.04
-samples = report["rss_mb_by_minute"][WARM_UP_MINUTES:]
-if not sanitized and len(samples) >= 3:
-    n = len(samples)
-    mean_x, mean_y = (n - 1) / 2, sum(samples) / n
-    slope = sum((x - mean_x) * (y - mean_y) for x, y in enumerate(samples)) / \
-        sum((x - mean_x) ** 2 for x in range(n))
-    print(f"soak: memory after warm-up {samples[0]:.3f} to {samples[-1]:.3f} MB, trend {slope:+.3f} MB a game minute")
-    if slope > SLOPE_LIMIT_MB_PER_MINUTE:
-        faults.append(f"memory grows by {slope:.3f} MB a game minute (limit {SLOPE_LIMIT_MB_PER_MINUTE})")
+# The memory a leak leaves behind: what the heap holds just after the
+# last clear less what it held just after the first, a game minute at a
+# time. Both samples are of a new field with only the coins in flight
+# besides, so a sound run's figure stays within what Bullet's arrays keep
+# for the busiest field seen (+0.028 MB a minute over five minutes, less
+# over longer runs), while a leak of 0.1 MB a game minute (the size of one
+# found before) is over twice the limit: 64 bytes leaked a frame measured
+# +0.166. The heap is judged rather than the resident pages because a
+# leak fills chunks freed earlier (each clear frees hundreds of coins) long
+# before the resident count moves, and a field's coins move both by far
+# more than such a leak in between. The sanitizer's allocator keeps freed
+# memory in quarantine by design, so its figures say nothing about ours.
+LEAK_LIMIT_MB_PER_MINUTE = 0.06
+heap = report["heap_mb_by_minute"]
+if not sanitized and len(heap) >= 3:
+    rate = (heap[-1] - heap[0]) / (len(heap) - 1)
+    print(f"soak: heap after the first clear {heap[0]:.3f} MB, after the last {heap[-1]:.3f} MB,"
+          f" {rate:+.3f} MB a game minute")
+    if rate > LEAK_LIMIT_MB_PER_MINUTE:
+        faults.append(f"memory grows by {rate:.3f} MB a game minute (limit {LEAK_LIMIT_MB_PER_MINUTE})")
 elif not sanitized:
-    faults.append(f"too short a run to judge the memory: {len(samples)} samples after warm-up")
+    faults.append(f"too short a run to judge the memory: {len(heap)} minutes")
 for fault in faults:
     print("soak:", fault)
 sys.exit(1 if faults else 0)
