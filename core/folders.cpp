@@ -54,6 +54,20 @@ std::string find_data(const FolderFacts& facts, std::vector<std::string>* looked
     return facts.holds_assets(installed) ? installed : "";
 }
 
+// savedata/ and screenshots/ in writes, the settings in config.
+void write_in(GameFolders* folders, const std::string& writes, const std::string& config) {
+    folders->saves = writes + "/savedata";
+    folders->screenshots = writes + "/screenshots";
+    folders->config = config;
+}
+
+void adopt(const GameFolders& folders) {
+    game.data_folder = folders.data;
+    game.save_folder = folders.saves;
+    game.screenshot_folder = folders.screenshots;
+    game.config_folder = folders.config;
+}
+
 std::string current_folder() {
     std::error_code error;
     fs::path here = fs::current_path(error);
@@ -66,20 +80,16 @@ GameFolders choose_folders(const FolderFacts& facts) {
     bool beside = false;
     folders.data = find_data(facts, &folders.looked, &beside);
     if (folders.data.empty()) return folders;
-    std::string writes;
-    std::string config;
     if (!facts.game_home.empty()) {
-        writes = config = trimmed(from_start(facts, facts.game_home));
+        std::string home = trimmed(from_start(facts, facts.game_home));
+        write_in(&folders, home, home);
     } else if (beside && facts.writable(facts.executable_folder)) {
         folders.in_place = true;
-        writes = config = facts.executable_folder;
+        write_in(&folders, facts.executable_folder, facts.executable_folder);
     } else {
-        writes = (fs::path(xdg_folder(facts.xdg_data_home, facts.home, ".local/share")) / GAME_NAME).string();
-        config = (fs::path(xdg_folder(facts.xdg_config_home, facts.home, ".config")) / GAME_NAME).string();
+        write_in(&folders, (fs::path(xdg_folder(facts.xdg_data_home, facts.home, ".local/share")) / GAME_NAME).string(),
+                 (fs::path(xdg_folder(facts.xdg_config_home, facts.home, ".config")) / GAME_NAME).string());
     }
-    folders.saves = writes + "/savedata";
-    folders.screenshots = writes + "/screenshots";
-    folders.config = config;
     return folders;
 }
 
@@ -144,10 +154,7 @@ bool settle_folders(std::string* problem) {
         *problem = "cannot enter the game data folder " + folders.data + ": " + std::strerror(errno);
         return false;
     }
-    game.data_folder = folders.data;
-    game.save_folder = folders.saves;
-    game.screenshot_folder = folders.screenshots;
-    game.config_folder = folders.config;
+    adopt(folders);
     // A game folder keeps its folders as it always has: made when first
     // written, with the usual permissions.
     if (!folders.in_place) {
@@ -167,9 +174,9 @@ bool use_game_folder(const std::string& folder, std::string* problem) {
         *problem = "cannot enter " + folder + ": " + error.message();
         return false;
     }
-    game.data_folder = absolute;
-    game.save_folder = absolute + "/savedata";
-    game.screenshot_folder = absolute + "/screenshots";
-    game.config_folder = absolute;
+    GameFolders folders;
+    folders.data = absolute;
+    write_in(&folders, absolute, absolute);
+    adopt(folders);
     return true;
 }

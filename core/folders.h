@@ -69,7 +69,8 @@ bool make_private_folder(const std::string& folder, std::string* error);
 // screenshot_folder and config_folder, enters the data folder and makes
 // the private writable folders. False, with nothing written, when no place
 // holds the assets (the message in *problem) or the data folder cannot be
-// entered.
+// entered. The settings' folder is not made: whoever first writes there
+// makes it with make_private_folder(game.config_folder, ...).
 bool settle_folders(std::string* problem);
 
 // Reads and writes in folder alone, like a game folder run in place

@@ -67,7 +67,7 @@ saved_in() {
 # --- the simulator, installed, from /
 home=$(new_home sim)
 as_player "$home" brasshold-sim --frames 300 --auto-drop >"$work/sim.json" 2>"$work/sim.err" \
-  || { cat "$work/sim.err"; fail "brasshold-sim exited $?"; }
+  || { cat "$work/sim.err"; fail "brasshold-sim from / failed"; }
 grep -q '"inserted":[1-9]' "$work/sim.json" || fail "automatic dropping dropped nothing: $(cat "$work/sim.json")"
 saved_in "$home/data/brasshold/savedata" "brasshold-sim"
 for folder in "$home/data" "$home/data/brasshold" "$home/data/brasshold/savedata" "$home/data/brasshold/screenshots"; do
