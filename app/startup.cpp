@@ -44,6 +44,8 @@ int run_game() {
     if (game.small_window) kit_set_graphics_mode(800, 600, 32, 60);
     else kit_set_graphics_mode(1024, 768, 32, 60);
     kit_set_window_title("Brasshold");
+    kit_set_application_id(BRASSHOLD_APP_ID);
+    kit_set_screenshot_folder(game.screenshot_folder.c_str());
     if (kit_init() == -1) return -1;
 
     kit_set_run_while_inactive(true);

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/frame_modes.h"
@@ -120,6 +121,14 @@ struct GameState {
     int slot_models[3] = {-1, -1, -1};
     int wall_models[2] = {-1, -1};
     int shower_sound = -1;
+
+    // --- folders (core/folders) [process]: where the assets are read and
+    // the saves, screenshots and settings written. The defaults are the
+    // current folder run in place.
+    std::string data_folder = ".";
+    std::string save_folder = "savedata";
+    std::string screenshot_folder = "screenshots";
+    std::string config_folder = ".";
 
     // --- frame loop, timing and input (app/frame_loop, core/input) [process]
     uint32_t frame_count = 0;

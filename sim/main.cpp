@@ -23,6 +23,7 @@
 #include "app/frame_loop.h"
 #include "app/startup.h"
 #include "coins/registry.h"
+#include "core/folders.h"
 #include "core/game_state.h"
 #include "platform/headless.h"
 #include "sim/bullet_alone.h"
@@ -116,10 +117,13 @@ bool after_frame(Run& run, uint64_t presented) {
     figures.frames = presented;
     figures.coins = coin_count();
     figures.nonfinite_poses += count_nonfinite_poses();
-    if (presented % (60 * static_cast<uint64_t>(run.per_second)) == 0 && presented > 0)
+    if (presented % (60 * static_cast<uint64_t>(run.per_second)) == 0 && presented > 0) {
         figures.rss_mb_by_minute.push_back(resident_mb());
-    // The recorder keeps every sound played; a long run needs only the last.
-    if (headless().sounds_played.size() > 4096) headless().sounds_played.clear();
+        figures.heap_mb_by_minute.push_back(heap_in_use_mb());
+    }
+    // The recorder keeps every sound played, which the simulator never reads:
+    // emptied each frame, its paths add nothing to the memory a run samples.
+    headless().sounds_played.clear();
 
     if (presented > 0) time_frame(run, frame_end);
     if (!run.ready && scenario_settled(options, run.watch, presented, figures.coins)) {
@@ -147,17 +151,24 @@ bool after_frame(Run& run, uint64_t presented) {
 int main(int argc, char** argv) {
     const Clock::time_point program_start = Clock::now();
     Options options = read_command_line(argc, argv);
-    if (options.runs > 0) return play_runs(options, argv[0]);
+    std::string problem;
+    // Without --dir, the folders the game itself would use.
+    if (options.dir.empty() && !settle_folders(&problem)) {
+        std::fprintf(stderr, "brasshold-sim: %s\n", problem.c_str());
+        return -1;
+    }
+    const std::string assets = options.dir.empty() ? game.data_folder : options.dir;
+    if (options.runs > 0) return play_runs(options, assets, argv[0]);
     std::string scratch;
     if (options.scenario != Scenario::None) {
-        scratch = scratch_folder(options.dir);
+        scratch = scratch_folder(assets);
         if (scratch.empty()) return 2;
         options.dir = scratch;
         // The same run every time unless asked otherwise.
         if (!options.seeded) set_fixed_seed(1);
     }
-    if (chdir(options.dir.c_str()) != 0) {
-        std::fprintf(stderr, "brasshold-sim: cannot enter %s: %s\n", options.dir.c_str(), std::strerror(errno));
+    if (!options.dir.empty() && !use_game_folder(options.dir, &problem)) {
+        std::fprintf(stderr, "brasshold-sim: %s\n", problem.c_str());
         return 2;
     }
 

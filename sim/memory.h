@@ -5,4 +5,8 @@
 #pragma once
 
 double resident_mb();
+// What malloc has handed out and not had back, where the C library tells
+// it (0 elsewhere). Unlike the resident count it is not hidden by chunks
+// freed earlier and reused, so a slow leak shows in it at once.
+double heap_in_use_mb();
 double peak_resident_mb();

@@ -83,13 +83,6 @@ std::vector<InputEvent> read_script(const std::string& path) {
     return events;
 }
 
-std::string staged_game_folder(const char* argv0) {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
-    if (error) self = std::filesystem::absolute(argv0);
-    return self.parent_path().string();
-}
-
 void read_scenario(const std::string& text, Options* options) {
     if (text == "shower") {
         options->scenario = Scenario::Shower;
@@ -111,7 +104,6 @@ int frames_per_second(int mode) { return 1000 / frame_timing(mode).period_ms; }
 
 Options read_command_line(int argc, char** argv) {
     Options options;
-    options.dir = staged_game_folder(argv[0]);
     for (int i = 1; i < argc; ++i) {
         const int first = i;
         std::string arg = argv[i];

@@ -87,6 +87,9 @@ void print_report(const Options& options, const Figures& figures) {
                 peak_resident_mb());
     for (size_t i = 0; i < figures.rss_mb_by_minute.size(); ++i)
         std::printf("%s%.3f", i ? "," : "", figures.rss_mb_by_minute[i]);
+    std::printf("],\"heap_mb_by_minute\":[");
+    for (size_t i = 0; i < figures.heap_mb_by_minute.size(); ++i)
+        std::printf("%s%.3f", i ? "," : "", figures.heap_mb_by_minute[i]);
     std::printf("]");
     print_play_stats(game.session_stats);
     std::printf(",\"coins_at_start\":%d,\"dropped\":%llu,\"poured\":%llu,\"won_coins\":%llu,\"lost_coins\":%llu,"

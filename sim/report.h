@@ -19,6 +19,7 @@ struct Figures {
     int64_t settle_frames = 0;
     double startup_ms = -1.0;
     std::vector<double> rss_mb_by_minute;
+    std::vector<double> heap_mb_by_minute;
     uint64_t nonfinite_poses = 0;
     int coins_at_start = 0;
     CoinTally tally_at_start = {};

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/folders.h"
 #include "core/play_stats.h"
 #include "sim/scenarios.h"
 
@@ -125,7 +126,13 @@ void print_pooled(const std::vector<RunSlot>& runs) {
 
 }  // namespace
 
-int play_runs(const Options& options, const char* argv0) {
+int play_runs(const Options& options, const std::string& assets, const char* argv0) {
+    // Said once here rather than by every run that would fail on it.
+    if (!holds_assets(assets)) {
+        std::fprintf(stderr, "brasshold-sim: %s does not hold the game's data (model/, sound/, font/ and image/)\n",
+                     assets.c_str());
+        return 2;
+    }
     if (options.seed + (options.runs - 1) > 0xFFFFFFFFull) {
         std::fprintf(stderr, "brasshold-sim: the seeds of the runs must fit in 32 bits\n");
         return 2;
@@ -141,7 +148,7 @@ int play_runs(const Options& options, const char* argv0) {
         while (ok && started < runs.size() && running < at_once) {
             RunSlot& run = runs[started];
             run.seed = options.seed + static_cast<uint32_t>(started);
-            run.folder = scratch_folder(options.dir);
+            run.folder = scratch_folder(assets);
             ok = !run.folder.empty() && start_run(run, program, options);
             if (!ok) break;
             ++started;

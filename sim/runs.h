@@ -3,7 +3,11 @@
 // then one line of JSON with each run's figures and the pooled ones.
 #pragma once
 
+#include <string>
+
 #include "sim/options.h"
 
-// The exit status: 0, or 1 when a run failed (its errors are then shown).
-int play_runs(const Options& options, const char* argv0);
+// Each run's scratch folder links the game's data from assets. The exit
+// status: 0, 1 when a run failed (its errors are then shown), 2 when assets
+// does not hold the data.
+int play_runs(const Options& options, const std::string& assets, const char* argv0);

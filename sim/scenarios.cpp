@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/startup.h"
+#include "core/folders.h"
 #include "bonus/awards.h"
 #include "coins/layout.h"
 #include "coins/registry.h"
@@ -83,7 +84,7 @@ std::string scratch_folder(const std::string& assets) {
     }
     std::error_code error;
     std::filesystem::path source = std::filesystem::absolute(assets, error);
-    for (const char* folder : {"model", "sound", "font", "image"})
+    for (const char* folder : ASSET_FOLDERS)
         std::filesystem::create_directory_symlink(source / folder, std::filesystem::path(pattern) / folder, error);
     return pattern;
 }

@@ -8,6 +8,7 @@
 # <build>/e2e-screenshot.png and e2e-stats-screenshot.png for a human to
 # look at. Exit 77 (a skip) when there is no X server to run it on.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/display.sh"
 
 build=$(cd "${1:?usage: window_screenshot.sh BUILD_DIR}" && pwd)
 game="$build/game/brasshold"
@@ -16,46 +17,15 @@ command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool is not installed" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/brasshold-e2e.XXXXXX)
-xvfb_pid=""
-game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'clean_up "$work"' EXIT
 
-# A display number of our own: Xvfb left to pick one by itself probes the
-# numbers of servers already running and can break them. It reports on fd 3
-# once it accepts clients.
-first=$((100 + $$ % 400))
-for n in $(seq "$first" $((first + 30))); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  : >"$work/display"
-  Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -s "$work/display" ] && break
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
-done
-if [ -z "$xvfb_pid" ]; then
+if ! start_display "$work"; then
   echo "SKIP: Xvfb could not start:"; cat "$work/xvfb.log"
   exit 77
 fi
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 
-# The game reads its assets and writes its saves and screenshots relative to
-# the current directory: run it in a scratch folder that sees the assets.
-for entry in model sound font image; do
-  [ -e "$build/game/$entry" ] && ln -s "$build/game/$entry" "$work/$entry"
-done
-(cd "$work" && exec "$game") >"$work/game.log" 2>&1 &
+# Its saves and screenshots go to a scratch folder, not beside it.
+BRASSHOLD_HOME="$work" "$game" >"$work/game.log" 2>&1 &
 game_pid=$!
 
 fail() {
@@ -73,9 +43,7 @@ xdotool mousemove --window "$window" --sync 700 120
 sleep 0.5
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended before F12"
 
-# Keys are held for a moment: the game reads a snapshot of the keyboard
-# once per frame.
-xdotool keydown F12; sleep 0.3; xdotool keyup F12
+press_key F12
 shot=""
 for _ in $(seq 300); do
   shot=$(find "$work/screenshots" -name '*.png' 2>/dev/null | head -n 1 || true)
@@ -86,9 +54,9 @@ done
 cp "$shot" "$build/e2e-screenshot.png"
 
 # Tab shows the statistics over the game; a second screenshot of them.
-xdotool keydown Tab; sleep 0.3; xdotool keyup Tab
+press_key Tab
 sleep 0.5
-xdotool keydown F12; sleep 0.3; xdotool keyup F12
+press_key F12
 stats_shot=""
 for _ in $(seq 300); do
   stats_shot=$(find "$work/screenshots" -name '*.png' ! -samefile "$shot" 2>/dev/null | head -n 1 || true)
@@ -98,7 +66,7 @@ done
 [ -n "$stats_shot" ] || fail "F12 saved no screenshot of the statistics"
 cp "$stats_shot" "$build/e2e-stats-screenshot.png"
 
-xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
+press_key Escape
 status=0
 for _ in $(seq 300); do
   kill -0 "$game_pid" 2>/dev/null || break
