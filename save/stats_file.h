@@ -1,6 +1,6 @@
-// savedata/stats.dat: the player's all-time statistics, beside the save
-// set and apart from it, so that a damaged one costs the figures only and
-// a new game keeps them.
+// stats.dat: the player's all-time statistics, in the save folder
+// (game.save_folder, savedata/) beside the save set and apart from it, so
+// that a damaged one costs the figures only and a new game keeps them.
 //
 // Layout, little-endian, 156 bytes:
 //   offset   0  4 bytes   "BHST"

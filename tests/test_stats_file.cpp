@@ -152,6 +152,11 @@ TEST_F(StatsFileGame, MissingOrDamagedStartsFromZeroWithOneLine) {
         {"missing", [] { std::filesystem::remove("savedata/stats.dat"); }, 1},
         // Nothing saved at all is the first run, no fault.
         {"the first run", [] { std::filesystem::remove_all("savedata"); }, 0},
+        // An installed game makes its save folder at start, empty.
+        {"the first run, installed", [] {
+             std::filesystem::remove_all("savedata");
+             std::filesystem::create_directory("savedata");
+         }, 0},
         {"damaged", [] {
              std::vector<uint8_t> bytes = file_bytes("savedata/stats.dat");
              bytes[20] ^= 0xFF;
@@ -200,6 +205,27 @@ TEST_F(StatsFileGame, AllTimeCarriesOverAndANewGameKeepsIt) {
     std::filesystem::remove("savedata/own_coin.dat");
     start();
     EXPECT_TRUE(same(game.earlier_stats, add_stats(figures_of_a_session(), figures_of_a_session())));
+}
+
+// Wherever the game keeps its saves (an installed game's XDG folder,
+// BRASSHOLD_HOME), the statistics go with them.
+TEST_F(StatsFileGame, LivesInTheSaveFolderBesideTheSet) {
+    const std::string saves = folder_.path() + "/saves-elsewhere";
+    for (int run = 0; run < 2; ++run) {
+        boot_headless();
+        game.save_folder = saves;
+        initialise_game();
+        started_ = true;
+        if (run == 1) {
+            EXPECT_TRUE(same(game.earlier_stats, figures_of_a_session()));
+        }
+        game.session_stats = figures_of_a_session();
+        stop();
+    }
+    EXPECT_EQ(file_bytes(saves + "/stats.dat"), stats_file_bytes(add_stats(figures_of_a_session(),
+                                                                         figures_of_a_session())));
+    EXPECT_TRUE(std::filesystem::exists(saves + "/own_coin.dat"));
+    EXPECT_FALSE(std::filesystem::exists("savedata"));
 }
 
 }  // namespace

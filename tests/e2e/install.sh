@@ -2,8 +2,9 @@
 # The installed game lives like a desktop game: installed into a prefix
 # that is then made read-only, and played by someone whose home and XDG
 # folders are a scratch folder, started from /,
-#   - brasshold-sim with automatic dropping leaves the seven save files in
-#     $XDG_DATA_HOME/brasshold/savedata/, in private folders;
+#   - brasshold-sim with automatic dropping leaves the seven save files and
+#     the statistics in $XDG_DATA_HOME/brasshold/savedata/, in private
+#     folders, and says nothing of a missing statistics file on a first run;
 #   - the real game, started with the desktop entry's Exec line under a
 #     virtual X server, shows a window of the entry's class, takes an F12
 #     screenshot and saves at Escape into the same XDG folders;
@@ -52,10 +53,10 @@ as_player() {
     "$@")
 }
 
-# saved_in FOLDER WHAT: the seven files, each of its size.
+# saved_in FOLDER WHAT: the seven files and the statistics, each of its size.
 saved_in() {
   local folder=$1 what=$2 file
-  for file in own_coin.dat:4 shower.dat:12 wall.dat:8 pusher.dat:4 slot.dat:24 count.dat:48; do
+  for file in own_coin.dat:4 shower.dat:12 wall.dat:8 pusher.dat:4 slot.dat:24 count.dat:48 stats.dat:156; do
     [ -f "$folder/${file%%:*}" ] || fail "$what: no ${file%%:*} in $folder"
     [ "$(stat -c %s "$folder/${file%%:*}")" -eq "${file##*:}" ] || fail "$what: ${file%%:*} has the wrong size"
   done
@@ -69,6 +70,8 @@ home=$(new_home sim)
 as_player "$home" brasshold-sim --frames 300 --auto-drop >"$work/sim.json" 2>"$work/sim.err" \
   || { cat "$work/sim.err"; fail "brasshold-sim from / failed"; }
 grep -q '"inserted":[1-9]' "$work/sim.json" || fail "automatic dropping dropped nothing: $(cat "$work/sim.json")"
+# The first run finds the save folder made but empty: nothing is missing yet.
+! grep -q stats.dat "$work/sim.err" || fail "a first run complained of the statistics: $(cat "$work/sim.err")"
 saved_in "$home/data/brasshold/savedata" "brasshold-sim"
 for folder in "$home/data" "$home/data/brasshold" "$home/data/brasshold/savedata" "$home/data/brasshold/screenshots"; do
   [ "$(stat -c %a "$folder")" = 700 ] || fail "$folder has mode $(stat -c %a "$folder"), not 700"
