@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # brasshold-sim --runs: four runs spread over the cores give each run the
 # figures a single run with its seed gives, in a folder of its own; the
-# pooled figures are those runs' figures pooled.
+# pooled figures are those runs' figures pooled. Runs from a folder without
+# the game's data are refused before any starts.
 #
 # usage: sim_runs.sh BUILD_DIR
 set -euo pipefail
-sim="$1/game/brasshold-sim"
+build=$(cd "${1:?usage: sim_runs.sh BUILD_DIR}" && pwd)  # the assets' links must hold from anywhere
+sim="$build/game/brasshold-sim"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -13,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 for seed in 11 12 13 14; do
   dir="$work/single-$seed"
   mkdir -p "$dir"
-  for folder in model sound font image; do ln -s "$1/game/$folder" "$dir/$folder"; done
+  for folder in model sound font image; do ln -s "$build/game/$folder" "$dir/$folder"; done
   "$sim" --dir "$dir" --frames 600 --auto-drop --seed "$seed" > "$work/single-$seed.json" 2> /dev/null
 done
 
@@ -45,4 +47,9 @@ if pooled["runs"] != 4 or not math.isclose(pooled["game_hours"], 4 * 20 / 3600, 
 print("\n".join(faults) if faults else "ok")
 sys.exit(1 if faults else 0)
 EOF
-echo "sim runs: four runs as four single runs, pooled"
+mkdir "$work/no-data"
+status=0
+"$sim" --dir "$work/no-data" --runs 2 --frames 30 > "$work/no-data.json" 2> "$work/no-data.err" || status=$?
+[ "$status" -eq 2 ] && [ ! -s "$work/no-data.json" ] && grep -q "does not hold the game's data" "$work/no-data.err" \
+  || { echo "--runs on a folder without data exited $status: $(cat "$work/no-data.err")"; exit 1; }
+echo "sim runs: four runs as four single runs, pooled; none without the data"
