@@ -19,6 +19,7 @@
 #include "coins/settlement.h"
 #include "physics/world.h"
 #include "platform/kit.h"
+#include "save/autosave.h"
 #include "ui/hud.h"
 
 namespace {
@@ -92,6 +93,7 @@ void run_frame() {
     if (key_state(KEY_D) == Pressed) remove_all_coins();
     update_launcher();
     update_announcement();
+    autosave_when_due();
 
     Clock::time_point updated = Clock::now();
     kit_clear_screen();

@@ -38,6 +38,7 @@
 #include "physics/shapes.h"
 #include "physics/world.h"
 #include "platform/headless.h"
+#include "save/autosave.h"
 #ifdef BRASSHOLD_HAVE_WINDOW
 #include "platform/window/window_backend.h"
 #endif
@@ -76,6 +77,7 @@ struct Options {
     int64_t settle = -1;  // frames before timing; -1: the scenario's own choice
     bool baseline = false;
     bool baseline_draw = false;
+    int64_t autosave_seconds = -1;  // -1: the game's own
 };
 
 [[noreturn]] void usage(const char* message) {
@@ -84,7 +86,7 @@ struct Options {
                  "usage: brasshold-sim [--dir DIR] [--frames N] [--mode normal|lite|highspec]\n"
                  "                     [--seed S] [--auto-drop] [--input FILE] [--small-window]\n"
                  "                     [--render headless|offscreen|window] [--scenario field:N|shower]\n"
-                 "                     [--settle N] [--baseline] [--baseline-draw]\n",
+                 "                     [--settle N] [--baseline] [--baseline-draw] [--autosave SECONDS]\n",
                  message);
     std::exit(2);
 }
@@ -220,6 +222,11 @@ Options read_command_line(int argc, char** argv) {
         else if (arg == "--settle") options.settle = static_cast<int64_t>(parse_number(value(), "--settle"));
         else if (arg == "--baseline") options.baseline = true;
         else if (arg == "--baseline-draw") options.baseline_draw = true;
+        else if (arg == "--autosave") {
+            uint64_t seconds = parse_number(value(), "--autosave");
+            if (seconds > 24 * 3600) usage("--autosave takes 0 (none) to 86400 seconds");
+            options.autosave_seconds = static_cast<int64_t>(seconds);
+        }
         else usage(("unknown option " + arg).c_str());
     }
 #ifndef BRASSHOLD_HAVE_WINDOW
@@ -533,6 +540,8 @@ struct Figures {
     int coins = 0;
     Series update_ms, draw_ms, frame_ms, baseline_ms, bare_draw_ms, present_cpu_ms, period_ms;
     Series coins_timed, baseline_coins;
+    Series snapshot_ms, autosave_write_ms;
+    unsigned long long snapshots = 0, autosave_writes = 0;
     int64_t settle_frames = 0;
     double startup_ms = -1.0;
     std::vector<double> rss_mb_by_minute;
@@ -555,6 +564,14 @@ uint64_t count_nonfinite_poses() {
     const btCollisionObjectArray& objects = game.dynamics_world->getCollisionObjectArray();
     for (int i = 0; i < objects.size(); ++i) bad += !finite_pose(objects[i]->getWorldTransform());
     return bad;
+}
+
+void note_autosave(Figures& figures) {
+    const AutosaveCost& cost = last_autosave_cost;
+    if (cost.snapshots != figures.snapshots) figures.snapshot_ms.add(cost.snapshot_ms);
+    if (cost.writes != figures.autosave_writes) figures.autosave_write_ms.add(cost.write_ms);
+    figures.snapshots = cost.snapshots;
+    figures.autosave_writes = cost.writes;
 }
 
 #ifdef BRASSHOLD_HAVE_WINDOW
@@ -673,6 +690,10 @@ void report(const Options& options, const Figures& figures) {
     // From one frame's end to the next's on the wall clock: in a window, the
     // pace the player sees.
     print_series("period_ms", figures.period_ms);
+    // What autosaving cost: the snapshot on the game thread, and the
+    // encoding and writing on its own thread.
+    if (figures.snapshot_ms.size()) print_series("snapshot_ms", figures.snapshot_ms);
+    if (figures.autosave_write_ms.size()) print_series("autosave_write_ms", figures.autosave_write_ms);
     std::printf(",\"frames_per_second\":%.2f,\"game_fps\":%.1f",
                 figures.period_ms.mean() > 0 ? 1000.0 / figures.period_ms.mean() : 0.0, game.fps);
     const Series& coins = figures.coins_timed;
@@ -772,6 +793,7 @@ int main(int argc, char** argv) {
         figures.frames = presented;
         figures.coins = coin_count();
         figures.nonfinite_poses += count_nonfinite_poses();
+        note_autosave(figures);
         if (presented % (60 * static_cast<uint64_t>(per_second)) == 0 && presented > 0)
             figures.rss_mb_by_minute.push_back(resident_mb());
         // The recorder keeps every sound played; a long run needs only the last.
@@ -827,6 +849,7 @@ int main(int argc, char** argv) {
     if (options.mode == HighSpec) game_argv[game_argc++] = "-highspec";
     if (options.small_window) game_argv[game_argc++] = "-smallwindow";
     read_options(game_argc, game_argv);
+    if (options.autosave_seconds >= 0) game.autosave_seconds = static_cast<int32_t>(options.autosave_seconds);
     int code = run_game();
     bullet_alone.stop();
     report(options, figures);

@@ -1,7 +1,9 @@
 #include "app/startup.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "app/frame_loop.h"
 #include "core/game_state.h"
@@ -17,11 +19,14 @@
 #include "physics/shapes.h"
 #include "physics/world.h"
 #include "platform/kit.h"
+#include "save/autosave.h"
+#include "save/folder_lock.h"
 #include "save/save_files.h"
 
 namespace {
 const char* const FONT_FILE = "font/FAMania/FAMania2.6.TTF";
 const char* const FONT_FACE = "FAMania";
+const char* const CAPTION = "Brasshold";
 bool seed_fixed = false;
 uint32_t fixed_seed = 0;
 }  // namespace
@@ -37,13 +42,24 @@ void read_options(int argc, const char* const* argv) {
 }
 
 int run_game() {
+    // Before anything is read: two games on one folder would each save
+    // over the other's game.
+    if (lock_save_folder() == FolderLock::Taken) {
+        std::string text = "Another game is running on this save folder (" + save_folder() + ").";
+        std::fprintf(stderr, "brasshold: %s\n", text.c_str());
+        kit_message_box(text.c_str(), CAPTION);
+        return -1;
+    }
     // These settings take effect when the kit starts, so they come first.
     kit_set_log_file(false);
     kit_set_windowed(true);
     if (game.small_window) kit_set_graphics_mode(800, 600, 32, 60);
     else kit_set_graphics_mode(1024, 768, 32, 60);
     kit_set_window_title("Brasshold");
-    if (kit_init() == -1) return -1;
+    if (kit_init() == -1) {
+        unlock_save_folder();
+        return -1;
+    }
 
     kit_set_run_while_inactive(true);
     kit_set_draw_to_back_buffer();
@@ -56,6 +72,7 @@ int run_game() {
 
     run_frame_loop();
     kit_shutdown();
+    unlock_save_folder();
     return 0;
 }
 
@@ -85,8 +102,10 @@ void initialise_game() {
     game.wall_models[1] = kit_duplicate_model(game.wall_models[0]);
     create_help_wall_bodies();
     reset_help_wall();
-    if (!load_game()) start_new_game();
-    post_announcement(600, Rainbow, "WELCOME!");
+    SaveLoaded loaded = load_game();
+    if (loaded == SaveLoaded::NewGame) start_new_game();
+    if (loaded == SaveLoaded::Backup) post_announcement(600, Flash, "PREVIOUS SAVE RESTORED");
+    else post_announcement(600, Rainbow, "WELCOME!");
     game.auto_drop = 0;
 }
 
@@ -108,8 +127,14 @@ void set_fixed_seed(uint32_t seed) {
 
 void shutdown_game() {
     if (kit_remove_private_font(FONT_FILE) == 0) kit_message_box("remove failure", "");
-    // Saving reads every coin's pose, so it comes before anything is taken apart.
-    save_game();
+    // Saving reads every coin's pose, so it comes before anything is taken
+    // apart; an autosave still being written finishes first.
+    finish_autosave();
+    std::string error;
+    if (!save_game(error)) {
+        std::string text = "The game could not be saved: " + error + "\nWhat was played since the last save is not kept.";
+        kit_message_box(text.c_str(), CAPTION);
+    }
     release_coin_records();
     remove_all_bodies();
     release_shapes();

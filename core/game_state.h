@@ -4,14 +4,16 @@
 //   [process]   set at start-up (options, loaded assets, the physics world)
 //               or kept by the frame loop; lives until the program ends and
 //               is neither saved nor touched by a new game.
-//   [saved]     written to savedata/ at exit and read back at start
-//               (save/save_files.cpp: load_ and save_set).
+//   [saved]     written to savedata/ every minute of play and at exit, read
+//               back at start (save/save_files.cpp: decode_, snapshot_game
+//               and encode_save_set).
 //   [new game]  put back to a new game's value by the owner's reset, which
 //               start_new_game (app/startup.cpp) calls in a fixed order.
 //
 // A new field goes into the group it lives with. A saved one also needs its
-// loader and its place in save_set; a new-game one its owner's reset; one
-// the simulator's Bullet-alone copy must follow, the copy in sim/.
+// place in SavedGame, its decoder, the snapshot and the encoding; a
+// new-game one its owner's reset; one the simulator's Bullet-alone copy
+// must follow, the copy in sim/.
 #pragma once
 
 #include <cstdint>
@@ -176,6 +178,17 @@ struct GameState {
     // coins' books [process]
     CountBlock counts = {};
     CoinTally coin_tally;
+
+    // --- the save folder (save/) [process]: the lock this process holds on
+    // it; whether the set in it is whole (loaded without a fault, or written
+    // by this run), so that the next save keeps it as the backup; seconds of
+    // play between two autosaves (0: none), the one place the default is
+    // set until a settings file can change it; the game time since the last
+    // autosave, in 1/60 s ticks
+    int save_lock = -1;
+    bool save_set_whole = false;
+    int32_t autosave_seconds = 60;
+    int32_t autosave_ticks = 0;
 
     GameState();
 };

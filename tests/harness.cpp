@@ -10,8 +10,9 @@
 
 namespace fs = std::filesystem;
 
-GameFolder::GameFolder(bool with_assets) {
-    std::string pattern = (fs::temp_directory_path() / "brasshold-test-XXXXXX").string();
+GameFolder::GameFolder(bool with_assets, bool in_memory) {
+    fs::path base = in_memory && fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "brasshold-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     path_ = pattern;
     previous_ = fs::current_path().string();

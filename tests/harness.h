@@ -10,10 +10,12 @@
 
 // A fresh folder for the game to run in, with the staged assets linked in
 // (model/, sound/, font/, image/), made the current directory while it
-// lives. savedata/ is created in it only by the game itself.
+// lives. savedata/ is created in it only by the game itself. In memory
+// (/dev/shm, where there is one) for a test that saves hundreds of times:
+// there a flush costs nothing, and what a killed process leaves is the same.
 class GameFolder {
 public:
-    explicit GameFolder(bool with_assets = true);
+    explicit GameFolder(bool with_assets = true, bool in_memory = false);
     ~GameFolder();
     GameFolder(const GameFolder&) = delete;
     GameFolder& operator=(const GameFolder&) = delete;

@@ -21,127 +21,12 @@
 #include "core/game_state.h"
 #include "coins/registry.h"
 #include "physics/bodies.h"
+#include "app/frame_loop.h"
+#include "save/autosave.h"
 #include "tests/harness.h"
-
-namespace fs = std::filesystem;
+#include "tests/save_fixtures.h"
 
 namespace {
-using Bytes = std::vector<uint8_t>;
-using SaveSet = std::map<std::string, Bytes>;  // file name in savedata/ -> contents
-
-const char* const SAVE_NAMES[7] = {"own_coin.dat", "coin_position.dat", "shower.dat", "wall.dat",
-                                   "pusher.dat",   "slot.dat",          "count.dat"};
-
-void put(Bytes& out, uint32_t bits) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(bits >> shift));
-}
-Bytes ints(std::initializer_list<int32_t> values) {
-    Bytes out;
-    for (int32_t v : values) put(out, static_cast<uint32_t>(v));
-    return out;
-}
-Bytes floats(std::initializer_list<float> values) {
-    Bytes out;
-    for (float v : values) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        put(out, bits);
-    }
-    return out;
-}
-int32_t int_at(const Bytes& bytes, size_t offset) {
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(bytes.at(offset + i)) << (8 * i);
-    return static_cast<int32_t>(bits);
-}
-float float_at(const Bytes& bytes, size_t offset) {
-    int32_t bits = int_at(bytes, offset);
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
-
-// kind, position x y z, rotation w x y z, linear velocity, angular velocity
-Bytes coin_record(int32_t kind, std::initializer_list<float> thirteen) {
-    Bytes out = ints({kind});
-    Bytes rest = floats(thirteen);
-    out.insert(out.end(), rest.begin(), rest.end());
-    return out;
-}
-Bytes coin_file(int32_t count, const std::vector<Bytes>& records) {
-    Bytes out = ints({count});
-    for (const Bytes& r : records) out.insert(out.end(), r.begin(), r.end());
-    return out;
-}
-
-const Bytes LYING_COIN = coin_record(7, {1, 0.5f, 2, 0.70710677f, 0.70710677f, 0, 0, 0.25f, 0, 0, 0, 0, 0.5f});
-const Bytes FALLING_COIN = coin_record(12, {-3, 12, -9, 1, 0, 0, 0, 0, -4, 0, 0, 0, 0});
-const Bytes SIDE_COIN = coin_record(2, {9, 1, 1, 0, 0, 0.70710677f, 0.70710677f, 0, 0, 0, 0, 0, 0});
-
-// A game in the middle of play, as a well-formed set.
-SaveSet sample_set() {
-    return {
-        {"own_coin.dat", ints({4321})},
-        {"coin_position.dat", coin_file(3, {LYING_COIN, FALLING_COIN, SIDE_COIN})},
-        {"shower.dat", ints({3, 500, 2000})},
-        {"wall.dat", ints({1200, -6})},
-        {"pusher.dat", floats({90.0f})},
-        {"slot.dat", ints({12, Spinning, 4, 2, 5, 7})},
-        {"count.dat", ints({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
-    };
-}
-
-void write_file(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-Bytes read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void write_set(const SaveSet& set) {
-    fs::create_directories("savedata");
-    for (const auto& [name, bytes] : set) write_file(fs::path("savedata") / name, bytes);
-}
-SaveSet read_set(const fs::path& folder = "savedata") {
-    SaveSet set;
-    for (const char* name : SAVE_NAMES)
-        if (fs::exists(folder / name)) set[name] = read_file(folder / name);
-    return set;
-}
-std::vector<std::string> folder_entries(const fs::path& folder = "savedata") {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-std::vector<fs::path> damaged_copies() {
-    std::vector<fs::path> found;
-    if (!fs::is_directory("savedata")) return found;
-    for (const auto& entry : fs::directory_iterator("savedata"))
-        if (entry.path().filename().string().rfind("damaged-", 0) == 0) found.push_back(entry.path());
-    return found;
-}
-
-std::vector<int> coin_kinds() {
-    std::vector<int> kinds;
-    for (const Coin* coin = game.coin_first; coin; coin = coin->next) kinds.push_back(coin->kind);
-    return kinds;
-}
-
-// Starts the game from what is in savedata/ and returns what it wrote on stderr.
-std::string start_and_capture(uint32_t seed = 1) {
-    testing::internal::CaptureStderr();
-    start_headless_game(Normal, 0, seed);
-    return testing::internal::GetCapturedStderr();
-}
-std::string stop_and_capture() {
-    testing::internal::CaptureStderr();
-    stop_headless_game();
-    return testing::internal::GetCapturedStderr();
-}
-size_t line_count(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
-
 struct CoinSnapshot {
     int kind;
     bool spin_check_pending;
@@ -479,38 +364,154 @@ TEST(SaveFiles, DamagedSetsAreRepairedReportedAndKeptAside) {
     }
 }
 
-TEST(SaveFiles, ACrashWhileSavingLeavesTheOldSetLoadable) {
-    GameFolder folder(false);
-    start_headless_game();
-    stop_headless_game();
-    SaveSet before = read_set();
+namespace {
+// A set to save over, and the one it replaced, both whole.
+SaveSet older_set() {
+    SaveSet set = sample_set();
+    set["own_coin.dat"] = ints({1111});
+    return set;
+}
 
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The file size limit kills the process in the middle of writing
-        // the coin file's temporary, as a crash or kill -9 would.
-        signal(SIGXFSZ, SIG_DFL);
-        start_headless_game();
-        game.own_coin = 1;
-        rlimit limit = {100, 100};
-        setrlimit(RLIMIT_FSIZE, &limit);
+// A game started from what is on disk, changed in what every one of the
+// seven files holds, and saved: at exit, or by an autosave on its thread.
+enum class SaveWay { AtExit, Autosave };
+
+void change_and_save(SaveWay way) {
+    start_headless_game();
+    game.own_coin = 777;
+    add_coin(gold_deka, {0.0f, 12.0f, -8.0f}, {0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0});
+    game.shower_cooldown = 90;
+    game.wall_left = 600;
+    game.pusher_phase = 45.0f;
+    game.spin_left = 40;
+    game.counts.side_total = 99;
+    if (way == SaveWay::AtExit) {
         stop_headless_game();
+        return;
+    }
+    game.autosave_seconds = 1;
+    for (int frame = 0; frame < 30; ++frame) run_frame();
+    finish_autosave();
+}
+
+// Runs change_and_save in a child process, killed before that step of the
+// save (0: not at all). The child's stderr goes to log. True when the
+// kill came; false when the save was over first.
+bool save_in_child(SaveWay way, int kill_at, const fs::path& log) {
+    pid_t child = fork();
+    if (child == 0) {
+        freopen(log.c_str(), "w", stderr);
+        if (kill_at > 0) setenv("BRASSHOLD_SAVE_KILL_STEP", std::to_string(kill_at).c_str(), 1);
+        change_and_save(way);
         _exit(0);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-    EXPECT_TRUE(fs::exists("savedata/own_coin.dat.tmp"));  // it did die while saving
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return true;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return false;
+}
 
-    EXPECT_EQ(read_set(), before);
-    EXPECT_EQ(start_and_capture(), "");
-    EXPECT_EQ(game.own_coin, 10000);
-    EXPECT_EQ(coin_kinds().size(), 30u);
-    game.own_coin = 2;
-    stop_headless_game();
-    EXPECT_EQ(read_set()["own_coin.dat"], ints({2}));
-    EXPECT_EQ(folder_entries().size(), 7u);  // the leftovers were replaced and renamed away
+// A start in a child process, killed before that step of its recovery.
+// True when the kill came.
+bool start_in_child(int kill_at, const fs::path& log) {
+    pid_t child = fork();
+    if (child == 0) {
+        freopen(log.c_str(), "w", stderr);
+        setenv("BRASSHOLD_SAVE_KILL_STEP", std::to_string(kill_at).c_str(), 1);
+        start_headless_game();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+std::string file_text(const fs::path& path) {
+    Bytes bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void copy_folder(const fs::path& from, const fs::path& to) {
+    fs::remove_all(to);
+    fs::copy(from, to, fs::copy_options::recursive);
+}
+
+// What the next start must find: the old set with its backup, or the new
+// set with the old one as its backup; nothing said about damage; nothing
+// of the save left over.
+void expect_one_whole_set(const SaveSet& before, const SaveSet& after, const std::string& report) {
+    EXPECT_EQ(report, "");
+    SaveSet now = read_set();
+    bool saved = now == after;
+    EXPECT_TRUE(saved || now == before) << "a mix of the two sets";
+    EXPECT_EQ(read_set("savedata/backup"), saved ? before : older_set());
+    EXPECT_EQ(game.own_coin, int_at(now["own_coin.dat"], 0));
+    std::vector<std::string> names(std::begin(SAVE_NAMES), std::end(SAVE_NAMES));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(folder_entries("savedata/backup"), names);
+    names.push_back("backup");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(folder_entries(), names);
+}
+}  // namespace
+
+// Each step of a save (every write, flush, link, rename and removal) in
+// turn is the last the process takes: the next start loads the old set or
+// the new one, whole and silently. Where the process died with the save
+// committed, the new one. Where it died first thing after the commit, with
+// everything still to do, the start that finishes the save is killed in
+// turn at each of its own steps: the start after it still does.
+TEST(SaveFiles, EveryStepOfASaveCanBeTheLast) {
+    for (SaveWay way : {SaveWay::AtExit, SaveWay::Autosave}) {
+        SCOPED_TRACE(way == SaveWay::AtExit ? "at exit" : "autosave");
+        GameFolder folder(false, true);
+        const fs::path log = fs::path(folder.path()) / "child.log";
+        const fs::path killed = fs::path(folder.path()) / "killed";
+        const SaveSet before = sample_set();
+        auto lay_out = [&] {
+            fs::remove_all("savedata");
+            write_set(before);
+            write_set(older_set(), "savedata/backup");
+        };
+        lay_out();
+        ASSERT_FALSE(save_in_child(way, 0, log));
+        const SaveSet after = read_set();
+        for (const auto& [name, bytes] : before) ASSERT_NE(after.at(name), bytes) << name << " is the same in both";
+
+        int last_step = 0;
+        bool recovery_killed = false;
+        for (int step = 1; save_in_child(way, step, log); ++step) {
+            last_step = step;
+            SCOPED_TRACE(file_text(log));
+            bool committed = fs::exists("savedata/journal");
+            if (committed && !recovery_killed) {
+                recovery_killed = true;
+                copy_folder("savedata", killed);
+                for (int recovery_step = 1;; ++recovery_step) {
+                    copy_folder(killed, "savedata");
+                    if (!start_in_child(recovery_step, log)) break;
+                    SCOPED_TRACE(file_text(log));
+                    std::string report = start_and_capture();
+                    expect_one_whole_set(before, after, report);
+                    EXPECT_EQ(read_set(), after) << "a committed save was not finished";
+                    stop_headless_game();
+                }
+                copy_folder(killed, "savedata");
+            }
+            std::string report = start_and_capture();
+            expect_one_whole_set(before, after, report);
+            if (committed) {
+                EXPECT_EQ(read_set(), after) << "a committed save was not finished";
+            }
+            stop_headless_game();
+            lay_out();
+        }
+        // The hook did stop the saves: seven files written and flushed, the
+        // journal, the backup and the renames are well over thirty steps.
+        EXPECT_GT(last_step, 30);
+        EXPECT_TRUE(recovery_killed);
+    }
 }
 
 TEST(SaveFiles, ASaveThatCannotBeWrittenLosesNothingOnDisk) {

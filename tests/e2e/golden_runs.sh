@@ -46,8 +46,9 @@ report = json.loads(open(os.path.join(folder, "report.json")).read().strip().spl
 timing = re.compile(r"_ms_(median|p99)$|^(frames_per_second|startup_ms|peak_rss_mb|rss_mb_by_minute|update_ratio.*|draw_ratio)$")
 kept = {k: v for k, v in report.items() if not timing.search(k)}
 print(name, json.dumps(kept, sort_keys=True, separators=(",", ":")))
+# The seven files of the set; the backup, the lock and the like are not the game.
 saves = os.path.join(folder, "savedata")
-for file in sorted(os.listdir(saves)):
+for file in sorted(f for f in os.listdir(saves) if f.endswith(".dat")):
     print(name, file, hashlib.sha256(open(os.path.join(saves, file), "rb").read()).hexdigest())
 PY
 }
