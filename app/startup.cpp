@@ -45,8 +45,8 @@ int run_game() {
     // Before anything is read: two games on one folder would each save
     // over the other's game.
     if (lock_save_folder() == FolderLock::Taken) {
+        std::fprintf(stderr, "brasshold: another game is running on this save folder (%s)\n", save_folder().c_str());
         std::string text = "Another game is running on this save folder (" + save_folder() + ").";
-        std::fprintf(stderr, "brasshold: %s\n", text.c_str());
         kit_message_box(text.c_str(), CAPTION);
         return -1;
     }

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <btBulletDynamicsCommon.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,11 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "core/game_state.h"
-#include "coins/registry.h"
-#include "physics/bodies.h"
 #include "app/frame_loop.h"
+#include "coins/registry.h"
+#include "core/game_state.h"
+#include "physics/bodies.h"
 #include "save/autosave.h"
+#include "save/save_store.h"
 #include "tests/harness.h"
 #include "tests/save_fixtures.h"
 
@@ -540,4 +542,136 @@ TEST(SaveFiles, AFileWhereTheFolderShouldBeIsLeftAlone) {
     EXPECT_EQ(line_count(report), 1u) << report;
     EXPECT_NE(report.find("savedata"), std::string::npos) << report;
     EXPECT_EQ(read_file("savedata"), (Bytes{'k', 'e', 'e', 'p'}));
+}
+
+// A damaged set gives way to the set it replaced, when that one is whole:
+// one line on stderr and a notice in the game say so. When the backup is
+// no better, the current set is repaired or a new game starts, as with no
+// backup at all. Every damaged set is copied aside first; a backup that
+// was loaded is kept as it is until a save has replaced the damaged set.
+TEST(SaveFiles, ADamagedSetGivesWayToItsBackup) {
+    enum Outcome { Current, FromBackup, NewGame };
+    struct Case {
+        const char* name;
+        std::function<void(SaveSet&)> current, backup;  // how each differs from a whole set
+        Outcome outcome;
+        size_t copies_aside;
+        bool backup_replaced;  // by the set loaded, at the next save
+    };
+    auto whole = [](SaveSet&) {};
+    auto stock_cut = [](SaveSet& set) { set["own_coin.dat"].resize(2); };
+    auto counters_missing = [](SaveSet& set) { set.erase("count.dat"); };
+    auto nothing = [](SaveSet& set) { set.clear(); };
+    const Case cases[] = {
+        {"a damaged file, a whole backup", stock_cut, whole, FromBackup, 1, false},
+        {"a missing file, a whole backup", counters_missing, whole, FromBackup, 1, false},
+        {"both damaged: the current set is repaired", stock_cut, stock_cut, Current, 2, false},
+        {"both with a file missing: a new game", counters_missing, counters_missing, NewGame, 2, false},
+        {"a whole set, a damaged backup", whole, stock_cut, Current, 0, true},
+        {"no set, a whole backup: the player started over", nothing, whole, NewGame, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder folder(false);
+        SaveSet current = sample_set(), backup = older_set();
+        c.current(current);
+        c.backup(backup);
+        write_set(current);
+        write_set(backup, "savedata/backup");
+        std::string report = start_and_capture();
+        switch (c.outcome) {
+        case Current: EXPECT_EQ(coin_kinds().size(), 3u); break;
+        case FromBackup: EXPECT_EQ(game.own_coin, 1111); break;
+        case NewGame: EXPECT_EQ(coin_kinds().size(), 30u); break;
+        }
+        EXPECT_STREQ(game.announce_text, c.outcome == FromBackup ? "PREVIOUS SAVE RESTORED" : "WELCOME!");
+        std::vector<fs::path> copies = damaged_copies();
+        EXPECT_EQ(copies.size(), c.copies_aside);
+        EXPECT_EQ(line_count(report), c.copies_aside ? 1u : 0u) << report;
+        for (const fs::path& copy : copies) EXPECT_NE(report.find(copy.string() + "/"), std::string::npos) << report;
+        if (c.outcome == FromBackup) {
+            EXPECT_NE(report.find("savedata/backup/"), std::string::npos) << report;
+        }
+        int32_t stock = game.own_coin;
+        stop_headless_game();
+        EXPECT_EQ(read_set("savedata/backup"), c.backup_replaced ? current : backup);
+        EXPECT_EQ(int_at(read_set()["own_coin.dat"], 0), stock);
+    }
+}
+
+TEST(SaveFiles, EachSaveKeepsTheSetItReplaced) {
+    GameFolder folder(false);
+    write_set(sample_set());
+    start_headless_game();
+    game.own_coin = 5;
+    stop_headless_game();
+    EXPECT_EQ(read_set("savedata/backup"), sample_set());
+    SaveSet first = read_set();
+    start_headless_game();
+    game.own_coin = 6;
+    stop_headless_game();
+    EXPECT_EQ(read_set("savedata/backup"), first);
+    EXPECT_EQ(read_set()["own_coin.dat"], ints({6}));
+}
+
+// A journal left by a save that does not match the files it names cannot
+// come from a save that died: the disk lost what it said was written, or a
+// hand changed the folder. The set may be a mix of two, so it is treated
+// as damaged.
+TEST(SaveFiles, AJournalThatDoesNotMatchTheDiskCountsAsDamage) {
+    GameFolder folder(false);
+    write_set(sample_set());
+    write_set(older_set(), "savedata/backup");
+    Journal journal;
+    journal.keep_backup = true;
+    for (const char* name : SAVE_NAMES) journal.entries.push_back({name, 4, 0x0123456789abcdefull});
+    write_file("savedata/journal", encode_journal(journal));
+    write_file("savedata/own_coin.dat.tmp", ints({9}));
+    std::string report = start_and_capture();
+    EXPECT_EQ(game.own_coin, 1111);
+    EXPECT_EQ(line_count(report), 1u) << report;
+    EXPECT_NE(report.find("journal"), std::string::npos) << report;
+    EXPECT_FALSE(fs::exists("savedata/journal"));
+    EXPECT_FALSE(fs::exists("savedata/own_coin.dat.tmp"));
+    ASSERT_EQ(damaged_copies().size(), 1u);
+    EXPECT_EQ(read_set(damaged_copies()[0]), sample_set());
+    stop_headless_game();
+}
+
+// A second game on a folder one already runs on is turned away before it
+// reads or writes a save file, with a message box; a lock left by a
+// process that died keeps nobody out.
+TEST(SaveFiles, OneGameAtATimeOnASaveFolder) {
+    GameFolder folder(false);
+    write_set(sample_set());
+    int held = open("savedata/lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_headless(3), -1);
+    std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(line_count(report), 1u) << report;
+    EXPECT_NE(report.find("another game is running on this save folder"), std::string::npos) << report;
+    ASSERT_EQ(headless().message_boxes.size(), 1u);
+    EXPECT_NE(headless().message_boxes[0].text.find("Another game is running on this save folder"),
+              std::string::npos);
+    EXPECT_EQ(headless().frames_presented, 0u);
+    EXPECT_EQ(read_set(), sample_set());
+    std::vector<std::string> names(std::begin(SAVE_NAMES), std::end(SAVE_NAMES));
+    names.push_back("lock");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(folder_entries(), names);
+    close(held);
+
+    pid_t child = fork();
+    if (child == 0) {
+        int lock = open("savedata/lock", O_RDWR);
+        flock(lock, LOCK_EX);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(run_headless(3), 0);
+    for (const HeadlessMessageBox& box : headless().message_boxes)
+        EXPECT_EQ(box.text.find("Another game"), std::string::npos);
 }
