@@ -690,8 +690,10 @@ void report(const Options& options, const Figures& figures) {
     // From one frame's end to the next's on the wall clock: in a window, the
     // pace the player sees.
     print_series("period_ms", figures.period_ms);
-    // What autosaving cost: the snapshot on the game thread, and the
-    // encoding and writing on its own thread.
+    // Autosaving: how many (one falling due while the last is still being
+    // written waits for it, so a slow disk can make fewer), the snapshot on
+    // the game thread, and the encoding and writing on its own thread.
+    std::printf(",\"autosaves\":%llu", figures.snapshots);
     if (figures.snapshot_ms.size()) print_series("snapshot_ms", figures.snapshot_ms);
     if (figures.autosave_write_ms.size()) print_series("autosave_write_ms", figures.autosave_write_ms);
     std::printf(",\"frames_per_second\":%.2f,\"game_fps\":%.1f",

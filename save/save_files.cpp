@@ -325,27 +325,34 @@ namespace {
 // ---------------------------------------------------------------------------
 // [SECTION] The game and a saved game
 
+// The saved fields but the coins, named alike in the record and in a
+// saved game: one list, read one way for a snapshot, the other to restore.
+template <typename From, typename To>
+void copy_saved_fields(const From& from, To& to) {
+    to.own_coin = from.own_coin;
+    to.shower_cooldown = from.shower_cooldown;
+    to.shower_pool = from.shower_pool;
+    to.shower_special_pool = from.shower_special_pool;
+    to.wall_left = from.wall_left;
+    to.wall_height = from.wall_height;
+    to.pusher_phase = from.pusher_phase;
+    to.spin_left = from.spin_left;
+    to.slot_state = from.slot_state;
+    to.slot_timer = from.slot_timer;
+    for (int i = 0; i < 3; ++i) to.reels[i] = from.reels[i];
+    to.counts = from.counts;
+}
+
 void restore_saved_game(const SavedGame& saved) {
-    game.own_coin = saved.own_coin;
+    copy_saved_fields(saved, game);
     for (const SavedCoin& coin : saved.coins)
         restore_coin(coin.kind, coin.position, coin.rotation, coin.linear, coin.angular);
-    game.shower_cooldown = saved.shower_cooldown;
-    game.shower_pool = saved.shower_pool;
-    game.shower_special_pool = saved.shower_special_pool;
-    game.wall_left = saved.wall_left;
-    game.wall_height = saved.wall_height;
-    game.pusher_phase = saved.pusher_phase;
-    game.spin_left = saved.spin_left;
-    game.slot_state = saved.slot_state;
-    game.slot_timer = saved.slot_timer;
-    for (int i = 0; i < 3; ++i) game.reels[i] = saved.reels[i];
-    game.counts = saved.counts;
 }
 }  // namespace
 
 SavedGame snapshot_game() {
     SavedGame saved;
-    saved.own_coin = game.own_coin;
+    copy_saved_fields(game, saved);
     for (const Coin* coin = game.coin_first; coin; coin = coin->next) {
         btTransform pose = body_pose(coin->body);
         btQuaternion rotation;
@@ -360,17 +367,6 @@ SavedGame snapshot_game() {
         saved_coin.linear = {linear.x(), linear.y(), linear.z()};
         saved_coin.angular = {angular.x(), angular.y(), angular.z()};
     }
-    saved.shower_cooldown = game.shower_cooldown;
-    saved.shower_pool = game.shower_pool;
-    saved.shower_special_pool = game.shower_special_pool;
-    saved.wall_left = game.wall_left;
-    saved.wall_height = game.wall_height;
-    saved.pusher_phase = game.pusher_phase;
-    saved.spin_left = game.spin_left;
-    saved.slot_state = game.slot_state;
-    saved.slot_timer = game.slot_timer;
-    for (int i = 0; i < 3; ++i) saved.reels[i] = game.reels[i];
-    saved.counts = game.counts;
     return saved;
 }
 

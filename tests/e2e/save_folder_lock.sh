@@ -7,18 +7,13 @@
 set -euo pipefail
 build=$1
 sim="$build/game/brasshold-sim"
-dir=$(mktemp -d)
-first=""
-cleanup() {
-  [ -n "$first" ] && kill -9 "$first" 2>/dev/null || true
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-for folder in model sound font image; do ln -s "$build/game/$folder" "$dir/$folder"; done
+source "$(dirname "${BASH_SOURCE[0]}")/lib/game_folder.sh"
+dir=$(game_folder game)
 
 "$sim" --dir "$dir" --frames 1 > /dev/null
 "$sim" --dir "$dir" --frames 100000000 --auto-drop --autosave 0 > /dev/null 2> "$dir/first.err" &
 first=$!
+background+=("$first")
 # The kernel lists the lock once the first holds it (trying to take it
 # here could keep the first one out instead).
 inode=$(stat -c %i "$dir/savedata/lock")
@@ -38,6 +33,5 @@ grep -q "another game is running on this save folder" "$dir/second.err" \
 
 kill -TERM "$first"
 wait "$first" || { echo "the first game did not end cleanly:"; cat "$dir/first.err"; exit 1; }
-first=""
 [ "$(state)" != "$before" ] || { echo "the first game did not save at exit"; exit 1; }
 echo "save folder lock: the second game was turned away, the first saved"
