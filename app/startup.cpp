@@ -45,8 +45,8 @@ int run_game() {
     // Before anything is read: two games on one folder would each save
     // over the other's game.
     if (lock_save_folder() == FolderLock::Taken) {
-        std::fprintf(stderr, "brasshold: another game is running on this save folder (%s)\n", save_folder().c_str());
-        std::string text = "Another game is running on this save folder (" + save_folder() + ").";
+        std::fprintf(stderr, "brasshold: another game is running on this save folder (%s)\n", game.save_folder.c_str());
+        std::string text = "Another game is running on this save folder (" + game.save_folder + ").";
         kit_message_box(text.c_str(), CAPTION);
         return -1;
     }
@@ -56,6 +56,8 @@ int run_game() {
     if (game.small_window) kit_set_graphics_mode(800, 600, 32, 60);
     else kit_set_graphics_mode(1024, 768, 32, 60);
     kit_set_window_title("Brasshold");
+    kit_set_application_id(BRASSHOLD_APP_ID);
+    kit_set_screenshot_folder(game.screenshot_folder.c_str());
     if (kit_init() == -1) {
         unlock_save_folder();
         return -1;
@@ -78,7 +80,7 @@ int run_game() {
 
 void initialise_game() {
     game.frame_count = 0;
-    create_physics_world();
+    create_physics_world(game.physics);
     load_coin_assets();
     load_cabinet_models();
     create_cabinet_bodies();
@@ -136,7 +138,7 @@ void shutdown_game() {
         kit_message_box(text.c_str(), CAPTION);
     }
     release_coin_records();
-    remove_all_bodies();
-    release_shapes();
-    destroy_physics_world();
+    remove_all_bodies(game.physics);
+    release_shapes(game.physics);
+    destroy_physics_world(game.physics);
 }

@@ -1,4 +1,5 @@
-// The guards that rise along both side edges while the wall bonus runs.
+// The help wall: guards that rise along both open side edges of the field
+// while its time lasts.
 #pragma once
 
 // Height change per frame by frame mode: five units a second in every

@@ -4,9 +4,9 @@
 //   [process]   set at start-up (options, loaded assets, the physics world)
 //               or kept by the frame loop; lives until the program ends and
 //               is neither saved nor touched by a new game.
-//   [saved]     written to savedata/ every minute of play and at exit, read
-//               back at start (save/save_files.cpp: decode_, snapshot_game
-//               and encode_save_set).
+//   [saved]     written to the save folder (save_folder) every minute of
+//               play and at exit, read back at start (save/save_files.cpp:
+//               decode_, snapshot_game and encode_save_set).
 //   [new game]  put back to a new game's value by the owner's reset, which
 //               start_new_game (app/startup.cpp) calls in a fixed order.
 //
@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/frame_modes.h"
@@ -70,6 +71,18 @@ struct CoinTally {
     uint64_t cleared = 0;  // taken away all at once (key D, a new game)
 };
 
+// A Bullet world with the objects it is built from and the shapes its bodies
+// take theirs from. The game has one; the simulator makes a second beside
+// it, which is why the physics functions take the world they act on.
+struct PhysicsWorld {
+    btDefaultCollisionConfiguration* collision_configuration = nullptr;
+    btCollisionDispatcher* dispatcher = nullptr;
+    btBroadphaseInterface* broadphase = nullptr;
+    btSequentialImpulseConstraintSolver* solver = nullptr;
+    btDiscreteDynamicsWorld* dynamics_world = nullptr;
+    std::vector<btCollisionShape*> shape_catalogue;
+};
+
 struct CabinetModels {
     int floor = -1;
     int side_walls[2] = {-1, -1};
@@ -93,6 +106,14 @@ struct GameState {
     int wall_models[2] = {-1, -1};
     int shower_sound = -1;
 
+    // --- folders (core/folders) [process]: where the assets are read and
+    // the saves, screenshots and settings written. The defaults are the
+    // current folder run in place.
+    std::string data_folder = ".";
+    std::string save_folder = "savedata";
+    std::string screenshot_folder = "screenshots";
+    std::string config_folder = ".";
+
     // --- frame loop, timing and input (app/frame_loop, core/input) [process]
     uint32_t frame_count = 0;
     double fps = 0.0;
@@ -112,12 +133,7 @@ struct GameState {
     int32_t mt_index = 625;  // never seeded
 
     // --- physics world and shape catalogue (physics/) [process]
-    btDefaultCollisionConfiguration* collision_configuration = nullptr;
-    btCollisionDispatcher* dispatcher = nullptr;
-    btBroadphaseInterface* broadphase = nullptr;
-    btSequentialImpulseConstraintSolver* solver = nullptr;
-    btDiscreteDynamicsWorld* dynamics_world = nullptr;
-    std::vector<btCollisionShape*> shape_catalogue;
+    PhysicsWorld physics;
 
     // --- cabinet (cabinet/fixtures) [process]
     CabinetModels cabinet_models;

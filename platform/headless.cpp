@@ -102,11 +102,27 @@ void message_box(const char* text, const char* caption) {
 }
 
 const KitBackend BACKEND = {
-    "headless",       init,       shutdown,   set_view,         process_messages,
-    now_ms,           wait_ms,    mouse_buttons, mouse_position, read_keys,
-    present,          load_mesh,  load_image, create_font,      text_width,
-    load_sound,       set_sound_volume,       play_sound,       add_private_font,
-    remove_private_font,          message_box,
+    "headless",  // name
+    init,
+    shutdown,
+    set_view,
+    process_messages,
+    now_ms,
+    wait_ms,
+    mouse_buttons,
+    mouse_position,
+    read_keys,
+    present,
+    load_mesh,
+    load_image,
+    create_font,
+    text_width,
+    load_sound,
+    set_sound_volume,
+    play_sound,
+    add_private_font,
+    remove_private_font,
+    message_box,
 };
 
 }  // namespace

@@ -1,5 +1,14 @@
 // The kit's front: handle tables, model placements, the frame's draw list,
 // text formatting and the quit request, shared by every backend.
+//
+// Index of this file:
+// [SECTION] The kit's state
+// [SECTION] Window and device
+// [SECTION] Settings accepted and ignored
+// [SECTION] Time and input
+// [SECTION] Models and matrices
+// [SECTION] 2D and text
+// [SECTION] Sound and the operating system
 #include <atomic>
 #include <cmath>
 #include <csignal>
@@ -8,6 +17,10 @@
 #include <vector>
 
 #include "platform/kit_backend.h"
+
+// ---------------------------------------------------------------------------
+// [SECTION] The kit's state
+// ---------------------------------------------------------------------------
 
 namespace {
 
@@ -101,20 +114,18 @@ void kit_use_backend(const KitBackend* backend) {
 
 const KitBackend* kit_backend() { return kit.backend; }
 
-// ===========================================================================
-// Window and device
+// ---------------------------------------------------------------------------
+// [SECTION] Window and device
+// ---------------------------------------------------------------------------
 
-void kit_set_log_file(bool on) { kit.settings.log_file = on; }
-void kit_set_windowed(bool windowed) { kit.settings.windowed = windowed; }
-
-void kit_set_graphics_mode(int width, int height, int colour_bits, int refresh_hz) {
+void kit_set_graphics_mode(int width, int height, int /*colour_bits*/, int /*refresh_hz*/) {
     kit.settings.width = width;
     kit.settings.height = height;
-    kit.settings.colour_bits = colour_bits;
-    kit.settings.refresh_hz = refresh_hz;
 }
 
 void kit_set_window_title(const char* title) { kit.settings.title = title; }
+void kit_set_application_id(const char* id) { kit.settings.application_id = id; }
+void kit_set_screenshot_folder(const char* folder) { kit.settings.screenshot_folder = folder; }
 
 int kit_init() {
     if (!kit.backend) {
@@ -133,11 +144,6 @@ int kit_init() {
     view_changed();
     return 0;
 }
-
-void kit_set_run_while_inactive(bool on) { kit.settings.run_while_inactive = on; }
-void kit_set_draw_to_back_buffer() {}
-void kit_set_depth_test_3d(bool on) { kit.settings.depth_test_3d = on; }
-void kit_set_depth_write_3d(bool on) { kit.settings.depth_write_3d = on; }
 
 void kit_set_camera(KitVector position, KitVector target) {
     kit.view.camera_position = position;
@@ -197,8 +203,21 @@ void kit_flip() {
     kit.frame.cleared = false;
 }
 
-// ===========================================================================
-// Time and input
+// ---------------------------------------------------------------------------
+// [SECTION] Settings accepted and ignored
+// ---------------------------------------------------------------------------
+// kit.h says what the kit does in place of each, and why the calls stay.
+
+void kit_set_log_file(bool) {}
+void kit_set_windowed(bool) {}
+void kit_set_run_while_inactive(bool) {}
+void kit_set_draw_to_back_buffer() {}
+void kit_set_depth_test_3d(bool) {}
+void kit_set_depth_write_3d(bool) {}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Time and input
+// ---------------------------------------------------------------------------
 
 int32_t kit_now_ms() { return kit.up ? kit.backend->now_ms() & 0x7FFFFFFF : 0; }
 
@@ -219,8 +238,9 @@ void kit_read_keys(uint8_t keys[256]) {
     if (kit.up) kit.backend->read_keys(keys);
 }
 
-// ===========================================================================
-// Models and matrices
+// ---------------------------------------------------------------------------
+// [SECTION] Models and matrices
+// ---------------------------------------------------------------------------
 
 int kit_load_model(const char* path) {
     if (!kit.up) return KIT_INVALID;
@@ -328,8 +348,9 @@ KitMatrix kit_placement_matrix(KitVector position, KitVector angles) {
     return kit_multiply_matrix(rotation, kit_translation_matrix(position));
 }
 
-// ===========================================================================
-// 2D and text
+// ---------------------------------------------------------------------------
+// [SECTION] 2D and text
+// ---------------------------------------------------------------------------
 
 void kit_draw_line(int x1, int y1, int x2, int y2, uint32_t colour, int thickness) {
     if (!kit.up) return;
@@ -388,8 +409,9 @@ void kit_draw_text(int x, int y, uint32_t colour, int font, const char* format, 
     item.text_length = static_cast<uint32_t>(kit.frame.text.size()) - item.text_offset;
 }
 
-// ===========================================================================
-// Sound and the operating system
+// ---------------------------------------------------------------------------
+// [SECTION] Sound and the operating system
+// ---------------------------------------------------------------------------
 
 int kit_load_sound(const char* path, int buffers) {
     return kit.up ? add_handle(kit.sounds, kit.backend->load_sound(path, buffers)) : KIT_INVALID;

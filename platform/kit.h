@@ -1,15 +1,33 @@
 // The multimedia kit: every operation the game asks of the machine it runs on.
 //
-// Game code reaches windows, pictures, sound, input, time and the operating
-// system only through these calls. Handles are plain ints; -1 is the invalid
-// handle, and every operation given an invalid (or already deleted) handle
-// does nothing and returns -1 or 0 where it returns anything. Duplicating an
-// invalid handle gives -1 again, so the game runs on with missing assets.
+// Game code reaches windows, pictures, sound, input and the frame clock only
+// through these calls. A few plain services it takes from the C and POSIX
+// libraries itself, as every backend would give them alike: the save files
+// (save/ opens, writes, syncs, renames and makes folders with POSIX calls),
+// the date and time (the random seed, the name of a damaged save kept
+// aside), a steady clock that times a frame's update and draw, and error
+// lines on stderr.
 //
-// Two backends sit behind the calls, chosen at start with kit_use_backend:
-// the window backend (a real window with OpenGL, SDL_ttf and SDL_mixer) and
-// the headless backend (a virtual clock, injected input and a record of what
-// was drawn and played, for tests and the simulator).
+// Handles are plain ints; -1 is the invalid handle, and every operation
+// given an invalid (or already deleted) handle does nothing and returns -1
+// or 0 where it returns anything. Duplicating an invalid handle gives -1
+// again, so the game runs on with missing assets.
+//
+// The backend behind the calls is chosen at start with kit_use_backend: the
+// window backend (a real window with OpenGL, SDL_ttf and SDL_mixer), the
+// off-screen one (the same renderer without a window: pictures for the
+// tools, the tests and the simulator) or the headless one (a virtual clock, injected input
+// and a record of what was drawn and played, for tests and the simulator).
+//
+// Index of this file:
+// [SECTION] Window and device
+// [SECTION] Settings accepted and ignored
+// [SECTION] Time
+// [SECTION] Input
+// [SECTION] 3D models
+// [SECTION] 2D and text
+// [SECTION] Sound
+// [SECTION] Operating system
 #pragma once
 
 #include <cstdint>
@@ -31,18 +49,22 @@ void kit_use_backend(const KitBackend* backend);
 const KitBackend* kit_backend();
 
 // ---------------------------------------------------------------------------
-// Window and device. The settings before kit_init take effect when it runs.
-void kit_set_log_file(bool on);
-void kit_set_windowed(bool windowed);
+// [SECTION] Window and device
+// ---------------------------------------------------------------------------
+// The settings before kit_init take effect when it runs. Of the graphics
+// mode the width and height are read (the window's size, and the logical
+// pixels of 2D drawing); the colour bits and refresh rate are not (below).
 void kit_set_graphics_mode(int width, int height, int colour_bits, int refresh_hz);
 void kit_set_window_title(const char* title);
+// The desktop's name for the program (its desktop entry's id): the window's
+// class, so that a desktop shows the entry's icon for it.
+void kit_set_application_id(const char* id);
+// Where F12 writes screenshots (made when first needed); "screenshots" in
+// the current folder unless set.
+void kit_set_screenshot_folder(const char* folder);
 // 0 when the window and device are up, -1 when they cannot be made (the
 // reason has then been written as one line on stderr).
 int kit_init();
-void kit_set_run_while_inactive(bool on);
-void kit_set_draw_to_back_buffer();
-void kit_set_depth_test_3d(bool on);
-void kit_set_depth_write_3d(bool on);
 // Camera looking from position at target with +Y up, in the left-handed
 // world (view +X right, +Y up, +Z into the screen).
 void kit_set_camera(KitVector position, KitVector target);
@@ -54,19 +76,64 @@ void kit_shutdown();
 
 // Pumps window messages. -1 once the window has been closed or the process
 // has been asked to quit (SIGINT, SIGTERM, SIGHUP), else 0.
+//
+// The window backend also takes F12 for itself here: the frame presented
+// after the key is saved as a PNG under screenshots/ in the working folder,
+// named by the UTC date and time. The game is not told and needs no code
+// for it; F12 still reads as down in kit_read_keys like any key.
 int kit_process_messages();
 void kit_clear_screen();
 void kit_flip();
 
 // ---------------------------------------------------------------------------
-// Time: a millisecond clock of which the low 31 bits count, and a busy wait.
+// [SECTION] Settings accepted and ignored
+// ---------------------------------------------------------------------------
+// The game's start-up makes these calls in its fixed order, before and
+// after kit_init, and so states what it expects of the machine. Every
+// backend already gives exactly that and has nothing to choose, so the
+// calls are accepted and change nothing; they are kept because the
+// start-up makes them.
+//
+//   kit_set_log_file             no log file is ever written; what goes
+//                                wrong is one line on stderr.
+//   kit_set_windowed             the window backend always opens a window
+//                                of the graphics mode's size, never the full
+//                                screen; the others open none.
+//   kit_set_graphics_mode's      pictures are always 8 bits a channel: the
+//     colour_bits                window asks for 8 bits each of red, green
+//                                and blue, the renderer's own buffers are
+//                                RGBA8.
+//   kit_set_graphics_mode's      the window never waits for the display's
+//     refresh_hz                 refresh; the game paces its frames by
+//                                kit_now_ms and kit_wait_ms.
+//   kit_set_run_while_inactive   the game always runs and draws while
+//                                another window has the focus.
+//   kit_set_draw_to_back_buffer  frames are always drawn into a back buffer,
+//                                out of sight; the window shows each one
+//                                whole once kit_flip has handed it over.
+//   kit_set_depth_test_3d        models always test and write depth (their
+//   kit_set_depth_write_3d       translucent parts test it only); 2D never
+//                                touches it.
+void kit_set_log_file(bool on);
+void kit_set_windowed(bool windowed);
+void kit_set_run_while_inactive(bool on);
+void kit_set_draw_to_back_buffer();
+void kit_set_depth_test_3d(bool on);
+void kit_set_depth_write_3d(bool on);
+
+// ---------------------------------------------------------------------------
+// [SECTION] Time
+// ---------------------------------------------------------------------------
+// A millisecond clock of which the low 31 bits count, and a busy wait.
 int32_t kit_now_ms();
 void kit_wait_ms(int ms);
 
 // ---------------------------------------------------------------------------
-// Input. Mouse bits: 1 left, 2 right, 4 middle. The cursor is in client
-// pixels and may lie outside the window. Keys by DirectInput scan code,
-// one byte each, 1 = down.
+// [SECTION] Input
+// ---------------------------------------------------------------------------
+// Mouse bits: 1 left, 2 right, 4 middle. The cursor is in client pixels
+// and may lie outside the window. Keys by DirectInput scan code, one byte
+// each, 1 = down.
 int kit_mouse_buttons();
 void kit_mouse_position(int* x, int* y);
 void kit_read_keys(uint8_t keys[256]);
@@ -77,9 +144,11 @@ constexpr int KEY_A = 30;
 constexpr int KEY_D = 32;
 
 // ---------------------------------------------------------------------------
-// 3D models (Metasequoia files). A duplicate shares its template's mesh and
-// has a placement of its own. The placement is either a position and a
-// rotation (angles about x, then y, then z, in radians) or a full world matrix.
+// [SECTION] 3D models
+// ---------------------------------------------------------------------------
+// Metasequoia files. A duplicate shares its template's mesh and has a
+// placement of its own. The placement is either a position and a rotation
+// (angles about x, then y, then z, in radians) or a full world matrix.
 int kit_load_model(const char* path);
 int kit_duplicate_model(int model);
 void kit_set_model_position(int model, KitVector position);
@@ -94,7 +163,9 @@ KitMatrix kit_translation_matrix(KitVector offset);
 KitMatrix kit_multiply_matrix(const KitMatrix& first, const KitMatrix& second);
 
 // ---------------------------------------------------------------------------
-// 2D: drawn over what is on the back buffer, without depth.
+// [SECTION] 2D and text
+// ---------------------------------------------------------------------------
+// Drawn over what is on the back buffer, without depth.
 void kit_draw_line(int x1, int y1, int x2, int y2, uint32_t colour, int thickness);
 int kit_load_image(const char* path);
 
@@ -108,15 +179,19 @@ void kit_draw_text(int x, int y, uint32_t colour, int font, const char* format, 
     __attribute__((format(printf, 5, 6)));
 
 // ---------------------------------------------------------------------------
-// Sound: MP3 or Ogg Vorbis with a number of playback buffers (that many
-// overlapping plays; a further play restarts the oldest). Volume 0..255.
+// [SECTION] Sound
+// ---------------------------------------------------------------------------
+// MP3 or Ogg Vorbis with a number of playback buffers (that many overlapping
+// plays; a further play restarts the oldest). Volume 0..255.
 int kit_load_sound(const char* path, int buffers);
 void kit_set_sound_volume(int sound, int volume);
 void kit_play_sound(int sound);
 
 // ---------------------------------------------------------------------------
-// Operating system: a font file usable by this process only, and a message
-// box with an OK button and no owner window.
+// [SECTION] Operating system
+// ---------------------------------------------------------------------------
+// A font file usable by this process only, and a message box with an OK
+// button and no owner window.
 int kit_add_private_font(const char* path);     // fonts added, 0 on failure
 int kit_remove_private_font(const char* path);  // non-zero on success
 void kit_message_box(const char* text, const char* caption);

@@ -1,9 +1,11 @@
-// What a backend of the multimedia kit provides. Only platform/ and the
-// programs that pick a backend include this; the game sees platform/kit.h.
+// What a backend of the multimedia kit provides. Only platform/, the
+// programs that pick a backend and the tests include this; the game sees
+// platform/kit.h.
 //
 // The kit's front (kit.cpp) keeps the handle tables, the model placements
 // and the frame's draw list; a backend loads and plays, reads the clock and
-// the input, and turns a finished frame's draw list into a picture.
+// the input, and turns a finished frame's draw list into a picture (the
+// headless one keeps the list instead).
 #pragma once
 
 #include <cstdint>
@@ -12,17 +14,15 @@
 
 #include "platform/kit.h"
 
+// What kit_init hands the backend. The game's other start-up settings are
+// accepted and ignored by the kit's front (kit.h says why), so no backend
+// sees them.
 struct KitDisplaySettings {
-    bool log_file = true;
-    bool windowed = false;
     int width = 640;
     int height = 480;
-    int colour_bits = 32;
-    int refresh_hz = 60;
     std::string title;
-    bool run_while_inactive = false;
-    bool depth_test_3d = false;
-    bool depth_write_3d = false;
+    std::string application_id;
+    std::string screenshot_folder = "screenshots";
 };
 
 // The 3D view: camera, projection and the one point light, in the
@@ -73,6 +73,14 @@ struct KitFrame {
     }
 };
 
+// A backend is one table of these entries, in a file of its own, written
+// in the order they are declared with one entry to a line. The headless
+// backend (platform/headless.cpp) is the smallest whole one to start a new
+// platform from; a backend that needs libraries of its own lives in a
+// folder with its own library target, as platform/window/ does, and the
+// program that wants it passes its table to kit_use_backend. Only set_view
+// may be left null; a table left short draws -Wextra's missing-initialiser
+// warning at build time instead of a call through null at run time.
 struct KitBackend {
     const char* name;
     int (*init)(const KitDisplaySettings& settings);

@@ -4,6 +4,18 @@
 // The reader trusts nothing in the file: every count it announces is only
 // checked against what was actually read, never used to size a buffer, and
 // every read stays inside [data, data + size).
+//
+// Index of this file:
+// [SECTION] Limits and vectors
+// [SECTION] Tokens
+// [SECTION] Objects as read
+// [SECTION] Geometry of one object
+// [SECTION] The reader
+// [SECTION] Names and paths
+// [SECTION] Materials
+// [SECTION] Objects
+// [SECTION] Triangles per material
+// [SECTION] Parsing and loading
 #include "platform/mqo.h"
 
 #include <iconv.h>
@@ -19,6 +31,10 @@
 #include <string_view>
 
 namespace {
+
+// ---------------------------------------------------------------------------
+// [SECTION] Limits and vectors
+// ---------------------------------------------------------------------------
 
 using Text = std::string_view;
 
@@ -51,7 +67,9 @@ Vec3 unit(Vec3 v) {
 bool is_zero(Vec3 v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
 // ---------------------------------------------------------------------------
-// Tokens inside one line. Blanks and parentheses separate words; strings are
+// [SECTION] Tokens
+// ---------------------------------------------------------------------------
+// Words within one line: blanks and parentheses separate them; strings are
 // quoted and carry no escapes.
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -186,6 +204,8 @@ bool valid_utf8(Text s) {
 }
 
 // ---------------------------------------------------------------------------
+// [SECTION] Objects as read
+// ---------------------------------------------------------------------------
 
 struct Polygon {
     uint32_t first;  // into corners
@@ -208,7 +228,8 @@ struct ObjectData {
 };
 
 // ---------------------------------------------------------------------------
-// Geometry of one object.
+// [SECTION] Geometry of one object
+// ---------------------------------------------------------------------------
 
 // Triangles of a polygon as offsets of its corners, wound as the file winds
 // the polygon. A fan (0, i, i+1) when every fan triangle turns the polygon's
@@ -388,12 +409,15 @@ std::vector<Vec3> corner_normals(const Mesh& mesh, bool smooth, float facet) {
     return normal;
 }
 
+// ---------------------------------------------------------------------------
+// [SECTION] The reader
+// ---------------------------------------------------------------------------
 
 class Reader {
 public:
     Reader(const char* data, size_t size, const std::string& base_dir, MqoModel* model,
            std::string* error)
-        : p_(data), end_(data + size), base_dir_(base_dir), model_(model), error_(error) {}
+        : next_(data), end_(data + size), base_dir_(base_dir), model_(model), error_(error) {}
     ~Reader() {
         if (iconv_ != reinterpret_cast<iconv_t>(-1)) iconv_close(iconv_);
     }
@@ -410,13 +434,13 @@ private:
 
     // The next line without its surrounding blanks; false at the end.
     bool next_line(Text* line) {
-        if (p_ == end_) return false;
-        const char* newline = static_cast<const char*>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
+        if (next_ == end_) return false;
+        const char* newline = static_cast<const char*>(std::memchr(next_, '\n', static_cast<size_t>(end_ - next_)));
         const char* stop = newline ? newline : end_;
-        Text t(p_, static_cast<size_t>(stop - p_));
+        Text t(next_, static_cast<size_t>(stop - next_));
         skip_blanks(t);
         while (!t.empty() && is_blank(t.back())) t.remove_suffix(1);
-        p_ = newline ? newline + 1 : end_;
+        next_ = newline ? newline + 1 : end_;
         ++line_number_;
         *line = t;
         return true;
@@ -429,9 +453,9 @@ private:
     }
 
     const char* take_bytes(size_t n) {
-        if (n > static_cast<size_t>(end_ - p_)) return nullptr;
-        const char* bytes = p_;
-        p_ += n;
+        if (n > static_cast<size_t>(end_ - next_)) return nullptr;
+        const char* bytes = next_;
+        next_ += n;
         return bytes;
     }
 
@@ -450,7 +474,7 @@ private:
     std::string text(Text raw);
     std::string resolve(Text raw);
 
-    const char* p_;
+    const char* next_;  // the first byte not yet read
     const char* end_;
     size_t line_number_ = 0;
     bool utf8_ = false;
@@ -546,8 +570,19 @@ bool Reader::read() {
     return true;
 }
 
-// Names and paths: UTF-8 in Ver 1.2, otherwise the Shift-JIS (cp932) of the
-// Japanese editor. Text that is neither keeps its ASCII and loses the rest.
+bool Reader::read_count_and_brace(Text rest, long long* count) {
+    if (!take_int(rest, 0, INT32_MAX, count) || !take_char(rest, '{') || !at_end(rest))
+        return fail("expected a count and '{'");
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Names and paths
+// ---------------------------------------------------------------------------
+
+// Names and paths are UTF-8 in Ver 1.2, otherwise the Shift-JIS (cp932) of
+// the Japanese editor. Text that is neither keeps its ASCII and loses the
+// rest.
 std::string Reader::text(Text raw) {
     if (ascii(raw) || utf8_) return std::string(raw);
     if (iconv_ == reinterpret_cast<iconv_t>(-1)) iconv_ = iconv_open("UTF-8", "CP932");
@@ -580,11 +615,9 @@ std::string Reader::resolve(Text raw) {
     return base_dir_ + (base_dir_.back() == '/' ? "" : "/") + path;
 }
 
-bool Reader::read_count_and_brace(Text rest, long long* count) {
-    if (!take_int(rest, 0, INT32_MAX, count) || !take_char(rest, '{') || !at_end(rest))
-        return fail("expected a count and '{'");
-    return true;
-}
+// ---------------------------------------------------------------------------
+// [SECTION] Materials
+// ---------------------------------------------------------------------------
 
 bool Reader::read_materials(Text rest) {
     long long count = 0;
@@ -638,6 +671,10 @@ bool Reader::read_material(Text line) {
     model_->materials.push_back(std::move(material));
     return true;
 }
+
+// ---------------------------------------------------------------------------
+// [SECTION] Objects
+// ---------------------------------------------------------------------------
 
 bool Reader::read_object(Text rest) {
     Text name;
@@ -805,6 +842,10 @@ bool Reader::read_face(Text line, ObjectData* object) {
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// [SECTION] Triangles per material
+// ---------------------------------------------------------------------------
+
 bool Reader::add_object(const ObjectData& o) {
     if (!o.polygons.empty() && o.max_index >= o.positions.size())
         return fail("a face uses vertex " + std::to_string(o.max_index) + " of " +
@@ -883,6 +924,10 @@ bool Reader::add_object(const ObjectData& o) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// [SECTION] Parsing and loading
+// ---------------------------------------------------------------------------
 
 bool parse_mqo(const char* data, size_t size, const std::string& base_dir, MqoModel* model,
                std::string* error) {

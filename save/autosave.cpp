@@ -74,7 +74,7 @@ void autosave_when_due() {
     ++last_autosave_cost.snapshots;
     in_flight.done.store(false, std::memory_order_relaxed);
     in_flight.error.clear();
-    in_flight.worker = std::thread(write_in_background, std::move(snapshot), save_folder(), game.save_set_whole);
+    in_flight.worker = std::thread(write_in_background, std::move(snapshot), game.save_folder, game.save_set_whole);
 }
 
 void finish_autosave() {

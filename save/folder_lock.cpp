@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/game_state.h"
-#include "save/save_files.h"
 #include "save/save_store.h"
 
 namespace {
@@ -19,7 +18,7 @@ const char* const LOCK_FILE = "lock";
 // by the same process (a test) would succeed and closing any descriptor of
 // the file would drop them.
 FolderLock lock_save_folder() {
-    std::string folder = save_folder();
+    std::string folder = game.save_folder;
     std::string error;
     if (!make_folder(folder, error)) return FolderLock::Unlocked;
     std::string path = folder + "/" + LOCK_FILE;

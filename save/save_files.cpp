@@ -27,8 +27,6 @@ const char* const SAVE_FILE_NAMES[SAVE_FILE_COUNT] = {
     "own_coin.dat", "coin_position.dat", "shower.dat", "wall.dat", "pusher.dat", "slot.dat", "count.dat",
 };
 
-std::string save_folder() { return "savedata"; }
-
 namespace {
 enum SaveFile { OWN_COIN_FILE, COIN_FILE, SHOWER_FILE, WALL_FILE, PUSHER_FILE, SLOT_FILE, COUNT_FILE };
 
@@ -452,7 +450,7 @@ std::string set_aside(const FoundSet& found, const std::string& prefix) {
 }  // namespace
 
 SaveLoaded load_game() {
-    const std::string folder = save_folder();
+    const std::string folder = game.save_folder;
     std::string unfinished;
     Recovery recovery = finish_interrupted_commit(
         folder, std::vector<std::string>(SAVE_FILE_NAMES, SAVE_FILE_NAMES + SAVE_FILE_COUNT), unfinished);
@@ -508,7 +506,7 @@ bool write_save_set(const SavedGame& saved, const std::string& folder, bool keep
 }
 
 bool save_game(std::string& error) {
-    if (!write_save_set(snapshot_game(), save_folder(), game.save_set_whole, error)) {
+    if (!write_save_set(snapshot_game(), game.save_folder, game.save_set_whole, error)) {
         std::fprintf(stderr, "brasshold: the game could not be saved: %s\n", error.c_str());
         return false;
     }

@@ -10,9 +10,6 @@
 #include "core/game_state.h"
 #include "save/save_store.h"
 
-// The folder the set lives in.
-std::string save_folder();
-
 constexpr int SAVE_FILE_COUNT = 7;
 // In the order they are read and written.
 extern const char* const SAVE_FILE_NAMES[SAVE_FILE_COUNT];

@@ -12,9 +12,9 @@ TEST(FrameLoop, EscapeDownAtStartEndsBeforeTheFirstFrameButStillShutsDown) {
     run_headless(100, [](uint64_t) { headless().keys[KEY_ESCAPE] = 1; });
     EXPECT_EQ(headless().frames_presented, 0u);
     EXPECT_EQ(game.frame_count, 0u);
-    EXPECT_EQ(headless().fonts.size(), 3u);        // initialise_game ran
-    EXPECT_EQ(game.dynamics_world, nullptr);       // and shutdown_game too
-    EXPECT_TRUE(game.shape_catalogue.empty());
+    EXPECT_EQ(headless().fonts.size(), 3u);                // initialise_game ran
+    EXPECT_EQ(game.physics.dynamics_world, nullptr);       // and shutdown_game too
+    EXPECT_TRUE(game.physics.shape_catalogue.empty());
 }
 
 TEST(FrameLoop, ClosingTheWindowEndsAfterTheFrameAndShutsDown) {
@@ -22,7 +22,7 @@ TEST(FrameLoop, ClosingTheWindowEndsAfterTheFrameAndShutsDown) {
     EXPECT_EQ(run_headless(7), 0);
     EXPECT_EQ(headless().frames_presented, 7u);
     EXPECT_EQ(game.frame_count, 7u);
-    EXPECT_EQ(game.dynamics_world, nullptr);
+    EXPECT_EQ(game.physics.dynamics_world, nullptr);
 }
 
 TEST(FrameLoop, KeyATogglesOncePerPress) {
@@ -42,19 +42,22 @@ TEST(FrameLoop, FrameRateReadsZeroForFiftyOneFramesThenChangesEveryFiftyOne) {
     std::vector<double> fps;
     run_headless(160, [&](uint64_t presented) {
         if (presented > 0) fps.push_back(game.fps);
+        // The second window's frames overrun their period to 50 ms and
+        // more, so each measurement differs from the one before it.
+        if (presented >= 51 && presented < 102) headless().clock_ms += 50;
     });
     for (int frame = 1; frame <= 50; ++frame) EXPECT_EQ(fps[frame - 1], 0.0) << frame;
-    EXPECT_GT(fps[50], 0.0);
     // Measurements land at frames 51, 102 and 153 and hold in between.
     for (int frame = 52; frame <= 159; ++frame) {
-        bool measured = frame == 102 || frame == 153;
-        if (!measured) {
-            EXPECT_EQ(fps[frame - 1], fps[frame - 2]) << frame;
-        }
+        if (frame == 102 || frame == 153) EXPECT_NE(fps[frame - 1], fps[frame - 2]) << frame;
+        else EXPECT_EQ(fps[frame - 1], fps[frame - 2]) << frame;
     }
-    // 50 periods of at least 33 ms each on the virtual clock.
+    // 50 periods of at least 33 ms each on the virtual clock, then of 50.
     EXPECT_LE(fps[50], 1000.0 / 33.0);
     EXPECT_GT(fps[50], 1000.0 / 40.0);
+    EXPECT_LE(fps[101], 1000.0 / 50.0);
+    EXPECT_GT(fps[101], 1000.0 / 60.0);
+    EXPECT_EQ(fps[152], fps[50]);
 }
 
 TEST(FrameLoop, FrameCountWrapsToZero) {

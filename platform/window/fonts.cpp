@@ -49,20 +49,20 @@ struct Fonts {
     bool open = false;
     std::vector<PrivateFont> privates;
     std::vector<OpenFace> faces;
-    std::vector<Font> fonts;
+    std::vector<Font> created;  // by font id
 };
 
-Fonts f;
+Fonts fonts;
 
 int grid_size(int size) { return size < GRID ? GRID : (size + GRID / 2) / GRID * GRID; }
 
 TTF_Font* open_face(const std::string& path, int pixels, bool italic) {
-    for (const OpenFace& face : f.faces)
+    for (const OpenFace& face : fonts.faces)
         if (face.path == path && face.pixels == pixels && face.italic == italic) return face.font;
     TTF_Font* font = TTF_OpenFont(path.c_str(), pixels);
     if (!font) return nullptr;
     if (italic) TTF_SetFontStyle(font, TTF_STYLE_ITALIC);
-    f.faces.push_back(OpenFace{path, pixels, italic, font});
+    fonts.faces.push_back(OpenFace{path, pixels, italic, font});
     return font;
 }
 
@@ -71,35 +71,35 @@ TTF_Font* open_face(const std::string& path, int pixels, bool italic) {
 std::mutex fonts_lock;
 
 const Font* font_of(int font) {
-    if (font < 0 || font >= static_cast<int>(f.fonts.size())) return nullptr;
-    return &f.fonts[font];
+    if (font < 0 || font >= static_cast<int>(fonts.created.size())) return nullptr;
+    return &fonts.created[font];
 }
 
 }  // namespace
 
 bool fonts_open() {
     std::lock_guard<std::mutex> hold(fonts_lock);
-    f = Fonts{};
+    fonts = Fonts{};
     if (TTF_Init() != 0) return false;
-    f.open = true;
+    fonts.open = true;
     return true;
 }
 
 void fonts_close() {
     std::lock_guard<std::mutex> hold(fonts_lock);
-    if (!f.open) return;
-    for (OpenFace& face : f.faces) TTF_CloseFont(face.font);
+    if (!fonts.open) return;
+    for (OpenFace& face : fonts.faces) TTF_CloseFont(face.font);
     TTF_Quit();
-    f = Fonts{};
+    fonts = Fonts{};
 }
 
 int fonts_add_private(const char* path) {
     std::lock_guard<std::mutex> hold(fonts_lock);
-    if (!f.open || !path) return 0;
+    if (!fonts.open || !path) return 0;
     TTF_Font* font = TTF_OpenFont(path, GRID);
     if (!font) return 0;
     const char* family = TTF_FontFaceFamilyName(font);
-    f.privates.push_back(PrivateFont{path, family ? family : ""});
+    fonts.privates.push_back(PrivateFont{path, family ? family : ""});
     TTF_CloseFont(font);
     return 1;
 }
@@ -107,9 +107,9 @@ int fonts_add_private(const char* path) {
 int fonts_remove_private(const char* path) {
     std::lock_guard<std::mutex> hold(fonts_lock);
     if (!path) return 0;
-    for (auto it = f.privates.begin(); it != f.privates.end(); ++it)
+    for (auto it = fonts.privates.begin(); it != fonts.privates.end(); ++it)
         if (it->path == path) {
-            f.privates.erase(it);
+            fonts.privates.erase(it);
             return 1;
         }
     return 0;
@@ -119,17 +119,17 @@ int fonts_remove_private(const char* path) {
 // game adds only the one it means), else a face of the system.
 int fonts_create(const KitFontSpec& spec) {
     std::lock_guard<std::mutex> hold(fonts_lock);
-    if (!f.open) return -1;
+    if (!fonts.open) return -1;
     std::vector<std::string> candidates;
-    for (const PrivateFont& font : f.privates)
+    for (const PrivateFont& font : fonts.privates)
         if (strcasecmp(font.family.c_str(), spec.face.c_str()) == 0) candidates.push_back(font.path);
-    if (!f.privates.empty()) candidates.push_back(f.privates.back().path);
+    if (!fonts.privates.empty()) candidates.push_back(fonts.privates.back().path);
     for (const char* path : SYSTEM_FONTS) candidates.push_back(path);
     for (const std::string& path : candidates) {
         TTF_Font* font = open_face(path, grid_size(spec.size), spec.italic);
         if (!font) continue;
-        f.fonts.push_back(Font{font, spec.edge_size > 0 ? 1 : 0});
-        return static_cast<int>(f.fonts.size()) - 1;
+        fonts.created.push_back(Font{font, spec.edge_size > 0 ? 1 : 0});
+        return static_cast<int>(fonts.created.size()) - 1;
     }
     return -1;
 }

@@ -18,15 +18,15 @@ struct Offscreen {
     int width = 0, height = 0;
 };
 
-Offscreen o;
+Offscreen offscreen;
 
 void release_context() {
-    if (o.display != EGL_NO_DISPLAY) {
-        eglMakeCurrent(o.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (o.context != EGL_NO_CONTEXT) eglDestroyContext(o.display, o.context);
-        eglTerminate(o.display);
+    if (offscreen.display != EGL_NO_DISPLAY) {
+        eglMakeCurrent(offscreen.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (offscreen.context != EGL_NO_CONTEXT) eglDestroyContext(offscreen.display, offscreen.context);
+        eglTerminate(offscreen.display);
     }
-    o = Offscreen{};
+    offscreen = Offscreen{};
 }
 
 bool make_context(std::string* error) {
@@ -34,9 +34,9 @@ bool make_context(std::string* error) {
         *error = "EGL has no surfaceless platform";
         return false;
     }
-    o.display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (o.display == EGL_NO_DISPLAY || !eglInitialize(o.display, nullptr, nullptr)) {
-        o.display = EGL_NO_DISPLAY;
+    offscreen.display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (offscreen.display == EGL_NO_DISPLAY || !eglInitialize(offscreen.display, nullptr, nullptr)) {
+        offscreen.display = EGL_NO_DISPLAY;
         *error = "EGL cannot start";
         return false;
     }
@@ -44,7 +44,7 @@ bool make_context(std::string* error) {
                                         EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configs = 0;
-    if (!eglBindAPI(EGL_OPENGL_API) || !eglChooseConfig(o.display, config_attributes, &config, 1, &configs) ||
+    if (!eglBindAPI(EGL_OPENGL_API) || !eglChooseConfig(offscreen.display, config_attributes, &config, 1, &configs) ||
         configs < 1) {
         *error = "EGL offers no OpenGL configuration";
         return false;
@@ -56,9 +56,9 @@ bool make_context(std::string* error) {
                                          EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                          EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                          EGL_NONE};
-    o.context = eglCreateContext(o.display, config, EGL_NO_CONTEXT, context_attributes);
-    if (o.context == EGL_NO_CONTEXT ||
-        !eglMakeCurrent(o.display, EGL_NO_SURFACE, EGL_NO_SURFACE, o.context)) {
+    offscreen.context = eglCreateContext(offscreen.display, config, EGL_NO_CONTEXT, context_attributes);
+    if (offscreen.context == EGL_NO_CONTEXT ||
+        !eglMakeCurrent(offscreen.display, EGL_NO_SURFACE, EGL_NO_SURFACE, offscreen.context)) {
         *error = "OpenGL 3.3 core is not available";
         return false;
     }
@@ -72,8 +72,8 @@ int init(const KitDisplaySettings& settings) {
         release_context();
         return -1;
     }
-    o.width = settings.width;
-    o.height = settings.height;
+    offscreen.width = settings.width;
+    offscreen.height = settings.height;
     fonts_open();
     sound_open(false);
     return 0;
@@ -95,32 +95,32 @@ void read_keys(uint8_t*) {}
 // llvmpipe may leave the work queued until the picture is read; a present
 // waits for it, so the frame is done when the game goes on.
 void present(const KitFrame& frame) {
-    renderer_draw(frame, o.width, o.height);
+    renderer_draw(frame, offscreen.width, offscreen.height);
     glFinish();
 }
 
 const KitBackend OFFSCREEN_BACKEND = {
-    "offscreen",
+    "offscreen",           // name
     init,
     shutdown,
-    renderer_set_view,
+    renderer_set_view,     // set_view
     process_messages,
-    clock_now_ms,
-    clock_wait_ms,
+    clock_now_ms,          // now_ms
+    clock_wait_ms,         // wait_ms
     mouse_buttons,
     mouse_position,
     read_keys,
     present,
-    renderer_load_mesh,
-    renderer_load_image,
-    fonts_create,
-    fonts_text_width,
-    sound_load,
-    sound_set_volume,
-    sound_play,
-    fonts_add_private,
-    fonts_remove_private,
-    message_to_stderr,
+    renderer_load_mesh,    // load_mesh
+    renderer_load_image,   // load_image
+    fonts_create,          // create_font
+    fonts_text_width,      // text_width
+    sound_load,            // load_sound
+    sound_set_volume,      // set_sound_volume
+    sound_play,            // play_sound
+    fonts_add_private,     // add_private_font
+    fonts_remove_private,  // remove_private_font
+    message_to_stderr,     // message_box
 };
 
 }  // namespace
@@ -128,6 +128,6 @@ const KitBackend OFFSCREEN_BACKEND = {
 const KitBackend* offscreen_backend() { return &OFFSCREEN_BACKEND; }
 
 void offscreen_draw_bare(const KitFrame& frame) {
-    renderer_draw_bare(frame, o.width, o.height);
+    renderer_draw_bare(frame, offscreen.width, offscreen.height);
     glFinish();
 }

@@ -1,6 +1,12 @@
-// The OpenGL renderer: turns a frame's draw list into a picture in an
-// off-screen framebuffer, which the window backend then copies to the screen
-// and the tests read back.
+// The OpenGL renderer: turns a frame's draw list into a picture.
+//
+// Where the picture is drawn depends on the driver. A software renderer
+// (llvmpipe) in a window draws straight into the window's back buffer: its
+// swap copies that into the window and leaves it readable, so no copy of
+// the frame is made. Otherwise the picture is drawn in the renderer's own
+// framebuffers, multisampled on hardware and resolved into the one that
+// keeps the finished frame; the window copies that one to its own, and the
+// off-screen backend and the tests read it back.
 //
 // The game's world is left-handed (view +X right, +Y up, +Z into the
 // screen). OpenGL's clip space is left-handed too (+Z into the screen), so a
@@ -25,6 +31,20 @@
 // surface came from, 0 where none; an item drawn after run k then shows
 // only where that number is k or less, which is exactly where no later
 // model would have covered it.
+//
+// Index of this file:
+// [SECTION] Shaders
+// [SECTION] Types and state
+// [SECTION] Programs and the driver
+// [SECTION] View and projection
+// [SECTION] Framebuffers
+// [SECTION] Meshes, materials and textures
+// [SECTION] Text cache
+// [SECTION] Building a frame's calls
+// [SECTION] Executing the calls
+// [SECTION] Set-up and the view
+// [SECTION] Loading meshes and images
+// [SECTION] Drawing and reading back a frame
 #include <epoxy/gl.h>
 
 #include <SDL2/SDL_image.h>
@@ -43,6 +63,10 @@
 #include "platform/window/window_internal.h"
 
 namespace {
+
+// ---------------------------------------------------------------------------
+// [SECTION] Shaders
+// ---------------------------------------------------------------------------
 
 const char* const MODEL_VERTEX_SHADER = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
@@ -137,6 +161,10 @@ void main() {
     o_colour = vec4(texel.rgb * u_colour, texel.a);
 }
 )";
+
+// ---------------------------------------------------------------------------
+// [SECTION] Types and state
+// ---------------------------------------------------------------------------
 
 // The point light's share of ambient light: what a surface turned away from
 // the light still shows.
@@ -269,7 +297,11 @@ struct Renderer {
     std::vector<FlatVertex> flat_vertices;
 };
 
-Renderer r;
+Renderer renderer;
+
+// ---------------------------------------------------------------------------
+// [SECTION] Programs and the driver
+// ---------------------------------------------------------------------------
 
 GLuint compile(GLenum type, const char* source, std::string* error) {
     GLuint shader = glCreateShader(type);
@@ -314,7 +346,7 @@ GLuint link(const char* vertex_source, const char* fragment_source, std::string*
 }
 
 void delete_model_programs() {
-    for (Renderer::ModelProgram& program : r.models) {
+    for (Renderer::ModelProgram& program : renderer.models) {
         glDeleteProgram(program.name);
         program = Renderer::ModelProgram{};
     }
@@ -342,7 +374,7 @@ bool link_model_programs(std::string* error) {
     for (int variant = 0; variant < 4; ++variant) {
         std::string fragment = std::string("#version 330 core\n") + (variant & 1 ? "#define TEXTURED\n" : "") +
                                (variant & 2 ? "#define POINT_LIGHT\n" : "") + MODEL_FRAGMENT_SHADER;
-        Renderer::ModelProgram& program = r.models[variant];
+        Renderer::ModelProgram& program = renderer.models[variant];
         const GLuint p = program.name = link(MODEL_VERTEX_SHADER, fragment.c_str(), error);
         if (!p) {
             delete_model_programs();
@@ -367,14 +399,15 @@ void keep_freed_memory() {
 bool software_renderer() {
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (!name) return true;
-    std::string renderer = name;
+    std::string description = name;
     for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software"})
-        if (renderer.find(software) != std::string::npos) return true;
+        if (description.find(software) != std::string::npos) return true;
     return false;
 }
 
 // ---------------------------------------------------------------------------
-// View
+// [SECTION] View and projection
+// ---------------------------------------------------------------------------
 
 struct Vec3 {
     float x, y, z;
@@ -391,7 +424,7 @@ Vec3 vec(KitVector v) { return {v.x, v.y, v.z}; }
 // Left-handed look-at and perspective for row vectors (p x V x P), with
 // OpenGL's depth range of -w..w.
 void update_view_projection() {
-    const KitView& v = r.view;
+    const KitView& v = renderer.view;
     Vec3 eye = vec(v.camera_position);
     Vec3 forward = normalised(sub(vec(v.camera_target), eye));
     Vec3 up = {0, 1, 0};
@@ -402,7 +435,7 @@ void update_view_projection() {
                         {right.y, above.y, forward.y, 0},
                         {right.z, above.z, forward.z, 0},
                         {-dot(right, eye), -dot(above, eye), -dot(forward, eye), 1}};
-    float aspect = static_cast<float>(r.settings.width) / static_cast<float>(r.settings.height);
+    float aspect = static_cast<float>(renderer.settings.width) / static_cast<float>(renderer.settings.height);
     float ys = 1.0f / std::tan(v.field_of_view * 0.5f);
     float xs = ys / aspect;
     float n = v.near_clip, f = v.far_clip;
@@ -414,55 +447,72 @@ void update_view_projection() {
         for (int column = 0; column < 4; ++column) {
             float sum = 0;
             for (int k = 0; k < 4; ++k) sum += view[row][k] * projection[k][column];
-            r.view_projection[row * 4 + column] = sum;
+            renderer.view_projection[row * 4 + column] = sum;
         }
 }
 
 // ---------------------------------------------------------------------------
-// Framebuffers
+// [SECTION] Framebuffers
+// ---------------------------------------------------------------------------
 
 void delete_framebuffers() {
-    glDeleteFramebuffers(1, &r.draw_fbo);
-    glDeleteRenderbuffers(1, &r.draw_colour);
-    glDeleteRenderbuffers(1, &r.draw_depth);
-    glDeleteFramebuffers(1, &r.frame_fbo);
-    glDeleteRenderbuffers(1, &r.frame_colour);
-    r.draw_fbo = r.draw_colour = r.draw_depth = r.frame_fbo = r.frame_colour = 0;
-    r.width = r.height = 0;
-    r.presented = false;
+    glDeleteFramebuffers(1, &renderer.draw_fbo);
+    glDeleteRenderbuffers(1, &renderer.draw_colour);
+    glDeleteRenderbuffers(1, &renderer.draw_depth);
+    glDeleteFramebuffers(1, &renderer.frame_fbo);
+    glDeleteRenderbuffers(1, &renderer.frame_colour);
+    renderer.draw_fbo = renderer.draw_colour = renderer.draw_depth = renderer.frame_fbo = renderer.frame_colour = 0;
+    renderer.width = renderer.height = 0;
+    renderer.presented = false;
 }
 
 void make_framebuffers(int width, int height) {
     delete_framebuffers();
-    r.width = width;
-    r.height = height;
-    if (r.into_window) return;
-    glGenFramebuffers(1, &r.frame_fbo);
-    glGenRenderbuffers(1, &r.frame_colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, r.frame_colour);
+    renderer.width = width;
+    renderer.height = height;
+    if (renderer.into_window) return;
+    glGenFramebuffers(1, &renderer.frame_fbo);
+    glGenRenderbuffers(1, &renderer.frame_colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderer.frame_colour);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, r.frame_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, r.frame_colour);
+    glBindFramebuffer(GL_FRAMEBUFFER, renderer.frame_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderer.frame_colour);
 
-    glGenFramebuffers(1, &r.draw_fbo);
-    glGenRenderbuffers(1, &r.draw_depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, r.draw_depth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, r.samples, GL_DEPTH24_STENCIL8, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, r.draw_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, r.draw_depth);
-    if (r.samples > 0) {
-        glGenRenderbuffers(1, &r.draw_colour);
-        glBindRenderbuffer(GL_RENDERBUFFER, r.draw_colour);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, r.samples, GL_RGBA8, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, r.draw_colour);
+    glGenFramebuffers(1, &renderer.draw_fbo);
+    glGenRenderbuffers(1, &renderer.draw_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderer.draw_depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, renderer.samples, GL_DEPTH24_STENCIL8, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, renderer.draw_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderer.draw_depth);
+    if (renderer.samples > 0) {
+        glGenRenderbuffers(1, &renderer.draw_colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderer.draw_colour);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, renderer.samples, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderer.draw_colour);
     } else {
         // Without multisampling the frame is drawn where it is kept.
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, r.frame_colour);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderer.frame_colour);
     }
 }
 
+// The back buffer starts black every frame, its depth far and its stencil
+// 0; alpha stays 1 so that a read-back frame is opaque.
+void start_picture() {
+    glBindFramebuffer(GL_FRAMEBUFFER, renderer.draw_fbo);
+    glViewport(0, 0, renderer.width, renderer.height);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClearStencil(0);
+    glStencilMask(0xFF);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+}
+
 // ---------------------------------------------------------------------------
-// Textures
+// [SECTION] Meshes, materials and textures
+// ---------------------------------------------------------------------------
 
 // The next smaller level of a mipmap chain: each texel the mean of the two
 // by two it covers; an odd last row or column is left out, as the sizes
@@ -486,7 +536,7 @@ GLuint upload_rgba(const uint8_t* pixels, int width, int height, bool smooth) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    r.bound_texture = name;
+    renderer.bound_texture = name;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     if (smooth) {
@@ -494,7 +544,7 @@ GLuint upload_rgba(const uint8_t* pixels, int width, int height, bool smooth) {
         // glGenerateMipmap, some 14 ms a texture, most of the start-up.
         const uint8_t* level_pixels = pixels;
         for (int level = 1; width > 1 || height > 1; ++level) {
-            std::vector<uint8_t>& next = r.mip_levels[level % 2];
+            std::vector<uint8_t>& next = renderer.mip_levels[level % 2];
             halve(level_pixels, width, height, &next);
             width = std::max(width / 2, 1);
             height = std::max(height / 2, 1);
@@ -535,11 +585,11 @@ bool load_texture(const std::string& path, Texture* texture) {
 }
 
 const Texture* texture_for(const std::string& path) {
-    auto found = r.textures.find(path);
-    if (found != r.textures.end()) return found->second.name ? &found->second : nullptr;
+    auto found = renderer.textures.find(path);
+    if (found != renderer.textures.end()) return found->second.name ? &found->second : nullptr;
     Texture texture = {0, false};
     load_texture(path, &texture);  // a missing image is remembered as none
-    const Texture& kept = r.textures.emplace(path, texture).first->second;
+    const Texture& kept = renderer.textures.emplace(path, texture).first->second;
     return kept.name ? &kept : nullptr;
 }
 
@@ -552,10 +602,10 @@ bool same_material(const Material& a, const Material& b) {
 // Meshes share their materials, so that neighbouring draws with the same
 // one set it once.
 int material_index(const Material& material) {
-    for (size_t i = 0; i < r.materials.size(); ++i)
-        if (same_material(r.materials[i], material)) return static_cast<int>(i);
-    r.materials.push_back(material);
-    return static_cast<int>(r.materials.size()) - 1;
+    for (size_t i = 0; i < renderer.materials.size(); ++i)
+        if (same_material(renderer.materials[i], material)) return static_cast<int>(i);
+    renderer.materials.push_back(material);
+    return static_cast<int>(renderer.materials.size()) - 1;
 }
 
 Material material_of(const MqoModel& model, int index) {
@@ -576,457 +626,6 @@ Material material_of(const MqoModel& model, int index) {
     m.texture = texture ? texture->name : 0;
     m.translucent = c[3] < 1.0f || (texture && texture->has_alpha);
     return m;
-}
-
-// ---------------------------------------------------------------------------
-// Text cache
-
-const CachedText* cached_text(int font, const char* text, size_t length) {
-    r.text_key.assign(reinterpret_cast<const char*>(&font), sizeof font);
-    r.text_key.append(text, length);
-    auto found = r.text_cache.find(r.text_key);
-    if (found != r.text_cache.end()) {
-        r.text_ages.splice(r.text_ages.begin(), r.text_ages, found->second.age);
-        return found->second.texture ? &found->second : nullptr;
-    }
-    CachedText entry = {0, 0, 0, {}};
-    if (fonts_render(font, std::string(text, length), &r.text_image)) {
-        entry.texture = upload_rgba(r.text_image.rgba.data(), r.text_image.width,
-                                    r.text_image.height, false);
-        entry.width = r.text_image.width;
-        entry.height = r.text_image.height;
-    }
-    if (static_cast<int>(r.text_cache.size()) >= TEXT_CACHE_CAPACITY) {
-        auto oldest = r.text_cache.find(r.text_ages.back());
-        if (oldest->second.texture == r.bound_texture) r.bound_texture = 0;
-        glDeleteTextures(1, &oldest->second.texture);
-        r.text_cache.erase(oldest);
-        r.text_ages.pop_back();
-    }
-    r.text_ages.push_front(r.text_key);
-    entry.age = r.text_ages.begin();
-    const CachedText& kept = r.text_cache.emplace(r.text_key, entry).first->second;
-    return kept.texture ? &kept : nullptr;
-}
-
-void clear_text_cache() {
-    for (auto& entry : r.text_cache) glDeleteTextures(1, &entry.second.texture);
-    r.bound_texture = 0;
-    r.text_cache.clear();
-    r.text_ages.clear();
-}
-
-// ---------------------------------------------------------------------------
-// Building a frame's calls
-
-void add_flat_quad(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3,
-                   GLuint texture, uint32_t colour, int run) {
-    Call call = {};
-    call.kind = CallKind::Flat;
-    call.run = run;
-    call.first = static_cast<int>(r.flat_vertices.size());
-    call.texture = texture;
-    call.colour = colour;
-    // Two triangles: 0 1 2 and 0 2 3, corners in order around the quad.
-    FlatVertex corners[4] = {{x0, y0, 0, 0}, {x1, y1, 1, 0}, {x2, y2, 1, 1}, {x3, y3, 0, 1}};
-    const int order[6] = {0, 1, 2, 0, 2, 3};
-    for (int i : order) r.flat_vertices.push_back(corners[i]);
-    r.overlays.push_back(call);
-}
-
-void add_text(const KitFrame& frame, const KitDrawItem& item, int run) {
-    const CachedText* text = cached_text(item.resource, frame.text.data() + item.text_offset, item.text_length);
-    if (!text) return;
-    float x = static_cast<float>(item.x1), y = static_cast<float>(item.y1);
-    add_flat_quad(x, y, x + text->width, y, x + text->width, y + text->height, x, y + text->height,
-                  text->texture, item.colour, run);
-}
-
-// A line of the given thickness is a rectangle around the segment joining
-// the two pixels' centres.
-void add_line(const KitDrawItem& item, int run) {
-    float ax = item.x1 + 0.5f, ay = item.y1 + 0.5f, bx = item.x2 + 0.5f, by = item.y2 + 0.5f;
-    float half = std::max(item.thickness, 1) * 0.5f;
-    float dx = bx - ax, dy = by - ay;
-    float length = std::sqrt(dx * dx + dy * dy);
-    if (length == 0) {
-        dx = 1;
-        dy = 0;
-        ax -= half;
-        bx += half;
-    } else {
-        dx /= length;
-        dy /= length;
-    }
-    float nx = -dy * half, ny = dx * half;
-    add_flat_quad(ax + nx, ay + ny, bx + nx, by + ny, bx - nx, by - ny, ax - nx, ay - ny,
-                  r.white_texture, item.colour, run);
-}
-
-// Gives every placement of r.run its slot in the instance buffer: the
-// meshes take their turn by their first placement in r.run, each mesh's
-// placements stay in r.run's order within its block. The blocks' first
-// slots are left in r.rank_start.
-void assign_instance_slots(const KitFrame& frame) {
-    ++r.run_stamp;
-    r.rank_mesh.clear();
-    r.rank_start.clear();
-    for (RunEntry& entry : r.run) {
-        if (r.mesh_stamp[entry.mesh] != r.run_stamp) {
-            r.mesh_stamp[entry.mesh] = r.run_stamp;
-            r.mesh_rank[entry.mesh] = static_cast<int>(r.rank_mesh.size());
-            r.rank_mesh.push_back(entry.mesh);
-            r.rank_start.push_back(0);
-        }
-        ++r.rank_start[r.mesh_rank[entry.mesh]];
-    }
-    int offset = static_cast<int>(r.instances.size());
-    for (int& start : r.rank_start) {
-        int count = start;
-        start = offset;
-        offset += count;
-    }
-    r.instances.resize(offset);
-    r.rank_next.assign(r.rank_start.begin(), r.rank_start.end());
-    for (const RunEntry& entry : r.run)
-        r.instances[r.rank_next[r.mesh_rank[entry.mesh]]++] = frame.items[entry.item].matrix;
-}
-
-// The placements of a mesh block: from its first slot to the next block's.
-int block_count(size_t rank) {
-    int next = rank + 1 < r.rank_start.size() ? r.rank_start[rank + 1] : static_cast<int>(r.instances.size());
-    return next - r.rank_start[rank];
-}
-
-bool drawable(const KitDrawItem& item) {
-    return item.kind == KitDrawKind::Model && item.resource >= 0 && item.resource < static_cast<int>(r.meshes.size());
-}
-
-void add_placement(const KitDrawItem& item, int index, int run) {
-    const KitVector eye = r.view.camera_position;
-    float dx = item.matrix.m[3][0] - eye.x, dy = item.matrix.m[3][1] - eye.y, dz = item.matrix.m[3][2] - eye.z;
-    r.run.push_back(RunEntry{dx * dx + dy * dy + dz * dz, item.resource, index, run});
-}
-
-// The frame's models in its order, for the plain draw.
-void collect_models(const KitFrame& frame) {
-    r.run.clear();
-    for (size_t i = 0; i < frame.items.size(); ++i)
-        if (drawable(frame.items[i])) add_placement(frame.items[i], static_cast<int>(i), 0);
-}
-
-// The translucent parts of the run whose placements start at r.run[begin],
-// farthest first, each blended over what lies behind it.
-void add_translucent_parts(const KitFrame& frame, size_t begin, int run) {
-    r.far_first.clear();
-    for (size_t i = begin; i < r.run.size(); ++i)
-        if (r.meshes[r.run[i].mesh].has_translucent) r.far_first.push_back(static_cast<int>(i));
-    std::stable_sort(r.far_first.begin(), r.far_first.end(),
-                     [](int a, int b) { return r.run[a].distance2 > r.run[b].distance2; });
-    for (int i : r.far_first) {
-        const RunEntry& entry = r.run[i];
-        int slot = static_cast<int>(r.instances.size());
-        r.instances.push_back(frame.items[entry.item].matrix);
-        const Mesh& mesh = r.meshes[entry.mesh];
-        for (size_t b = 0; b < mesh.batches.size(); ++b)
-            if (mesh.batches[b].translucent)
-                r.overlays.push_back(Call{CallKind::Translucent, entry.mesh, static_cast<int>(b), slot, 1, run, 0, 0});
-    }
-}
-
-// The opaque placements nearest first, slice by slice; within a slice by
-// run, then material, then mesh.
-void add_opaque_calls(const KitFrame& frame) {
-    std::sort(r.run.begin(), r.run.end(), [](const RunEntry& a, const RunEntry& b) {
-        return a.distance2 < b.distance2 || (a.distance2 == b.distance2 && a.item < b.item);
-    });
-    const size_t count = r.run.size();
-    const size_t slice = std::max(SLICE_PLACEMENTS, (count + MOST_SLICES - 1) / MOST_SLICES);
-    for (size_t begin = 0; begin < count; begin += slice) {
-        const auto first = r.run.begin() + static_cast<std::ptrdiff_t>(begin);
-        const auto last = r.run.begin() + static_cast<std::ptrdiff_t>(std::min(count, begin + slice));
-        // Each mesh's placements together, still nearest first among them.
-        std::stable_sort(first, last, [](const RunEntry& a, const RunEntry& b) {
-            return a.run < b.run || (a.run == b.run && a.mesh < b.mesh);
-        });
-        const size_t calls_before = r.calls.size();
-        for (auto entry = first; entry != last;) {
-            auto end = entry;
-            const int slot = static_cast<int>(r.instances.size());
-            for (; end != last && end->mesh == entry->mesh && end->run == entry->run; ++end)
-                r.instances.push_back(frame.items[end->item].matrix);
-            const Mesh& mesh = r.meshes[entry->mesh];
-            for (size_t b = 0; b < mesh.batches.size(); ++b)
-                if (!mesh.batches[b].translucent)
-                    r.calls.push_back(Call{CallKind::Opaque, entry->mesh, static_cast<int>(b), slot,
-                                           static_cast<int>(end - entry), entry->run, 0, 0});
-            entry = end;
-        }
-        std::stable_sort(r.calls.begin() + static_cast<std::ptrdiff_t>(calls_before), r.calls.end(),
-                         [](const Call& a, const Call& b) {
-                             return a.run < b.run ||
-                                    (a.run == b.run && r.meshes[a.mesh].batches[a.batch].material <
-                                                           r.meshes[b.mesh].batches[b.batch].material);
-                         });
-    }
-}
-
-void build_calls(const KitFrame& frame) {
-    r.calls.clear();
-    r.overlays.clear();
-    r.instances.clear();
-    r.flat_vertices.clear();
-    r.run.clear();
-    int runs = 0;
-    bool in_run = false;
-    size_t run_begin = 0;
-    for (size_t i = 0; i < frame.items.size(); ++i) {
-        const KitDrawItem& item = frame.items[i];
-        if (item.kind == KitDrawKind::Model) {
-            if (!in_run) {
-                in_run = true;
-                ++runs;
-                run_begin = r.run.size();
-            }
-            if (drawable(item)) add_placement(item, static_cast<int>(i), runs);
-            continue;
-        }
-        if (in_run) add_translucent_parts(frame, run_begin, runs);
-        in_run = false;
-        if (item.kind == KitDrawKind::Text) add_text(frame, item, runs);
-        if (item.kind == KitDrawKind::Line) add_line(item, runs);
-    }
-    if (in_run) add_translucent_parts(frame, run_begin, runs);
-    add_opaque_calls(frame);
-    r.runs = runs;
-}
-
-// Grows a stream buffer when needed; otherwise the old contents are
-// orphaned so the driver need not wait for the previous frame.
-void upload_stream(GLuint buffer, size_t* capacity, const void* data, size_t bytes) {
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    if (bytes > *capacity) *capacity = std::max(bytes, *capacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(*capacity), nullptr, GL_STREAM_DRAW);
-    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
-}
-
-// ---------------------------------------------------------------------------
-// Executing the calls
-
-enum class Mode { None, Models, Flat };
-
-void enter_models(Mode* mode) {
-    if (*mode == Mode::Models) return;
-    *mode = Mode::Models;
-    // Models always test and write depth: the game turns both on once
-    // after start-up and never off.
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-}
-
-void enter_flat(Mode* mode) {
-    if (*mode == Mode::Flat) return;
-    *mode = Mode::Flat;
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glUseProgram(r.flat_program);
-    r.active_model = -1;
-    glBindVertexArray(r.flat_vao);
-}
-
-void point_instances(const Mesh& mesh, int first) {
-    glBindVertexArray(mesh.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, r.instance_buffer);
-    for (GLuint row = 0; row < 4; ++row)
-        glVertexAttribPointer(INSTANCE_ROW_LOCATION + row, 4, GL_FLOAT, GL_FALSE, sizeof(KitMatrix),
-                              reinterpret_cast<const void*>(first * sizeof(KitMatrix) + row * 16));
-}
-
-void draw_batch(const Batch& batch, int placements) {
-    glDrawElementsInstanced(GL_TRIANGLES, batch.count, GL_UNSIGNED_INT,
-                            reinterpret_cast<const void*>(static_cast<size_t>(batch.first) * sizeof(GLuint)),
-                            placements);
-}
-
-void bind_texture(GLuint texture) {
-    if (texture == r.bound_texture) return;
-    r.bound_texture = texture;
-    glBindTexture(GL_TEXTURE_2D, texture);
-}
-
-void use_material(int index) {
-    const Material& m = r.materials[index];
-    const int variant = (m.texture != 0 ? 1 : 0) + (r.view.point_light ? 2 : 0);
-    Renderer::ModelProgram& program = r.models[variant];
-    if (variant != r.active_model) {
-        r.active_model = variant;
-        glUseProgram(program.name);
-    }
-    bind_texture(m.texture);
-    if (index == program.material) return;
-    program.material = index;
-    glUniform4fv(program.diffuse, 1, m.diffuse);
-    glUniform3fv(program.ambient, 1, m.ambient);
-    glUniform3fv(program.emissive, 1, m.emissive);
-    glUniform3fv(program.specular, 1, m.specular);
-    glUniform1f(program.power, m.power);
-}
-
-void run_calls() {
-    // The stencil is needed only when something was drawn before the
-    // frame's last run of models.
-    bool layered = false;
-    for (const Call& call : r.overlays) layered = layered || call.run < r.runs;
-    if (layered) {
-        glEnable(GL_STENCIL_TEST);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    }
-    Mode mode = Mode::None;
-    enter_models(&mode);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    int run = -1;
-    for (const Call& call : r.calls) {
-        if (layered && call.run != run) {
-            run = call.run;
-            glStencilFunc(GL_ALWAYS, run, 0xFF);
-        }
-        const Mesh& mesh = r.meshes[call.mesh];
-        const Batch& batch = mesh.batches[call.batch];
-        point_instances(mesh, call.first);
-        use_material(batch.material);
-        draw_batch(batch, call.count);
-    }
-    if (layered) glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    run = -1;
-    for (const Call& call : r.overlays) {
-        if (layered && call.run != run) {
-            run = call.run;
-            glStencilFunc(GL_GEQUAL, run, 0xFF);
-        }
-        if (call.kind == CallKind::Flat) {
-            enter_flat(&mode);
-            glUniform3f(r.flat_colour, ((call.colour >> 16) & 255) / 255.0f,
-                        ((call.colour >> 8) & 255) / 255.0f, (call.colour & 255) / 255.0f);
-            bind_texture(call.texture);
-            glDrawArrays(GL_TRIANGLES, call.first, 6);
-            continue;
-        }
-        // Translucent surfaces are tested against the depth but leave it
-        // alone, so what lies behind them still shows.
-        enter_models(&mode);
-        glEnable(GL_BLEND);
-        glDepthMask(GL_FALSE);
-        const Mesh& mesh = r.meshes[call.mesh];
-        point_instances(mesh, call.first);
-        const Batch& batch = mesh.batches[call.batch];
-        use_material(batch.material);
-        draw_batch(batch, 1);
-    }
-    glDisable(GL_STENCIL_TEST);
-    glBindVertexArray(0);
-}
-
-}  // namespace
-
-bool renderer_init(const KitDisplaySettings& settings, std::string* error) {
-    r = Renderer{};
-    r.settings = settings;
-    if (r.settings.width <= 0 || r.settings.height <= 0) {
-        *error = "the graphics mode has no size";
-        return false;
-    }
-    if (!link_model_programs(error)) return false;
-    r.flat_program = link(FLAT_VERTEX_SHADER, FLAT_FRAGMENT_SHADER, error);
-    if (!r.flat_program) {
-        delete_model_programs();
-        return false;
-    }
-    r.flat_screen = glGetUniformLocation(r.flat_program, "u_screen");
-    r.flat_texture = glGetUniformLocation(r.flat_program, "u_texture");
-    r.flat_colour = glGetUniformLocation(r.flat_program, "u_colour");
-    glUseProgram(r.flat_program);
-    glUniform1i(r.flat_texture, 0);
-    glUniform2f(r.flat_screen, static_cast<float>(r.settings.width), static_cast<float>(r.settings.height));
-    for (Renderer::ModelProgram& program : r.models) {
-        glUseProgram(program.name);
-        glUniform1i(program.texture, 0);
-    }
-
-    glGenBuffers(1, &r.instance_buffer);
-    glGenVertexArrays(1, &r.flat_vao);
-    glGenBuffers(1, &r.flat_buffer);
-    glBindVertexArray(r.flat_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, r.flat_buffer);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<const void*>(8));
-    glBindVertexArray(0);
-    const uint8_t white[4] = {255, 255, 255, 255};
-    r.white_texture = upload_rgba(white, 1, 1, false);
-
-    // Smooth edges where the hardware makes them cheap. A software
-    // renderer shades and stores every sample itself: 4x multisampling
-    // costs it three to four times the frame, more than the game's frame
-    // period holds at a full field.
-    GLint max_samples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    const bool software = software_renderer();
-    r.samples = max_samples >= 4 && !software ? 4 : 0;
-    if (software) keep_freed_memory();
-
-    glFrontFace(GL_CW);
-    glCullFace(GL_BACK);
-    glDepthFunc(GL_LESS);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    glActiveTexture(GL_TEXTURE0);
-    update_view_projection();
-    if (glGetError() != GL_NO_ERROR) {
-        *error = "OpenGL refused the renderer's set-up";
-        renderer_shutdown();
-        return false;
-    }
-    r.up = true;
-    return true;
-}
-
-void renderer_shutdown() {
-    clear_text_cache();
-    for (Mesh& mesh : r.meshes) {
-        glDeleteVertexArrays(1, &mesh.vao);
-        glDeleteBuffers(1, &mesh.vertices);
-        glDeleteBuffers(1, &mesh.indices);
-    }
-    for (auto& texture : r.textures) glDeleteTextures(1, &texture.second.name);
-    delete_framebuffers();
-    glDeleteBuffers(1, &r.instance_buffer);
-    glDeleteBuffers(1, &r.flat_buffer);
-    glDeleteVertexArrays(1, &r.flat_vao);
-    glDeleteTextures(1, &r.white_texture);
-    delete_model_programs();
-    glDeleteProgram(r.flat_program);
-    r = Renderer{};
-}
-
-void renderer_set_view(const KitView& view) {
-    if (!r.up) return;
-    r.view = view;
-    update_view_projection();
-    // Without a point light the light comes from the camera, along the view.
-    Vec3 towards_camera = normalised(sub(vec(view.camera_position), vec(view.camera_target)));
-    for (const Renderer::ModelProgram& program : r.models) {
-        glUseProgram(program.name);
-        glUniformMatrix4fv(program.view_projection, 1, GL_FALSE, r.view_projection);
-        glUniform3f(program.camera, view.camera_position.x, view.camera_position.y, view.camera_position.z);
-        glUniform3f(program.light_position, view.light_position.x, view.light_position.y, view.light_position.z);
-        glUniform3f(program.light_direction, towards_camera.x, towards_camera.y, towards_camera.z);
-        glUniform1f(program.light_range, view.light_range);
-        glUniform3fv(program.attenuation, 1, view.light_attenuation);
-    }
-    r.active_model = -1;
 }
 
 // A batch's triangles as indices into the mesh's vertices, each distinct
@@ -1056,8 +655,474 @@ void add_indexed(const std::vector<MqoVertex>& triangles, std::vector<MqoVertex>
     }
 }
 
+// ---------------------------------------------------------------------------
+// [SECTION] Text cache
+// ---------------------------------------------------------------------------
+
+const CachedText* cached_text(int font, const char* text, size_t length) {
+    renderer.text_key.assign(reinterpret_cast<const char*>(&font), sizeof font);
+    renderer.text_key.append(text, length);
+    auto found = renderer.text_cache.find(renderer.text_key);
+    if (found != renderer.text_cache.end()) {
+        renderer.text_ages.splice(renderer.text_ages.begin(), renderer.text_ages, found->second.age);
+        return found->second.texture ? &found->second : nullptr;
+    }
+    CachedText entry = {0, 0, 0, {}};
+    if (fonts_render(font, std::string(text, length), &renderer.text_image)) {
+        entry.texture = upload_rgba(renderer.text_image.rgba.data(), renderer.text_image.width,
+                                    renderer.text_image.height, false);
+        entry.width = renderer.text_image.width;
+        entry.height = renderer.text_image.height;
+    }
+    if (static_cast<int>(renderer.text_cache.size()) >= TEXT_CACHE_CAPACITY) {
+        auto oldest = renderer.text_cache.find(renderer.text_ages.back());
+        if (oldest->second.texture == renderer.bound_texture) renderer.bound_texture = 0;
+        glDeleteTextures(1, &oldest->second.texture);
+        renderer.text_cache.erase(oldest);
+        renderer.text_ages.pop_back();
+    }
+    renderer.text_ages.push_front(renderer.text_key);
+    entry.age = renderer.text_ages.begin();
+    const CachedText& kept = renderer.text_cache.emplace(renderer.text_key, entry).first->second;
+    return kept.texture ? &kept : nullptr;
+}
+
+void clear_text_cache() {
+    for (auto& entry : renderer.text_cache) glDeleteTextures(1, &entry.second.texture);
+    renderer.bound_texture = 0;
+    renderer.text_cache.clear();
+    renderer.text_ages.clear();
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Building a frame's calls
+// ---------------------------------------------------------------------------
+
+void add_flat_quad(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3,
+                   GLuint texture, uint32_t colour, int run) {
+    Call call = {};
+    call.kind = CallKind::Flat;
+    call.run = run;
+    call.first = static_cast<int>(renderer.flat_vertices.size());
+    call.texture = texture;
+    call.colour = colour;
+    // Two triangles: 0 1 2 and 0 2 3, corners in order around the quad.
+    FlatVertex corners[4] = {{x0, y0, 0, 0}, {x1, y1, 1, 0}, {x2, y2, 1, 1}, {x3, y3, 0, 1}};
+    const int order[6] = {0, 1, 2, 0, 2, 3};
+    for (int i : order) renderer.flat_vertices.push_back(corners[i]);
+    renderer.overlays.push_back(call);
+}
+
+void add_text(const KitFrame& frame, const KitDrawItem& item, int run) {
+    const CachedText* text = cached_text(item.resource, frame.text.data() + item.text_offset, item.text_length);
+    if (!text) return;
+    float x = static_cast<float>(item.x1), y = static_cast<float>(item.y1);
+    add_flat_quad(x, y, x + text->width, y, x + text->width, y + text->height, x, y + text->height,
+                  text->texture, item.colour, run);
+}
+
+// A line of the given thickness is a rectangle around the segment joining
+// the two pixels' centres.
+void add_line(const KitDrawItem& item, int run) {
+    float ax = item.x1 + 0.5f, ay = item.y1 + 0.5f, bx = item.x2 + 0.5f, by = item.y2 + 0.5f;
+    float half = std::max(item.thickness, 1) * 0.5f;
+    float dx = bx - ax, dy = by - ay;
+    float length = std::sqrt(dx * dx + dy * dy);
+    if (length == 0) {
+        dx = 1;
+        dy = 0;
+        ax -= half;
+        bx += half;
+    } else {
+        dx /= length;
+        dy /= length;
+    }
+    float nx = -dy * half, ny = dx * half;
+    add_flat_quad(ax + nx, ay + ny, bx + nx, by + ny, bx - nx, by - ny, ax - nx, ay - ny,
+                  renderer.white_texture, item.colour, run);
+}
+
+// Gives every placement of renderer.run its slot in the instance buffer:
+// the meshes take their turn by their first placement in renderer.run, each
+// mesh's placements stay in renderer.run's order within its block. The
+// blocks' first slots are left in renderer.rank_start.
+void assign_instance_slots(const KitFrame& frame) {
+    ++renderer.run_stamp;
+    renderer.rank_mesh.clear();
+    renderer.rank_start.clear();
+    for (RunEntry& entry : renderer.run) {
+        if (renderer.mesh_stamp[entry.mesh] != renderer.run_stamp) {
+            renderer.mesh_stamp[entry.mesh] = renderer.run_stamp;
+            renderer.mesh_rank[entry.mesh] = static_cast<int>(renderer.rank_mesh.size());
+            renderer.rank_mesh.push_back(entry.mesh);
+            renderer.rank_start.push_back(0);
+        }
+        ++renderer.rank_start[renderer.mesh_rank[entry.mesh]];
+    }
+    int offset = static_cast<int>(renderer.instances.size());
+    for (int& start : renderer.rank_start) {
+        int count = start;
+        start = offset;
+        offset += count;
+    }
+    renderer.instances.resize(offset);
+    renderer.rank_next.assign(renderer.rank_start.begin(), renderer.rank_start.end());
+    for (const RunEntry& entry : renderer.run)
+        renderer.instances[renderer.rank_next[renderer.mesh_rank[entry.mesh]]++] = frame.items[entry.item].matrix;
+}
+
+// The placements of a mesh block: from its first slot to the next block's.
+int block_count(size_t rank) {
+    int next = rank + 1 < renderer.rank_start.size() ? renderer.rank_start[rank + 1]
+                                                      : static_cast<int>(renderer.instances.size());
+    return next - renderer.rank_start[rank];
+}
+
+bool drawable(const KitDrawItem& item) {
+    return item.kind == KitDrawKind::Model && item.resource >= 0 &&
+           item.resource < static_cast<int>(renderer.meshes.size());
+}
+
+void add_placement(const KitDrawItem& item, int index, int run) {
+    const KitVector eye = renderer.view.camera_position;
+    float dx = item.matrix.m[3][0] - eye.x, dy = item.matrix.m[3][1] - eye.y, dz = item.matrix.m[3][2] - eye.z;
+    renderer.run.push_back(RunEntry{dx * dx + dy * dy + dz * dz, item.resource, index, run});
+}
+
+// The frame's models in its order, for the plain draw.
+void collect_models(const KitFrame& frame) {
+    renderer.run.clear();
+    for (size_t i = 0; i < frame.items.size(); ++i)
+        if (drawable(frame.items[i])) add_placement(frame.items[i], static_cast<int>(i), 0);
+}
+
+// The translucent parts of the run whose placements start at
+// renderer.run[begin], farthest first, each blended over what lies behind it.
+void add_translucent_parts(const KitFrame& frame, size_t begin, int run) {
+    renderer.far_first.clear();
+    for (size_t i = begin; i < renderer.run.size(); ++i)
+        if (renderer.meshes[renderer.run[i].mesh].has_translucent) renderer.far_first.push_back(static_cast<int>(i));
+    std::stable_sort(renderer.far_first.begin(), renderer.far_first.end(),
+                     [](int a, int b) { return renderer.run[a].distance2 > renderer.run[b].distance2; });
+    for (int i : renderer.far_first) {
+        const RunEntry& entry = renderer.run[i];
+        int slot = static_cast<int>(renderer.instances.size());
+        renderer.instances.push_back(frame.items[entry.item].matrix);
+        const Mesh& mesh = renderer.meshes[entry.mesh];
+        for (size_t b = 0; b < mesh.batches.size(); ++b)
+            if (mesh.batches[b].translucent)
+                renderer.overlays.push_back(
+                    Call{CallKind::Translucent, entry.mesh, static_cast<int>(b), slot, 1, run, 0, 0});
+    }
+}
+
+// The opaque placements nearest first, slice by slice; within a slice by
+// run, then material, then mesh.
+void add_opaque_calls(const KitFrame& frame) {
+    std::sort(renderer.run.begin(), renderer.run.end(), [](const RunEntry& a, const RunEntry& b) {
+        return a.distance2 < b.distance2 || (a.distance2 == b.distance2 && a.item < b.item);
+    });
+    const size_t count = renderer.run.size();
+    const size_t slice = std::max(SLICE_PLACEMENTS, (count + MOST_SLICES - 1) / MOST_SLICES);
+    for (size_t begin = 0; begin < count; begin += slice) {
+        const auto first = renderer.run.begin() + static_cast<std::ptrdiff_t>(begin);
+        const auto last = renderer.run.begin() + static_cast<std::ptrdiff_t>(std::min(count, begin + slice));
+        // Each mesh's placements together, still nearest first among them.
+        std::stable_sort(first, last, [](const RunEntry& a, const RunEntry& b) {
+            return a.run < b.run || (a.run == b.run && a.mesh < b.mesh);
+        });
+        const size_t calls_before = renderer.calls.size();
+        for (auto entry = first; entry != last;) {
+            auto end = entry;
+            const int slot = static_cast<int>(renderer.instances.size());
+            for (; end != last && end->mesh == entry->mesh && end->run == entry->run; ++end)
+                renderer.instances.push_back(frame.items[end->item].matrix);
+            const Mesh& mesh = renderer.meshes[entry->mesh];
+            for (size_t b = 0; b < mesh.batches.size(); ++b)
+                if (!mesh.batches[b].translucent)
+                    renderer.calls.push_back(Call{CallKind::Opaque, entry->mesh, static_cast<int>(b), slot,
+                                                  static_cast<int>(end - entry), entry->run, 0, 0});
+            entry = end;
+        }
+        std::stable_sort(renderer.calls.begin() + static_cast<std::ptrdiff_t>(calls_before), renderer.calls.end(),
+                         [](const Call& a, const Call& b) {
+                             return a.run < b.run ||
+                                    (a.run == b.run && renderer.meshes[a.mesh].batches[a.batch].material <
+                                                           renderer.meshes[b.mesh].batches[b.batch].material);
+                         });
+    }
+}
+
+void build_calls(const KitFrame& frame) {
+    renderer.calls.clear();
+    renderer.overlays.clear();
+    renderer.instances.clear();
+    renderer.flat_vertices.clear();
+    renderer.run.clear();
+    int runs = 0;
+    bool in_run = false;
+    size_t run_begin = 0;
+    for (size_t i = 0; i < frame.items.size(); ++i) {
+        const KitDrawItem& item = frame.items[i];
+        if (item.kind == KitDrawKind::Model) {
+            if (!in_run) {
+                in_run = true;
+                ++runs;
+                run_begin = renderer.run.size();
+            }
+            if (drawable(item)) add_placement(item, static_cast<int>(i), runs);
+            continue;
+        }
+        if (in_run) add_translucent_parts(frame, run_begin, runs);
+        in_run = false;
+        if (item.kind == KitDrawKind::Text) add_text(frame, item, runs);
+        if (item.kind == KitDrawKind::Line) add_line(item, runs);
+    }
+    if (in_run) add_translucent_parts(frame, run_begin, runs);
+    add_opaque_calls(frame);
+    renderer.runs = runs;
+}
+
+// Grows a stream buffer when needed; otherwise the old contents are
+// orphaned so the driver need not wait for the previous frame.
+void upload_stream(GLuint buffer, size_t* capacity, const void* data, size_t bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    if (bytes > *capacity) *capacity = std::max(bytes, *capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(*capacity), nullptr, GL_STREAM_DRAW);
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Executing the calls
+// ---------------------------------------------------------------------------
+
+enum class Mode { None, Models, Flat };
+
+void enter_models(Mode* mode) {
+    if (*mode == Mode::Models) return;
+    *mode = Mode::Models;
+    // Models always test and write depth: the game turns both on once
+    // after start-up and never off.
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+}
+
+void enter_flat(Mode* mode) {
+    if (*mode == Mode::Flat) return;
+    *mode = Mode::Flat;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glUseProgram(renderer.flat_program);
+    renderer.active_model = -1;
+    glBindVertexArray(renderer.flat_vao);
+}
+
+void point_instances(const Mesh& mesh, int first) {
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, renderer.instance_buffer);
+    for (GLuint row = 0; row < 4; ++row)
+        glVertexAttribPointer(INSTANCE_ROW_LOCATION + row, 4, GL_FLOAT, GL_FALSE, sizeof(KitMatrix),
+                              reinterpret_cast<const void*>(first * sizeof(KitMatrix) + row * 16));
+}
+
+void draw_batch(const Batch& batch, int placements) {
+    glDrawElementsInstanced(GL_TRIANGLES, batch.count, GL_UNSIGNED_INT,
+                            reinterpret_cast<const void*>(static_cast<size_t>(batch.first) * sizeof(GLuint)),
+                            placements);
+}
+
+void bind_texture(GLuint texture) {
+    if (texture == renderer.bound_texture) return;
+    renderer.bound_texture = texture;
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+void use_material(int index) {
+    const Material& m = renderer.materials[index];
+    const int variant = (m.texture != 0 ? 1 : 0) + (renderer.view.point_light ? 2 : 0);
+    Renderer::ModelProgram& program = renderer.models[variant];
+    if (variant != renderer.active_model) {
+        renderer.active_model = variant;
+        glUseProgram(program.name);
+    }
+    bind_texture(m.texture);
+    if (index == program.material) return;
+    program.material = index;
+    glUniform4fv(program.diffuse, 1, m.diffuse);
+    glUniform3fv(program.ambient, 1, m.ambient);
+    glUniform3fv(program.emissive, 1, m.emissive);
+    glUniform3fv(program.specular, 1, m.specular);
+    glUniform1f(program.power, m.power);
+}
+
+void run_calls() {
+    // The stencil is needed only when something was drawn before the
+    // frame's last run of models.
+    bool layered = false;
+    for (const Call& call : renderer.overlays) layered = layered || call.run < renderer.runs;
+    if (layered) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    }
+    Mode mode = Mode::None;
+    enter_models(&mode);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    int run = -1;
+    for (const Call& call : renderer.calls) {
+        if (layered && call.run != run) {
+            run = call.run;
+            glStencilFunc(GL_ALWAYS, run, 0xFF);
+        }
+        const Mesh& mesh = renderer.meshes[call.mesh];
+        const Batch& batch = mesh.batches[call.batch];
+        point_instances(mesh, call.first);
+        use_material(batch.material);
+        draw_batch(batch, call.count);
+    }
+    if (layered) glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    run = -1;
+    for (const Call& call : renderer.overlays) {
+        if (layered && call.run != run) {
+            run = call.run;
+            glStencilFunc(GL_GEQUAL, run, 0xFF);
+        }
+        if (call.kind == CallKind::Flat) {
+            enter_flat(&mode);
+            glUniform3f(renderer.flat_colour, ((call.colour >> 16) & 255) / 255.0f,
+                        ((call.colour >> 8) & 255) / 255.0f, (call.colour & 255) / 255.0f);
+            bind_texture(call.texture);
+            glDrawArrays(GL_TRIANGLES, call.first, 6);
+            continue;
+        }
+        // Translucent surfaces are tested against the depth but leave it
+        // alone, so what lies behind them still shows.
+        enter_models(&mode);
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        const Mesh& mesh = renderer.meshes[call.mesh];
+        point_instances(mesh, call.first);
+        const Batch& batch = mesh.batches[call.batch];
+        use_material(batch.material);
+        draw_batch(batch, 1);
+    }
+    glDisable(GL_STENCIL_TEST);
+    glBindVertexArray(0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// [SECTION] Set-up and the view
+// ---------------------------------------------------------------------------
+
+bool renderer_init(const KitDisplaySettings& settings, std::string* error) {
+    renderer = Renderer{};
+    renderer.settings = settings;
+    if (renderer.settings.width <= 0 || renderer.settings.height <= 0) {
+        *error = "the graphics mode has no size";
+        return false;
+    }
+    if (!link_model_programs(error)) return false;
+    renderer.flat_program = link(FLAT_VERTEX_SHADER, FLAT_FRAGMENT_SHADER, error);
+    if (!renderer.flat_program) {
+        delete_model_programs();
+        return false;
+    }
+    renderer.flat_screen = glGetUniformLocation(renderer.flat_program, "u_screen");
+    renderer.flat_texture = glGetUniformLocation(renderer.flat_program, "u_texture");
+    renderer.flat_colour = glGetUniformLocation(renderer.flat_program, "u_colour");
+    glUseProgram(renderer.flat_program);
+    glUniform1i(renderer.flat_texture, 0);
+    glUniform2f(renderer.flat_screen, static_cast<float>(renderer.settings.width),
+                static_cast<float>(renderer.settings.height));
+    for (Renderer::ModelProgram& program : renderer.models) {
+        glUseProgram(program.name);
+        glUniform1i(program.texture, 0);
+    }
+
+    glGenBuffers(1, &renderer.instance_buffer);
+    glGenVertexArrays(1, &renderer.flat_vao);
+    glGenBuffers(1, &renderer.flat_buffer);
+    glBindVertexArray(renderer.flat_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, renderer.flat_buffer);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FlatVertex), reinterpret_cast<const void*>(8));
+    glBindVertexArray(0);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    renderer.white_texture = upload_rgba(white, 1, 1, false);
+
+    // Smooth edges where the hardware makes them cheap. A software
+    // renderer shades and stores every sample itself: 4x multisampling
+    // costs it three to four times the frame, more than the game's frame
+    // period holds at a full field.
+    GLint max_samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    const bool software = software_renderer();
+    renderer.samples = max_samples >= 4 && !software ? 4 : 0;
+    if (software) keep_freed_memory();
+
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glDepthFunc(GL_LESS);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glActiveTexture(GL_TEXTURE0);
+    update_view_projection();
+    if (glGetError() != GL_NO_ERROR) {
+        *error = "OpenGL refused the renderer's set-up";
+        renderer_shutdown();
+        return false;
+    }
+    renderer.up = true;
+    return true;
+}
+
+void renderer_shutdown() {
+    clear_text_cache();
+    for (Mesh& mesh : renderer.meshes) {
+        glDeleteVertexArrays(1, &mesh.vao);
+        glDeleteBuffers(1, &mesh.vertices);
+        glDeleteBuffers(1, &mesh.indices);
+    }
+    for (auto& texture : renderer.textures) glDeleteTextures(1, &texture.second.name);
+    delete_framebuffers();
+    glDeleteBuffers(1, &renderer.instance_buffer);
+    glDeleteBuffers(1, &renderer.flat_buffer);
+    glDeleteVertexArrays(1, &renderer.flat_vao);
+    glDeleteTextures(1, &renderer.white_texture);
+    delete_model_programs();
+    glDeleteProgram(renderer.flat_program);
+    renderer = Renderer{};
+}
+
+void renderer_set_view(const KitView& view) {
+    if (!renderer.up) return;
+    renderer.view = view;
+    update_view_projection();
+    // Without a point light the light comes from the camera, along the view.
+    Vec3 towards_camera = normalised(sub(vec(view.camera_position), vec(view.camera_target)));
+    for (const Renderer::ModelProgram& program : renderer.models) {
+        glUseProgram(program.name);
+        glUniformMatrix4fv(program.view_projection, 1, GL_FALSE, renderer.view_projection);
+        glUniform3f(program.camera, view.camera_position.x, view.camera_position.y, view.camera_position.z);
+        glUniform3f(program.light_position, view.light_position.x, view.light_position.y, view.light_position.z);
+        glUniform3f(program.light_direction, towards_camera.x, towards_camera.y, towards_camera.z);
+        glUniform1f(program.light_range, view.light_range);
+        glUniform3fv(program.attenuation, 1, view.light_attenuation);
+    }
+    renderer.active_model = -1;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Loading meshes and images
+// ---------------------------------------------------------------------------
+
 int renderer_load_mesh(const char* path) {
-    if (!r.up || !path) return -1;
+    if (!renderer.up || !path) return -1;
     MqoModel model;
     std::string error;
     if (!load_mqo(path, &model, &error)) return -1;
@@ -1092,79 +1157,71 @@ int renderer_load_mesh(const char* path) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MqoVertex),
                           reinterpret_cast<const void*>(offsetof(MqoVertex, uv)));
-    glBindBuffer(GL_ARRAY_BUFFER, r.instance_buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, renderer.instance_buffer);
     for (GLuint row = 0; row < 4; ++row) {
         glEnableVertexAttribArray(INSTANCE_ROW_LOCATION + row);
         glVertexAttribDivisor(INSTANCE_ROW_LOCATION + row, 1);
     }
     glBindVertexArray(0);
-    r.meshes.push_back(std::move(mesh));
-    r.mesh_rank.push_back(0);
-    r.mesh_stamp.push_back(0);
-    return static_cast<int>(r.meshes.size()) - 1;
+    renderer.meshes.push_back(std::move(mesh));
+    renderer.mesh_rank.push_back(0);
+    renderer.mesh_stamp.push_back(0);
+    return static_cast<int>(renderer.meshes.size()) - 1;
 }
 
 // The game loads its background image but nothing draws images: a file
 // is only checked to be a picture SDL_image reads, not decoded.
 int renderer_load_image(const char* path) {
-    if (!r.up || !path) return -1;
+    if (!renderer.up || !path) return -1;
     SDL_RWops* file = SDL_RWFromFile(path, "rb");
     if (!file) return -1;
     bool picture = IMG_isPNG(file) || IMG_isJPG(file) || IMG_isBMP(file) || IMG_isGIF(file) || IMG_isTIF(file) ||
                    IMG_isWEBP(file);
     SDL_RWclose(file);
-    return picture ? r.images++ : -1;
+    return picture ? renderer.images++ : -1;
 }
 
-// The back buffer starts black every frame, its depth far and its stencil
-// 0; alpha stays 1 so that a read-back frame is opaque.
-void start_picture() {
-    glBindFramebuffer(GL_FRAMEBUFFER, r.draw_fbo);
-    glViewport(0, 0, r.width, r.height);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClearDepth(1.0);
-    glClearStencil(0);
-    glStencilMask(0xFF);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
-}
+// ---------------------------------------------------------------------------
+// [SECTION] Drawing and reading back a frame
+// ---------------------------------------------------------------------------
 
 void renderer_draw(const KitFrame& frame, int drawable_width, int drawable_height) {
-    if (!r.up || drawable_width <= 0 || drawable_height <= 0) return;
-    if (drawable_width != r.width || drawable_height != r.height) make_framebuffers(drawable_width, drawable_height);
+    if (!renderer.up || drawable_width <= 0 || drawable_height <= 0) return;
+    if (drawable_width != renderer.width || drawable_height != renderer.height)
+        make_framebuffers(drawable_width, drawable_height);
     build_calls(frame);
-    upload_stream(r.instance_buffer, &r.instance_capacity, r.instances.data(),
-                  r.instances.size() * sizeof(KitMatrix));
-    upload_stream(r.flat_buffer, &r.flat_capacity, r.flat_vertices.data(),
-                  r.flat_vertices.size() * sizeof(FlatVertex));
+    upload_stream(renderer.instance_buffer, &renderer.instance_capacity, renderer.instances.data(),
+                  renderer.instances.size() * sizeof(KitMatrix));
+    upload_stream(renderer.flat_buffer, &renderer.flat_capacity, renderer.flat_vertices.data(),
+                  renderer.flat_vertices.size() * sizeof(FlatVertex));
 
     start_picture();
     run_calls();
 
-    if (r.samples > 0) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, r.draw_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.frame_fbo);
-        glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (renderer.samples > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, renderer.draw_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderer.frame_fbo);
+        glBlitFramebuffer(0, 0, renderer.width, renderer.height, 0, 0, renderer.width, renderer.height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    r.presented = true;
+    renderer.presented = true;
 }
 
 void renderer_draw_bare(const KitFrame& frame, int drawable_width, int drawable_height) {
-    if (!r.up || drawable_width <= 0 || drawable_height <= 0) return;
-    if (drawable_width != r.width || drawable_height != r.height) make_framebuffers(drawable_width, drawable_height);
-    r.instances.clear();
+    if (!renderer.up || drawable_width <= 0 || drawable_height <= 0) return;
+    if (drawable_width != renderer.width || drawable_height != renderer.height)
+        make_framebuffers(drawable_width, drawable_height);
+    renderer.instances.clear();
     collect_models(frame);
     assign_instance_slots(frame);
-    upload_stream(r.instance_buffer, &r.instance_capacity, r.instances.data(),
-                  r.instances.size() * sizeof(KitMatrix));
+    upload_stream(renderer.instance_buffer, &renderer.instance_capacity, renderer.instances.data(),
+                  renderer.instances.size() * sizeof(KitMatrix));
     start_picture();
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
-    for (size_t rank = 0; rank < r.rank_mesh.size(); ++rank) {
-        const Mesh& mesh = r.meshes[r.rank_mesh[rank]];
-        point_instances(mesh, r.rank_start[rank]);
+    for (size_t rank = 0; rank < renderer.rank_mesh.size(); ++rank) {
+        const Mesh& mesh = renderer.meshes[renderer.rank_mesh[rank]];
+        point_instances(mesh, renderer.rank_start[rank]);
         for (const Batch& batch : mesh.batches) {
             if (batch.translucent) {
                 glEnable(GL_BLEND);
@@ -1178,13 +1235,13 @@ void renderer_draw_bare(const KitFrame& frame, int drawable_width, int drawable_
         }
     }
     glBindVertexArray(0);
-    r.presented = true;
+    renderer.presented = true;
 }
 
 // Only for a software renderer: its swap copies the back buffer into the
 // window, so the picture can still be read from there after it.
 bool renderer_draw_into_window() {
-    if (!r.up || r.samples > 0 || !software_renderer()) return false;
+    if (!renderer.up || renderer.samples > 0 || !software_renderer()) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     GLint depth_type = GL_NONE, stencil_type = GL_NONE, depth_bits = 0, stencil_bits = 0;
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depth_type);
@@ -1196,34 +1253,35 @@ bool renderer_draw_into_window() {
                                           &stencil_bits);
     if (depth_bits < 24 || stencil_bits < 8) return false;
     delete_framebuffers();
-    r.into_window = true;
+    renderer.into_window = true;
     return true;
 }
 
 void renderer_show_in_window() {
-    if (!r.presented || r.into_window) return;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.frame_fbo);
+    if (!renderer.presented || renderer.into_window) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, renderer.frame_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, r.width, r.height, 0, 0, r.width, r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, renderer.width, renderer.height, 0, 0, renderer.width, renderer.height,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
 bool renderer_read_pixels(std::vector<uint8_t>* rgba, int* width, int* height) {
-    if (!r.presented) return false;
-    const size_t row_bytes = static_cast<size_t>(r.width) * 4;
-    rgba->resize(row_bytes * r.height);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.frame_fbo);
+    if (!renderer.presented) return false;
+    const size_t row_bytes = static_cast<size_t>(renderer.width) * 4;
+    rgba->resize(row_bytes * renderer.height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, renderer.frame_fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    glReadPixels(0, 0, renderer.width, renderer.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
     // OpenGL reads the bottom row first.
     std::vector<uint8_t> row(row_bytes);
-    for (int y = 0; y < r.height / 2; ++y) {
+    for (int y = 0; y < renderer.height / 2; ++y) {
         uint8_t* top = rgba->data() + y * row_bytes;
-        uint8_t* bottom = rgba->data() + (r.height - 1 - y) * row_bytes;
+        uint8_t* bottom = rgba->data() + (renderer.height - 1 - y) * row_bytes;
         std::memcpy(row.data(), top, row_bytes);
         std::memcpy(top, bottom, row_bytes);
         std::memcpy(bottom, row.data(), row_bytes);
     }
-    *width = r.width;
-    *height = r.height;
+    *width = renderer.width;
+    *height = renderer.height;
     return true;
 }

@@ -24,7 +24,7 @@ struct Mixer {
     uint64_t plays = 0;
 };
 
-Mixer m;
+Mixer mixer;
 
 bool open_device() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -34,14 +34,14 @@ bool open_device() {
 }
 
 Sound* sound_of(int sound) {
-    if (sound < 0 || sound >= static_cast<int>(m.sounds.size())) return nullptr;
-    return &m.sounds[sound];
+    if (sound < 0 || sound >= static_cast<int>(mixer.sounds.size())) return nullptr;
+    return &mixer.sounds[sound];
 }
 
 }  // namespace
 
 void sound_open(bool real_device) {
-    m = Mixer{};
+    mixer = Mixer{};
     bool opened = real_device && open_device();
     if (!opened) {
         // No sound card, or none wanted: the dummy driver plays silently in
@@ -51,28 +51,28 @@ void sound_open(bool real_device) {
         SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     }
     if (!opened) return;
-    m.audio = true;
-    m.open = true;
+    mixer.audio = true;
+    mixer.open = true;
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
     Mix_AllocateChannels(0);
 }
 
 void sound_close() {
-    if (m.open) {
+    if (mixer.open) {
         Mix_HaltChannel(-1);
-        for (Sound& sound : m.sounds)
+        for (Sound& sound : mixer.sounds)
             if (sound.chunk) Mix_FreeChunk(sound.chunk);
         Mix_CloseAudio();
         Mix_Quit();
     }
-    if (m.audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    m = Mixer{};
+    if (mixer.audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    mixer = Mixer{};
 }
 
 int sound_load(const char* path, int buffers) {
     if (!path) return -1;
     Mix_Chunk* chunk = nullptr;
-    if (m.open) {
+    if (mixer.open) {
         chunk = Mix_LoadWAV(path);
         if (!chunk) return -1;
     } else {
@@ -80,11 +80,11 @@ int sound_load(const char* path, int buffers) {
         if (!file) return -1;
         std::fclose(file);
     }
-    Sound sound = {chunk, static_cast<int>(m.channel_started.size()), buffers > 0 ? buffers : 1};
-    m.channel_started.resize(m.channel_started.size() + sound.channel_count, 0);
-    if (m.open) Mix_AllocateChannels(static_cast<int>(m.channel_started.size()));
-    m.sounds.push_back(sound);
-    return static_cast<int>(m.sounds.size()) - 1;
+    Sound sound = {chunk, static_cast<int>(mixer.channel_started.size()), buffers > 0 ? buffers : 1};
+    mixer.channel_started.resize(mixer.channel_started.size() + sound.channel_count, 0);
+    if (mixer.open) Mix_AllocateChannels(static_cast<int>(mixer.channel_started.size()));
+    mixer.sounds.push_back(sound);
+    return static_cast<int>(mixer.sounds.size()) - 1;
 }
 
 void sound_set_volume(int sound, int volume) {
@@ -104,7 +104,7 @@ void sound_play(int sound) {
             channel = c;
             break;
         }
-        if (m.channel_started[c] < m.channel_started[channel]) channel = c;
+        if (mixer.channel_started[c] < mixer.channel_started[channel]) channel = c;
     }
-    if (Mix_PlayChannel(channel, chosen->chunk, 0) >= 0) m.channel_started[channel] = ++m.plays;
+    if (Mix_PlayChannel(channel, chosen->chunk, 0) >= 0) mixer.channel_started[channel] = ++mixer.plays;
 }

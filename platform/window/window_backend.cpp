@@ -1,5 +1,16 @@
 // The kit in a real window: SDL2 opens it with an OpenGL 3.3 core context,
-// pumps its events and reads the mouse and keyboard.
+// pumps its events and reads the mouse and keyboard. Each frame is drawn on
+// a thread of its own while the game goes on with the next, and F12 saves
+// the next frame drawn as a screenshot.
+//
+// Index of this file:
+// [SECTION] The window
+// [SECTION] The drawing thread
+// [SECTION] Opening and closing
+// [SECTION] Messages, frames and loading
+// [SECTION] Input
+// [SECTION] The message box and the backend table
+// [SECTION] What the programs call
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <dlfcn.h>
@@ -19,11 +30,16 @@
 
 namespace {
 
+// ---------------------------------------------------------------------------
+// [SECTION] The window
+// ---------------------------------------------------------------------------
+
 struct GameWindow {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool closed = false;
     bool screenshot_wanted = false;
+    std::string screenshot_folder;
     // Presses seen since the game last read the input. A tap or a click
     // shorter than a frame comes and goes between two reads; it still
     // reads as down once, so it is never lost.
@@ -31,11 +47,12 @@ struct GameWindow {
     int buttons_pressed = 0;
 };
 
-GameWindow w;
+GameWindow game_window;
 
 // ---------------------------------------------------------------------------
-// The drawing thread
-//
+// [SECTION] The drawing thread
+// ---------------------------------------------------------------------------
+
 // A software renderer spends most of a frame on its picture. The window
 // draws each frame on a thread of its own while the game updates the next:
 // the game hands over a copy of the frame's list and goes on, and waits only
@@ -59,73 +76,77 @@ struct Drawing {
 
 // Never destroyed: a process that exits without closing the window must
 // not meet a running thread's destructor.
-Drawing& d = *new Drawing;
+Drawing& drawing = *new Drawing;
 
 void draw_frame() {
-    renderer_draw(d.frame, d.width, d.height);
+    renderer_draw(drawing.frame, drawing.width, drawing.height);
     renderer_show_in_window();
     // The frame drawn after the key, so that a key pressed while the game
     // was still starting is not lost; read before the window shows it.
-    if (d.screenshot) save_screenshot();
-    SDL_GL_SwapWindow(w.window);
+    if (drawing.screenshot) save_screenshot(game_window.screenshot_folder);
+    SDL_GL_SwapWindow(game_window.window);
 }
 
 void drawing_loop() {
-    SDL_GL_MakeCurrent(w.window, w.context);
-    std::unique_lock<std::mutex> hold(d.lock);
+    SDL_GL_MakeCurrent(game_window.window, game_window.context);
+    std::unique_lock<std::mutex> hold(drawing.lock);
     for (;;) {
-        d.wake.wait(hold, [] { return d.busy || d.stopping; });
-        if (!d.busy) break;
+        drawing.wake.wait(hold, [] { return drawing.busy || drawing.stopping; });
+        if (!drawing.busy) break;
         hold.unlock();
-        if (d.job) d.job();
+        if (drawing.job) drawing.job();
         else draw_frame();
         hold.lock();
-        d.job = nullptr;
-        d.busy = false;
-        d.done.notify_all();
+        drawing.job = nullptr;
+        drawing.busy = false;
+        drawing.done.notify_all();
     }
-    SDL_GL_MakeCurrent(w.window, nullptr);
+    SDL_GL_MakeCurrent(game_window.window, nullptr);
 }
 
 // Runs an OpenGL task where the context is, once the frame being drawn is
 // finished, and returns when the task has.
 void run_drawing(const std::function<void()>& job) {
-    if (!d.thread.joinable() || std::this_thread::get_id() == d.thread.get_id()) {
+    if (!drawing.thread.joinable() || std::this_thread::get_id() == drawing.thread.get_id()) {
         job();
         return;
     }
-    std::unique_lock<std::mutex> hold(d.lock);
-    d.done.wait(hold, [] { return !d.busy; });
-    d.job = job;
-    d.busy = true;
-    d.wake.notify_one();
-    d.done.wait(hold, [] { return !d.busy; });
+    std::unique_lock<std::mutex> hold(drawing.lock);
+    drawing.done.wait(hold, [] { return !drawing.busy; });
+    drawing.job = job;
+    drawing.busy = true;
+    drawing.wake.notify_one();
+    drawing.done.wait(hold, [] { return !drawing.busy; });
 }
 
 void start_drawing() {
-    SDL_GL_MakeCurrent(w.window, nullptr);
-    d.thread = std::thread(drawing_loop);
+    SDL_GL_MakeCurrent(game_window.window, nullptr);
+    drawing.thread = std::thread(drawing_loop);
 }
 
 // The context comes back to the caller's thread.
 void stop_drawing() {
-    if (!d.thread.joinable()) return;
+    if (!drawing.thread.joinable()) return;
     {
-        std::unique_lock<std::mutex> hold(d.lock);
-        d.done.wait(hold, [] { return !d.busy; });
-        d.stopping = true;
-        d.wake.notify_one();
+        std::unique_lock<std::mutex> hold(drawing.lock);
+        drawing.done.wait(hold, [] { return !drawing.busy; });
+        drawing.stopping = true;
+        drawing.wake.notify_one();
     }
-    d.thread.join();
-    d.stopping = false;
-    SDL_GL_MakeCurrent(w.window, w.context);
+    drawing.thread.join();
+    drawing.stopping = false;
+    SDL_GL_MakeCurrent(game_window.window, game_window.context);
 }
 
+// ---------------------------------------------------------------------------
+// [SECTION] Opening and closing
+// ---------------------------------------------------------------------------
+
 void close_window() {
-    if (w.context) SDL_GL_DeleteContext(w.context);
-    if (w.window) SDL_DestroyWindow(w.window);
+    if (game_window.context) SDL_GL_DeleteContext(game_window.context);
+    if (game_window.window) SDL_DestroyWindow(game_window.window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    w = GameWindow{};
+    game_window = GameWindow{};
 }
 
 SDL_Window* create_window(const KitDisplaySettings& settings) {
@@ -147,7 +168,14 @@ SDL_Window* create_window(const KitDisplaySettings& settings) {
 }
 
 int init(const KitDisplaySettings& settings) {
-    w = GameWindow{};
+    game_window = GameWindow{};
+    game_window.screenshot_folder = settings.screenshot_folder;
+    // The window's class, read when SDL starts its video; one the user set
+    // stays.
+    if (!settings.application_id.empty()) {
+        setenv("SDL_VIDEO_X11_WMCLASS", settings.application_id.c_str(), 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", settings.application_id.c_str(), 0);
+    }
     // The game keeps running and drawing while another window has the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 #if defined(__unix__) && !defined(__APPLE__)
@@ -171,15 +199,15 @@ int init(const KitDisplaySettings& settings) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return -1;
     }
-    w.window = create_window(settings);
-    if (!w.window) {
+    game_window.window = create_window(settings);
+    if (!game_window.window) {
         std::fprintf(stderr, "brasshold: cannot open a %dx%d window: %s\n", settings.width, settings.height,
                      SDL_GetError());
         close_window();
         return -1;
     }
-    w.context = SDL_GL_CreateContext(w.window);
-    if (!w.context || SDL_GL_MakeCurrent(w.window, w.context) != 0) {
+    game_window.context = SDL_GL_CreateContext(game_window.window);
+    if (!game_window.context || SDL_GL_MakeCurrent(game_window.window, game_window.context) != 0) {
         std::fprintf(stderr, "brasshold: OpenGL 3.3 core is not available: %s\n", SDL_GetError());
         close_window();
         return -1;
@@ -214,37 +242,41 @@ void shutdown() {
     close_window();
 }
 
+// ---------------------------------------------------------------------------
+// [SECTION] Messages, frames and loading
+// ---------------------------------------------------------------------------
+
 int process_messages() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) w.closed = true;
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) w.closed = true;
+        if (event.type == SDL_QUIT) game_window.closed = true;
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) game_window.closed = true;
         if (event.type == SDL_KEYDOWN && !event.key.repeat) {
-            if (event.key.keysym.scancode == SDL_SCANCODE_F12) w.screenshot_wanted = true;
+            if (event.key.keysym.scancode == SDL_SCANCODE_F12) game_window.screenshot_wanted = true;
             int code = direct_input_code(event.key.keysym.scancode);
-            if (code) w.keys_pressed[code] = 1;
+            if (code) game_window.keys_pressed[code] = 1;
         }
         if (event.type == SDL_MOUSEBUTTONDOWN) {
-            if (event.button.button == SDL_BUTTON_LEFT) w.buttons_pressed |= 1;
-            if (event.button.button == SDL_BUTTON_RIGHT) w.buttons_pressed |= 2;
-            if (event.button.button == SDL_BUTTON_MIDDLE) w.buttons_pressed |= 4;
+            if (event.button.button == SDL_BUTTON_LEFT) game_window.buttons_pressed |= 1;
+            if (event.button.button == SDL_BUTTON_RIGHT) game_window.buttons_pressed |= 2;
+            if (event.button.button == SDL_BUTTON_MIDDLE) game_window.buttons_pressed |= 4;
         }
     }
-    return w.closed ? -1 : 0;
+    return game_window.closed ? -1 : 0;
 }
 
 void present(const KitFrame& frame) {
-    if (!w.window) return;
-    std::unique_lock<std::mutex> hold(d.lock);
-    d.done.wait(hold, [] { return !d.busy; });
+    if (!game_window.window) return;
+    std::unique_lock<std::mutex> hold(drawing.lock);
+    drawing.done.wait(hold, [] { return !drawing.busy; });
     // Copied into the storage the last frames used: no allocation once the
     // field has filled.
-    d.frame = frame;
-    SDL_GL_GetDrawableSize(w.window, &d.width, &d.height);
-    d.screenshot = w.screenshot_wanted;
-    w.screenshot_wanted = false;
-    d.busy = true;
-    d.wake.notify_one();
+    drawing.frame = frame;
+    SDL_GL_GetDrawableSize(game_window.window, &drawing.width, &drawing.height);
+    drawing.screenshot = game_window.screenshot_wanted;
+    game_window.screenshot_wanted = false;
+    drawing.busy = true;
+    drawing.wake.notify_one();
 }
 
 void set_view(const KitView& view) {
@@ -263,11 +295,15 @@ int load_image(const char* path) {
     return image;
 }
 
+// ---------------------------------------------------------------------------
+// [SECTION] Input
+// ---------------------------------------------------------------------------
+
 int mouse_buttons() {
     Uint32 state = SDL_GetMouseState(nullptr, nullptr);
     int buttons = ((state & SDL_BUTTON_LMASK) ? 1 : 0) | ((state & SDL_BUTTON_RMASK) ? 2 : 0) |
-                  ((state & SDL_BUTTON_MMASK) ? 4 : 0) | w.buttons_pressed;
-    w.buttons_pressed = 0;
+                  ((state & SDL_BUTTON_MMASK) ? 4 : 0) | game_window.buttons_pressed;
+    game_window.buttons_pressed = 0;
     return buttons;
 }
 
@@ -279,7 +315,7 @@ bool x11_pointer(int* x, int* y) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(w.window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    if (!SDL_GetWindowWMInfo(game_window.window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
     using QueryPointer = Bool (*)(Display*, ::Window, ::Window*, ::Window*, int*, int*, int*, int*, unsigned*);
     // SDL has loaded the X library already; borrow its XQueryPointer.
     static QueryPointer query = [] {
@@ -302,15 +338,15 @@ bool x11_pointer(int* x, int* y) {
 // cursor has left the window SDL keeps its last position inside, so the
 // desktop position tells where it really is.
 void mouse_position(int* x, int* y) {
-    if (!w.window) return;
-    if (SDL_GetMouseFocus() == w.window) {
+    if (!game_window.window) return;
+    if (SDL_GetMouseFocus() == game_window.window) {
         SDL_GetMouseState(x, y);
         return;
     }
     if (x11_pointer(x, y)) return;
     int global_x = 0, global_y = 0, window_x = 0, window_y = 0;
     SDL_GetGlobalMouseState(&global_x, &global_y);
-    SDL_GetWindowPosition(w.window, &window_x, &window_y);
+    SDL_GetWindowPosition(game_window.window, &window_x, &window_y);
     *x = global_x - window_x;
     *y = global_y - window_y;
 }
@@ -324,42 +360,51 @@ void read_keys(uint8_t keys[256]) {
             if (code) keys[code] = 1;
         }
     for (int code = 0; code < 256; ++code) {
-        keys[code] |= w.keys_pressed[code];
-        w.keys_pressed[code] = 0;
+        keys[code] |= game_window.keys_pressed[code];
+        game_window.keys_pressed[code] = 0;
     }
 }
 
+// ---------------------------------------------------------------------------
+// [SECTION] The message box and the backend table
+// ---------------------------------------------------------------------------
+
+// On stderr as well: a player who started the game from a terminal, or
+// a desktop's log, keeps the text after the box is gone.
 void message_box(const char* text, const char* caption) {
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption ? caption : "", text ? text : "",
-                                 nullptr) != 0)
-        message_to_stderr(text, caption);
+    message_to_stderr(text, caption);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption ? caption : "", text ? text : "", nullptr);
 }
 
 const KitBackend WINDOW_BACKEND = {
-    "window",
+    "window",              // name
     init,
     shutdown,
     set_view,
     process_messages,
-    clock_now_ms,
-    clock_wait_ms,
+    clock_now_ms,          // now_ms
+    clock_wait_ms,         // wait_ms
     mouse_buttons,
     mouse_position,
     read_keys,
     present,
     load_mesh,
     load_image,
-    fonts_create,
-    fonts_text_width,
-    sound_load,
-    sound_set_volume,
-    sound_play,
-    fonts_add_private,
-    fonts_remove_private,
+    fonts_create,          // create_font
+    fonts_text_width,      // text_width
+    sound_load,            // load_sound
+    sound_set_volume,      // set_sound_volume
+    sound_play,            // play_sound
+    fonts_add_private,     // add_private_font
+    fonts_remove_private,  // remove_private_font
     message_box,
 };
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// [SECTION] What the programs call
+// ---------------------------------------------------------------------------
 
 const KitBackend* window_backend() { return &WINDOW_BACKEND; }
 

@@ -1,5 +1,6 @@
 // The parts the window and the off-screen backends share: the OpenGL
-// renderer, the fonts, the sound and the clock.
+// renderer, the fonts, the sound, the clock and the few system calls
+// around them; and the window's screenshots.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +18,9 @@ void renderer_shutdown();
 void renderer_set_view(const KitView& view);
 int renderer_load_mesh(const char* path);
 int renderer_load_image(const char* path);
-// Draws a frame's list into the renderer's own framebuffer, which is
-// drawable_width x drawable_height device pixels.
+// Draws a frame's list at drawable_width x drawable_height device pixels,
+// into the renderer's own framebuffer or, once renderer_draw_into_window
+// has said yes, into the window's.
 void renderer_draw(const KitFrame& frame, int drawable_width, int drawable_height);
 // The frame's models alone, drawn the plainest way: every placement of a
 // mesh in one instanced call per material, meshes in the order the frame
@@ -70,6 +72,6 @@ void message_to_stderr(const char* text, const char* caption);
 // driver's libraries loaded so its leaks can be told from ours at exit.
 void keep_libraries_loaded();
 
-// --- screenshots: the last presented frame as a PNG under screenshots/,
-// named by the UTC date and time. The path written, or empty on failure.
-std::string save_screenshot();
+// --- screenshots: the last presented frame as a PNG in folder, named by
+// the UTC date and time. The path written, or empty on failure.
+std::string save_screenshot(const std::string& folder);

@@ -6,8 +6,8 @@
 set -euo pipefail
 BUILD=$1
 if [ ! -x "$BUILD/contact_sheet" ]; then
-  echo "this build has no window backend to draw with"
-  exit 0
+  echo "SKIP: this build has no window backend to draw with"
+  exit 77
 fi
 OUT=$BUILD/contact_sheet_pictures
 mkdir -p "$OUT"

@@ -1,57 +1,29 @@
 #!/usr/bin/env bash
 # Plays the real game under a virtual X server: waits for its window, moves
 # the mouse and clicks, takes a screenshot with F12, quits with Escape.
-# The game must exit 0 and leave the screenshot; a copy goes to
-# <build>/e2e-screenshot.png for a human to look at.
+# The game must exit 0 and leave a screenshot that is the game's picture
+# (the cabinet's colours where the cabinet stands, the HUD's text where it
+# is written); a copy goes to <build>/e2e-screenshot.png for a human to
+# look at. Exit 77 (a skip) when there is no X server to run it on.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/display.sh"
 
 build=$(cd "${1:?usage: window_screenshot.sh BUILD_DIR}" && pwd)
 game="$build/game/brasshold"
 [ -x "$game" ] || { echo "no game at $game" >&2; exit 1; }
-command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 0; }
+command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool is not installed" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/brasshold-e2e.XXXXXX)
-xvfb_pid=""
-game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'clean_up "$work"' EXIT
 
-# A display number of our own: Xvfb left to pick one by itself probes the
-# numbers of servers already running and can break them. It reports on fd 3
-# once it accepts clients.
-first=$((100 + $$ % 400))
-for n in $(seq "$first" $((first + 30))); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  : >"$work/display"
-  Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -s "$work/display" ] && break
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
-done
-if [ -z "$xvfb_pid" ]; then
+if ! start_display "$work"; then
   echo "SKIP: Xvfb could not start:"; cat "$work/xvfb.log"
-  exit 0
+  exit 77
 fi
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 
-# The game reads its assets and writes its saves and screenshots relative to
-# the current directory: run it in a scratch folder that sees the assets.
-for entry in model sound font image; do
-  [ -e "$build/game/$entry" ] && ln -s "$build/game/$entry" "$work/$entry"
-done
-(cd "$work" && exec "$game") >"$work/game.log" 2>&1 &
+# Its saves and screenshots go to a scratch folder, not beside it.
+BRASSHOLD_HOME="$work" "$game" >"$work/game.log" 2>&1 &
 game_pid=$!
 
 fail() {
@@ -69,9 +41,7 @@ xdotool mousemove --window "$window" --sync 700 120
 sleep 0.5
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended before F12"
 
-# Keys are held for a moment: the game reads a snapshot of the keyboard
-# once per frame.
-xdotool keydown F12; sleep 0.3; xdotool keyup F12
+press_key F12
 shot=""
 for _ in $(seq 300); do
   shot=$(find "$work/screenshots" -name '*.png' 2>/dev/null | head -n 1 || true)
@@ -81,7 +51,7 @@ done
 [ -n "$shot" ] || fail "F12 saved no screenshot"
 cp "$shot" "$build/e2e-screenshot.png"
 
-xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
+press_key Escape
 status=0
 for _ in $(seq 300); do
   kill -0 "$game_pid" 2>/dev/null || break
@@ -95,4 +65,34 @@ game_pid=""
 # The PNG header holds the size: 1024 x 768 unless the display scales.
 size=$(od -An -tu1 -j16 -N8 "$shot" | tr -s ' ')
 [ "$size" = " 0 0 4 0 0 0 3 0" ] || fail "the screenshot is not 1024x768 (header bytes:$size)"
+picture=$(/usr/bin/python3 - "$shot" <<'EOF'
+import sys
+from PIL import Image
+picture = Image.open(sys.argv[1]).convert("RGB")
+faults = []
+
+def share(box, test):
+    pixels = list(picture.crop(box).getdata())
+    return sum(1 for p in pixels if test(*p)) / len(pixels)
+
+# A black, flat or torn frame has few colours; the lit cabinet has tens of thousands.
+colours = len(set(picture.getdata()))
+if colours < 2000:
+    faults.append(f"only {colours} colours")
+checks = [
+    ("the black margin left of the cabinet", (0, 100, 140, 650), lambda r, g, b: r + g + b < 30, 0.95),
+    ("the blue floor at its front left corner", (178, 718, 202, 736), lambda r, g, b: b > r + 40 and b > g + 20, 0.6),
+    ("the gold trim along the front", (280, 736, 320, 744), lambda r, g, b: r > 150 and g > 100 and b < r - 60, 0.8),
+    ("the dark red back panel", (740, 90, 770, 110), lambda r, g, b: r > g + 30 and r > b + 20 and r < 140, 0.8),
+    ("the stock's yellow label", (828, 28, 880, 52), lambda r, g, b: r > 200 and g > 200 and b < 80, 0.05),
+    ("the spins' white label", (828, 68, 930, 92), lambda r, g, b: min(r, g, b) > 200, 0.05),
+]
+for name, box, test, least in checks:
+    found = share(box, test)
+    if found < least:
+        faults.append(f"{name} is not there ({found:.0%} of its pixels, expected {least:.0%})")
+print("; ".join(faults))
+EOF
+)
+[ -z "$picture" ] || fail "the screenshot is not the game's picture: $picture"
 echo "PASS: $(basename "$shot"), copied to $build/e2e-screenshot.png"
