@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "app/startup.h"
 #include "coins/registry.h"
 #include "core/game_state.h"
 #include "physics/bodies.h"
 #include "save/autosave.h"
+#include "save/folder_lock.h"
 #include "save/save_store.h"
 #include "tests/harness.h"
 #include "tests/save_fixtures.h"
@@ -674,4 +676,48 @@ TEST(SaveFiles, OneGameAtATimeOnASaveFolder) {
     EXPECT_EQ(run_headless(3), 0);
     for (const HeadlessMessageBox& box : headless().message_boxes)
         EXPECT_EQ(box.text.find("Another game"), std::string::npos);
+}
+
+// The folder the game writes in is chosen at start (core/folders): an
+// installed game's or BRASSHOLD_HOME's is no savedata/ in the current
+// folder. The set, its backup, a damaged copy, the lock and what a save
+// left behind are all in the folder chosen, and nothing is written beside
+// it.
+TEST(SaveFiles, EverythingGoesInTheChosenSaveFolder) {
+    GameFolder folder(false);
+    const fs::path chosen = "home/brasshold/savedata";
+    SaveSet damaged = sample_set();
+    damaged["own_coin.dat"].resize(2);
+    write_set(damaged, chosen);
+    write_set(older_set(), chosen / "backup");
+    write_file(chosen / "count.dat.tmp", ints({9}));
+    testing::internal::CaptureStderr();
+    boot_headless();
+    game.save_folder = chosen.string();
+    ASSERT_EQ(lock_save_folder(), FolderLock::Held);
+    initialise_game();
+    std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(game.own_coin, 1111);
+    EXPECT_NE(report.find((chosen / "backup").string() + "/"), std::string::npos) << report;
+    EXPECT_FALSE(fs::exists(chosen / "count.dat.tmp"));
+
+    game.own_coin = 7;
+    game.autosave_ticks = game.autosave_seconds * 60;
+    autosave_when_due();
+    finish_autosave();
+    game.own_coin = 8;
+    stop_headless_game();
+    unlock_save_folder();
+    EXPECT_EQ(int_at(read_set(chosen)["own_coin.dat"], 0), 8);
+    EXPECT_EQ(int_at(read_set(chosen / "backup")["own_coin.dat"], 0), 7);
+    std::vector<std::string> entries = folder_entries(chosen), expected(std::begin(SAVE_NAMES), std::end(SAVE_NAMES));
+    auto copy = std::find_if(entries.begin(), entries.end(),
+                             [](const std::string& name) { return name.rfind("damaged-", 0) == 0; });
+    ASSERT_NE(copy, entries.end());
+    EXPECT_EQ(read_set(chosen / *copy), damaged);
+    expected.insert(expected.end(), {"backup", "lock", *copy});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(folder_entries("."), std::vector<std::string>{"home"});
+    EXPECT_EQ(folder_entries("home/brasshold"), std::vector<std::string>{"savedata"});
 }
