@@ -1,11 +1,13 @@
 #include "app/startup.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "app/frame_loop.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "core/texts.h"
 #include "bonus/awards.h"
 #include "bonus/shower.h"
 #include "bonus/slot.h"
@@ -29,10 +31,19 @@ uint32_t fixed_seed = 0;
 void read_options(int argc, const char* const* argv) {
     game.small_window = 0;
     game.frame_mode = Normal;
+    // The language is left as it is unless -lang says otherwise: a choice
+    // read from the settings before the options stands.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-smallwindow") == 0) game.small_window = 1;
         else if (std::strcmp(argv[i], "-lite") == 0) game.frame_mode = Lite;
         else if (std::strcmp(argv[i], "-highspec") == 0) game.frame_mode = HighSpec;
+        else if (std::strcmp(argv[i], "-lang") == 0 && i + 1 < argc) {
+            // The value is taken even when it is not a language, so it is
+            // never read as an option of its own.
+            ++i;
+            if (!language_from_code(argv[i], &game.language))
+                std::fprintf(stderr, "brasshold: -lang takes en or ja, not \"%s\"\n", argv[i]);
+        }
     }
 }
 
@@ -70,7 +81,7 @@ void initialise_game() {
     game.shower_sound = kit_load_sound("sound/se/slot/shower.mp3", 3);
     kit_set_sound_volume(game.shower_sound, 63);
     reset_shower();
-    if (kit_add_private_font(FONT_FILE) == 0) kit_message_box("フォント読込失敗", "");
+    if (kit_add_private_font(FONT_FILE) == 0) kit_message_box(text(TextId::FontLoadFailed), "");
     game.background_image = kit_load_image("image/background/00.png");
     game.hud_font = kit_create_font(FONT_FACE, 18, -1, KIT_FONT_EDGED, -1, 1, false);
     game.announce_font_large = kit_create_font(FONT_FACE, 36, -1, KIT_FONT_EDGED, -1, 1, false);
@@ -86,7 +97,7 @@ void initialise_game() {
     create_help_wall_bodies();
     reset_help_wall();
     if (!load_game()) start_new_game();
-    post_announcement(600, Rainbow, "WELCOME!");
+    post_announcement(600, Rainbow, "%s", text(TextId::Welcome));
     game.auto_drop = 0;
 }
 
@@ -107,7 +118,7 @@ void set_fixed_seed(uint32_t seed) {
 }
 
 void shutdown_game() {
-    if (kit_remove_private_font(FONT_FILE) == 0) kit_message_box("remove failure", "");
+    if (kit_remove_private_font(FONT_FILE) == 0) kit_message_box(text(TextId::FontRemoveFailed), "");
     // Saving reads every coin's pose, so it comes before anything is taken apart.
     save_game();
     release_coin_records();

@@ -31,6 +31,9 @@ enum SlotState : int32_t { Idle = 0, Spinning = 1, Won = 2 };
 
 enum AnnounceStyle : int32_t { Flash = 1, Rainbow = 2 };
 
+// The column of core/texts the game's words come from.
+enum Language : int32_t { Japanese = 0, English = 1 };
+
 constexpr int KIND_COUNT = 14;
 constexpr int NAIL_COUNT = 18;
 constexpr int LAMP_COUNT = 4;
@@ -82,6 +85,7 @@ struct GameState {
     // --- options and start-up assets (app/startup) [process]
     int32_t small_window = 0;
     int32_t frame_mode = Normal;
+    int32_t language = Japanese;
     int hud_font = -1;
     int announce_font_large = -1;
     int announce_font_small = -1;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/random.h"
+#include "core/texts.h"
 #include "bonus/awards.h"
 #include "coins/settlement.h"
 #include "ui/hud.h"
@@ -374,6 +375,45 @@ TEST_F(HudTest, EveryCounterInItsPlaceInBothWindows) {
         expected.push_back({"FPS: 30.0", 30, small ? 560 : 730, 0x00FFFF, game.hud_font});
         EXPECT_EQ(texts_of(frame_of(draw_hud)), expected);
     }
+}
+
+// The English HUD is the Japanese one with other words: every text, colour
+// and place the same but the labels, which come from the English column.
+TEST_F(HudTest, InEnglishEveryLineStandsWhereTheJapaneseOneDoes) {
+    for (int small : {1, 0}) {
+        SCOPED_TRACE(small ? "800x600" : "1024x768");
+        start(Normal, small);
+        game.own_coin = 12345;
+        game.counts = {1, 2, 3, 4, {5, 6, 7, 8, 9, 10, 11, 12}};
+        game.language = Japanese;
+        std::vector<DrawnText> japanese = texts_of(frame_of(draw_hud));
+        game.language = English;
+        std::vector<DrawnText> english = texts_of(frame_of(draw_hud));
+        ASSERT_EQ(english.size(), japanese.size());
+        int label = 0;
+        for (size_t i = 0; i < english.size(); ++i) {
+            DrawnText expected = japanese[i];
+            // Labels and values alternate, the frame rate closes the list.
+            if (i % 2 == 0 && i + 1 < english.size())
+                expected.text = text_in(static_cast<TextId>(static_cast<int>(TextId::HudCoins) + label++), English);
+            EXPECT_EQ(english[i], expected) << i;
+        }
+        EXPECT_EQ(label, 17);
+    }
+}
+
+// The announcements the game posts, in English: the same numbers, the
+// same times and styles.
+TEST_F(AwardTest, AnnouncementsInEnglish) {
+    start();
+    game.language = English;
+    award_won_coin(bronze);
+    EXPECT_STREQ(game.announce_text, "30 SPINS!");
+    award_won_coin(pink);
+    EXPECT_STREQ(game.announce_text, "SHOWER 10000!");
+    EXPECT_EQ(game.announce_frames, 300);
+    award_won_coin(green);
+    EXPECT_STREQ(game.announce_text, "HELP WALL!");
 }
 
 std::string hud_value_below(const char* label) {

@@ -1,0 +1,78 @@
+// Every text the game shows, in Japanese and in English: the HUD's labels,
+// the announcements (printf formats for post_announcement), the message
+// boxes, the controls screen and its hint. game.language picks the column.
+#pragma once
+
+#include <cstdint>
+
+enum class TextId : int32_t {
+    // The HUD's labels, in the HUD's order.
+    HudCoins,
+    HudSpinsLeft,
+    HudShowerLeft,
+    HudWallLeft,
+    HudCoinsWon,
+    HudCoinsDropped,
+    HudSideLosses,
+    HudSpinsPlayed,
+    HudBlackSeven,
+    HudRedSeven,
+    HudBar,
+    HudBell,
+    HudPlum,
+    HudWatermelon,
+    HudOrange,
+    HudLemon,
+    HudCoinsOnField,
+    // Announcements: formats taking the arguments named.
+    Welcome,
+    SpinsWon,   // %d spins
+    ShowerWon,  // %d coins
+    WallWon,
+    SlotHit,
+    Payout,  // %d coins
+    // Message boxes.
+    FontLoadFailed,
+    FontRemoveFailed,
+    // The controls screen: headings, the controls, what they do.
+    ControlsTitle,
+    ControlsClose,
+    ControlsHint,
+    HeadingMouse,
+    HeadingKeyboard,
+    HeadingGamepad,
+    ControlMouseMove,
+    ControlLeftButton,
+    ControlRightButton,
+    ControlEnter,
+    ControlKeyA,
+    ControlKeyD,
+    ControlKeyF1,
+    ControlKeyF12,
+    ControlEscape,
+    ControlStick,
+    ControlPadSouth,
+    ControlPadWest,
+    ControlPadBackHeld,
+    ControlPadBackGuide,
+    ActionAim,
+    ActionDropWhileHeld,
+    ActionDropOne,
+    ActionAutoDrop,
+    ActionClearField,
+    ActionShowControls,
+    ActionScreenshot,
+    ActionSaveAndQuit,
+    Count
+};
+
+constexpr int TEXT_COUNT = static_cast<int>(TextId::Count);
+
+// The text in the game's language.
+const char* text(TextId id);
+// The text in a language given (Japanese or English; any other reads as
+// Japanese).
+const char* text_in(TextId id, int32_t language);
+// "ja" or "en" (as -lang and the settings file give it); false, and the
+// language untouched, for anything else.
+bool language_from_code(const char* code, int32_t* language);
