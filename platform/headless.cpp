@@ -47,6 +47,8 @@ void read_keys(uint8_t keys[256]) {
     for (int i = 0; i < 256; ++i) keys[i] = state.keys[i];
 }
 
+void read_pad(KitPad* pad) { *pad = state.pad; }
+
 void present(const KitFrame& frame) {
     state.last_frame = frame;
     ++state.frames_presented;
@@ -112,6 +114,7 @@ const KitBackend BACKEND = {
     mouse_buttons,
     mouse_position,
     read_keys,
+    read_pad,
     present,
     load_mesh,
     load_image,

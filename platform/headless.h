@@ -22,6 +22,7 @@ struct HeadlessState {
     int mouse_y = 0;
     int mouse_buttons = 0;
     uint8_t keys[256] = {};
+    KitPad pad;
 
     // The virtual clock. Each read advances it by one millisecond.
     uint32_t clock_ms = 0;

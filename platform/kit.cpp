@@ -236,6 +236,11 @@ void kit_read_keys(uint8_t keys[256]) {
     if (kit.up) kit.backend->read_keys(keys);
 }
 
+void kit_read_pad(KitPad* pad) {
+    *pad = KitPad{};
+    if (kit.up) kit.backend->read_pad(pad);
+}
+
 // ---------------------------------------------------------------------------
 // [SECTION] Models and matrices
 // ---------------------------------------------------------------------------

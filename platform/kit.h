@@ -136,6 +136,27 @@ constexpr int KEY_ESCAPE = 1;
 constexpr int KEY_ENTER = 28;
 constexpr int KEY_A = 30;
 constexpr int KEY_D = 32;
+constexpr int KEY_F1 = 59;
+constexpr int KEY_F12 = 88;
+
+// Game controllers, every one plugged in read as one: a button is down
+// when it is down on any of them, and the stick is the one pushed
+// furthest. Buttons are named by where they sit (south is A on one make
+// and a cross on another). A press that comes and goes between two reads
+// still reads as down once, as keys do.
+constexpr uint32_t PAD_SOUTH = 1;
+constexpr uint32_t PAD_WEST = 2;
+constexpr uint32_t PAD_BACK = 4;
+constexpr uint32_t PAD_GUIDE = 8;
+constexpr uint32_t PAD_START = 16;
+constexpr uint32_t PAD_LEFT = 32;   // the d-pad
+constexpr uint32_t PAD_RIGHT = 64;
+
+struct KitPad {
+    int32_t stick_x = 0;   // the left stick, -32768 (left) .. 32767 (right)
+    uint32_t buttons = 0;  // PAD_ bits
+};
+void kit_read_pad(KitPad* pad);
 
 // ---------------------------------------------------------------------------
 // [SECTION] 3D models

@@ -90,6 +90,7 @@ struct KitBackend {
     int (*mouse_buttons)();
     void (*mouse_position)(int* x, int* y);
     void (*read_keys)(uint8_t keys[256]);
+    void (*read_pad)(KitPad* pad);  // given zeroed
     // The frame is complete: show it. The frame's storage is reused after.
     void (*present)(const KitFrame& frame);
     int (*load_mesh)(const char* path);    // mesh id, -1 when it cannot load

@@ -91,6 +91,7 @@ int process_messages() { return 0; }
 int mouse_buttons() { return 0; }
 void mouse_position(int* x, int* y) { *x = *y = 0; }
 void read_keys(uint8_t*) {}
+void read_pad(KitPad*) {}
 
 // llvmpipe may leave the work queued until the picture is read; a present
 // waits for it, so the frame is done when the game goes on.
@@ -110,6 +111,7 @@ const KitBackend OFFSCREEN_BACKEND = {
     mouse_buttons,
     mouse_position,
     read_keys,
+    read_pad,
     present,
     renderer_load_mesh,    // load_mesh
     renderer_load_image,   // load_image

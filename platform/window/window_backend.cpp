@@ -1,7 +1,8 @@
 // The kit in a real window: SDL2 opens it with an OpenGL 3.3 core context,
-// pumps its events and reads the mouse and keyboard. Each frame is drawn on
-// a thread of its own while the game goes on with the next, and F12 saves
-// the next frame drawn as a screenshot.
+// pumps its events and reads the mouse, the keyboard and the game
+// controllers (gamepad.cpp). Each frame is drawn on a thread of its own
+// while the game goes on with the next, and F12 saves the next frame drawn
+// as a screenshot.
 //
 // Index of this file:
 // [SECTION] The window
@@ -219,6 +220,8 @@ int init(const KitDisplaySettings& settings) {
         return -1;
     }
     renderer_draw_into_window();
+    // Without controllers the game is still played with the mouse and keys.
+    gamepads_open();
     fonts_open();
     sound_open(true);
     start_drawing();
@@ -230,6 +233,7 @@ void shutdown() {
     keep_libraries_loaded();
     sound_close();
     fonts_close();
+    gamepads_close();
     renderer_shutdown();
     close_window();
 }
@@ -248,6 +252,7 @@ int process_messages() {
             int code = direct_input_code(event.key.keysym.scancode);
             if (code) game_window.keys_pressed[code] = 1;
         }
+        gamepads_handle_event(event);
         if (event.type == SDL_MOUSEBUTTONDOWN) {
             if (event.button.button == SDL_BUTTON_LEFT) game_window.buttons_pressed |= 1;
             if (event.button.button == SDL_BUTTON_RIGHT) game_window.buttons_pressed |= 2;
@@ -378,6 +383,7 @@ const KitBackend WINDOW_BACKEND = {
     mouse_buttons,
     mouse_position,
     read_keys,
+    gamepads_read,         // read_pad
     present,
     load_mesh,
     load_image,

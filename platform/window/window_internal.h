@@ -10,6 +10,8 @@
 
 #include "platform/kit_backend.h"
 
+union SDL_Event;
+
 // --- renderer (needs a current OpenGL 3.3 core context)
 // Sets up shaders and buffers for pictures whose 2D coordinates are the
 // settings' width x height logical pixels. False with the reason in *error.
@@ -60,6 +62,10 @@ void sound_close();
 int sound_load(const char* path, int buffers);
 void sound_set_volume(int sound, int volume);
 void sound_play(int sound);
+
+// --- game controllers (gamepad.cpp; opened by the window backend): an
+// event the window's pump took that may concern them
+void gamepads_handle_event(const SDL_Event& event);
 
 // --- clock, shared by both backends
 int32_t clock_now_ms();
