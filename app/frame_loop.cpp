@@ -19,6 +19,7 @@
 #include "coins/settlement.h"
 #include "physics/world.h"
 #include "platform/kit.h"
+#include "ui/controls_screen.h"
 #include "ui/hud.h"
 
 namespace {
@@ -50,9 +51,26 @@ void wait_for_frame_end() {
 void read_input() {
     game.mouse_buttons_prev = game.mouse_buttons;
     game.mouse_buttons = kit_mouse_buttons();
+    game.mouse_x_prev = game.mouse_x;
+    game.mouse_y_prev = game.mouse_y;
     kit_mouse_position(&game.mouse_x, &game.mouse_y);
     std::memcpy(game.keys_prev, game.keys_now, sizeof game.keys_now);
     kit_read_keys(game.keys_now);
+    KitPad pad;
+    kit_read_pad(&pad);
+    game.pad_buttons_prev = game.pad_buttons;
+    game.pad_buttons = pad.buttons;
+    game.pad_stick_x = pad.stick_x;
+    if (game.pad_buttons & PAD_BACK) game.pad_back_ticks += frame_timing(game.frame_mode).ticks_per_frame;
+    else if (!(game.pad_buttons_prev & PAD_BACK)) game.pad_back_ticks = 0;
+}
+
+// The controller's key D: held for a second, so that it never happens by
+// accident. True on the one frame the hold reaches the second.
+bool back_held_a_second() {
+    int32_t ticks = frame_timing(game.frame_mode).ticks_per_frame;
+    return (game.pad_buttons & PAD_BACK) && game.pad_back_ticks >= BACK_HOLD_TICKS &&
+           game.pad_back_ticks - ticks < BACK_HOLD_TICKS;
 }
 }  // namespace
 
@@ -88,10 +106,12 @@ void run_frame() {
     award_won_coins();
     update_slot();
     update_shower();
-    if (key_state(KEY_A) == Pressed) game.auto_drop = (game.auto_drop + 1) % 2;
-    if (key_state(KEY_D) == Pressed) remove_all_coins();
+    if (key_state(KEY_A) == Pressed || pad_button_state(PAD_WEST) == Pressed)
+        game.auto_drop = (game.auto_drop + 1) % 2;
+    if (key_state(KEY_D) == Pressed || back_held_a_second()) remove_all_coins();
     update_launcher();
     update_announcement();
+    update_controls_screen();
 
     Clock::time_point updated = Clock::now();
     kit_clear_screen();
@@ -103,6 +123,7 @@ void run_frame() {
     draw_help_wall();
     draw_hud();
     draw_launcher_cursor();
+    draw_controls_screen();
     kit_flip();
     Clock::time_point drawn = Clock::now();
     last_frame_cost.update_ms = std::chrono::duration<double, std::milli>(updated - start).count();

@@ -20,6 +20,7 @@
 #include "physics/world.h"
 #include "platform/kit.h"
 #include "save/save_files.h"
+#include "ui/controls_screen.h"
 
 namespace {
 const char* const FONT_FILE = "font/FAMania/FAMania2.6.TTF";
@@ -96,7 +97,10 @@ void initialise_game() {
     game.wall_models[1] = kit_duplicate_model(game.wall_models[0]);
     create_help_wall_bodies();
     reset_help_wall();
-    if (!load_game()) start_new_game();
+    if (!load_game()) {
+        start_new_game();
+        show_controls_hint();
+    }
     post_announcement(600, Rainbow, "%s", text(TextId::Welcome));
     game.auto_drop = 0;
 }

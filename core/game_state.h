@@ -103,10 +103,18 @@ struct GameState {
     int32_t frame_start_ms = 0;
     int32_t mouse_x = 0;
     int32_t mouse_y = 0;
+    int32_t mouse_x_prev = 0;
+    int32_t mouse_y_prev = 0;
     int32_t mouse_buttons = 0;
     int32_t mouse_buttons_prev = 0;
     uint8_t keys_now[256] = {};
     uint8_t keys_prev[256] = {};
+    int32_t pad_stick_x = 0;
+    uint32_t pad_buttons = 0;
+    uint32_t pad_buttons_prev = 0;
+    // Ticks of 1/60 s the controller's back button has been held, kept
+    // through the frame it comes up.
+    int32_t pad_back_ticks = 0;
     int32_t auto_drop = 0;
 
     // --- random source (core/random) [process]
@@ -148,9 +156,13 @@ struct GameState {
     std::vector<int32_t> won_kinds;
 
     // --- launcher (coins/launcher): the player's stock [saved, new game],
-    // the cadence [process]
+    // the cadence and the controller's aim [process]
     int32_t launch_cooldown = 0;
     int32_t own_coin = 0;
+    int32_t pad_aims = 0;       // 1 once the controller moved after the mouse
+    float pad_aim_x = 0.0f;     // in client pixels, on the launcher's track
+    int32_t pad_push_ticks = 0;  // how long the aim has been pushed one way,
+    int32_t pad_push_side = 0;   // which: -1 left, 1 right, 0 not pushed
 
     // --- slot machine (bonus/slot): spins owed [saved; a new game keeps
     // them], the machine [saved, new game], sounds [process]
@@ -180,6 +192,10 @@ struct GameState {
     // coins' books [process]
     CountBlock counts = {};
     CoinTally coin_tally;
+
+    // --- controls screen and its hint (ui/controls_screen) [process]
+    int32_t controls_shown = 0;
+    int32_t controls_hint_ticks = 0;  // 1/60 s left of the hint
 
     GameState();
 };

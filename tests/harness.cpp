@@ -49,9 +49,10 @@ void stop_headless_game() {
 }
 
 int run_headless(uint64_t frames, const std::function<void(uint64_t)>& before_frame,
-                 int frame_mode, int small_window, uint32_t seed) {
+                 int frame_mode, int small_window, uint32_t seed, const KitBackend* backend) {
     reset_game_state();
     use_headless_backend();
+    if (backend) kit_use_backend(backend);
     set_fixed_seed(seed);
     headless().on_messages = [frames, before_frame](uint64_t presented) {
         if (presented >= frames) return false;
