@@ -10,8 +10,6 @@ set -euo pipefail
 build=$(cd "${1:?usage: window_screenshot.sh BUILD_DIR}" && pwd)
 game="$build/game/brasshold"
 [ -x "$game" ] || { echo "no game at $game" >&2; exit 1; }
-command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
-command -v xdotool >/dev/null || { echo "xdotool is not installed" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/brasshold-e2e.XXXXXX)
 xvfb_pid=""
@@ -23,36 +21,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number of our own: Xvfb left to pick one by itself probes the
-# numbers of servers already running and can break them. It reports on fd 3
-# once it accepts clients.
-first=$((100 + $$ % 400))
-for n in $(seq "$first" $((first + 30))); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  : >"$work/display"
-  Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -s "$work/display" ] && break
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
-done
-if [ -z "$xvfb_pid" ]; then
-  echo "SKIP: Xvfb could not start:"; cat "$work/xvfb.log"
-  exit 77
-fi
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
-
-# The game reads its assets and writes its saves and screenshots relative to
-# the current directory: run it in a scratch folder that sees the assets.
-for entry in model sound font image; do
-  [ -e "$build/game/$entry" ] && ln -s "$build/game/$entry" "$work/$entry"
-done
+source "$(dirname "${BASH_SOURCE[0]}")/lib/x_session.sh"
+start_xvfb
+stage_game_folder "$work" "$build"
 (cd "$work" && exec "$game") >"$work/game.log" 2>&1 &
 game_pid=$!
 
@@ -62,7 +33,7 @@ fail() {
   exit 1
 }
 
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Brasshold$' | head -n 1) \
+window=$(find_game_window) \
   || fail "the window did not appear"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool mousemove --window "$window" --sync 512 300
@@ -71,9 +42,7 @@ xdotool mousemove --window "$window" --sync 700 120
 sleep 0.5
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended before F12"
 
-# Keys are held for a moment: the game reads a snapshot of the keyboard
-# once per frame.
-xdotool keydown F12; sleep 0.3; xdotool keyup F12
+press_key F12
 shot=""
 for _ in $(seq 300); do
   shot=$(find "$work/screenshots" -name '*.png' 2>/dev/null | head -n 1 || true)
@@ -83,7 +52,7 @@ done
 [ -n "$shot" ] || fail "F12 saved no screenshot"
 cp "$shot" "$build/e2e-screenshot.png"
 
-xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
+press_key Escape
 status=0
 for _ in $(seq 300); do
   kill -0 "$game_pid" 2>/dev/null || break
