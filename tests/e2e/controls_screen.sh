@@ -7,28 +7,9 @@
 # for a human to look at. Exit 77 (a skip) when there is no X server.
 set -euo pipefail
 
-build=$(cd "${1:?usage: controls_screen.sh BUILD_DIR}" && pwd)
-game="$build/game/brasshold"
-[ -x "$game" ] || { echo "no game at $game" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/brasshold-e2e.XXXXXX)
-xvfb_pid=""
-game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "${BASH_SOURCE[0]}")/lib/x_session.sh"
+open_session "${1:?usage: controls_screen.sh BUILD_DIR}"
 start_xvfb
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- game output:" >&2; cat "$work/game.log" >&2 || true
-  exit 1
-}
 
 shots() { { find "$1/screenshots" -name '*.png' 2>/dev/null || true; } | wc -l; }
 
@@ -86,16 +67,7 @@ for lang in ja en; do
   shoot "$folder" "$build/e2e-controls-$lang-hidden.png"
   kill -0 "$game_pid" 2>/dev/null || fail "the game ended early"
 
-  press_key Escape
-  for _ in $(seq 300); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$game_pid" 2>/dev/null && fail "Escape did not end the game"
-  status=0
-  wait "$game_pid" || status=$?
-  game_pid=""
-  [ "$status" -eq 0 ] || fail "the game exited with $status"
+  quit_game
 
   read -r dark gold < <(look "$build/e2e-controls-$lang-shown.png")
   /usr/bin/python3 -c "import sys; sys.exit(0 if $dark > 0.9 and $gold > 0.25 else 1)" \

@@ -1,6 +1,30 @@
 # Shared by the end-to-end scripts that play the real game under a virtual
-# X server. Source it after setting `work` (a scratch folder) and a cleanup
-# trap that kills $xvfb_pid when set.
+# X server. open_session first; the game they start goes in $game_pid, its
+# output in $work/game.log.
+
+# The build's game and a scratch folder `work`, taken away at exit with
+# the X server and the game.
+open_session() { # BUILD_DIR
+  build=$(cd "$1" && pwd)
+  game="$build/game/brasshold"
+  [ -x "$game" ] || { echo "no game at $game" >&2; exit 1; }
+  work=$(mktemp -d /tmp/brasshold-e2e.XXXXXX)
+  xvfb_pid=""
+  game_pid=""
+  trap close_session EXIT
+}
+
+close_session() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- game output:" >&2; cat "$work/game.log" >&2 || true
+  exit 1
+}
 
 # A display number of our own: Xvfb left to pick one by itself probes the
 # numbers of servers already running and can break them. It reports on fd 3
@@ -58,4 +82,18 @@ find_game_window() {
     sleep 0.5
   done
   return 1
+}
+
+# Escape, which must end the game with status 0.
+quit_game() {
+  local status=0
+  press_key Escape
+  for _ in $(seq 300); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$game_pid" 2>/dev/null && fail "Escape did not end the game"
+  wait "$game_pid" || status=$?
+  game_pid=""
+  [ "$status" -eq 0 ] || fail "the game exited with $status"
 }
