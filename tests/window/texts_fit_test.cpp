@@ -129,11 +129,20 @@ TEST(TextsFit, AnnouncementsKeepToTheirBufferAndClearOfTheHud) {
     };
     const Post posts[] = {{TextId::Welcome, false}, {TextId::SpinsWon, true}, {TextId::ShowerWon, true},
                           {TextId::WallWon, false}, {TextId::SlotHit, false}, {TextId::Payout, true}};
+    // Recorded first, then measured together: starting the off-screen
+    // drawing is the slow part.
+    struct Case {
+        std::string name;
+        const Window* window;
+        std::string whole;
+        Placed shown;
+        std::vector<Placed> hud;
+    };
+    std::vector<Case> cases;
     for (const Window& window : WINDOWS)
         for (int language : LANGUAGES)
             for (const Post& post : posts) {
                 const char* format = text_in(post.id, language);
-                SCOPED_TRACE(testing::Message() << window.name << ": " << format);
                 char whole[128];
                 std::string kept;
                 std::vector<Placed> hud = record(window, language, [&] {
@@ -147,12 +156,21 @@ TEST(TextsFit, AnnouncementsKeepToTheirBufferAndClearOfTheHud) {
                     kept = game.announce_text;
                     draw_hud();
                 });
-                EXPECT_EQ(kept, whole) << "cut by the buffer";
                 Placed shown = {kept, 0, window.small_window ? 2 : 3, window.small_window ? 30 : 36};
-                ASSERT_TRUE(measure(all_of(hud)) && measure({&shown}));
-                shown.x = window.width / 2 - shown.width / 2;
-                for (const Placed& line : hud) EXPECT_FALSE(overlap(shown, line)) << "runs into " << line.text;
+                cases.push_back({std::string(window.name) + ": " + format, &window, whole, shown, hud});
             }
+    std::vector<Placed*> texts;
+    for (Case& c : cases) {
+        texts.push_back(&c.shown);
+        for (Placed& line : c.hud) texts.push_back(&line);
+    }
+    ASSERT_TRUE(measure(texts));
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.shown.text, c.whole) << "cut by the buffer";
+        c.shown.x = c.window->width / 2 - c.shown.width / 2;
+        for (const Placed& line : c.hud) EXPECT_FALSE(overlap(c.shown, line)) << "runs into " << line.text;
+    }
 }
 
 // Rows of the controls screen: each text ends before the next one on its
