@@ -94,16 +94,15 @@ void close_controller(SDL_JoystickID id) {
 
 }  // namespace
 
-bool gamepads_open() {
+void gamepads_open() {
     pads = Pads{};
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "brasshold: game controllers cannot be used: %s\n", SDL_GetError());
-        return false;
+        return;
     }
     pads.open = true;
     load_mappings();
     // The devices present now announce themselves as added at the next pump.
-    return true;
 }
 
 void gamepads_close() {

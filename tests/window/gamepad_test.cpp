@@ -282,16 +282,15 @@ TEST_F(Gamepad, SouthDropsExactlyAsTheLeftButtonDoes) {
         }
 }
 
+// With a controller plugged in before the game starts.
 TEST_F(Gamepad, WestTogglesAutomaticDroppingOncePerPress) {
-    VirtualPad* pad = nullptr;
+    VirtualPad pad;
     std::vector<int> seen;
     // West held for frames 3-6, up for 7-8, down again from frame 9.
     play(12, [&](uint64_t presented) {
-        if (presented == 0) pad = new VirtualPad;
-        else seen.push_back(game.auto_drop);
-        pad->button(SDL_CONTROLLER_BUTTON_X, (presented >= 2 && presented < 6) || presented >= 8);
+        if (presented > 0) seen.push_back(game.auto_drop);
+        pad.button(SDL_CONTROLLER_BUTTON_X, (presented >= 2 && presented < 6) || presented >= 8);
     });
-    delete pad;
     EXPECT_EQ(seen, (std::vector<int>{0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0}));
 }
 
