@@ -101,7 +101,7 @@ void run_frame() {
     Clock::time_point start = Clock::now();
     update_pusher();
     update_help_wall();
-    step_physics(game.frame_mode);
+    step_physics(game.physics, game.frame_mode);
     settle_coins();
     award_won_coins();
     update_slot();

@@ -1,6 +1,8 @@
 // The game: a real window, the options from the command line.
 #include <cstdio>
+#include <string>
 
+#include "core/folders.h"
 #include "core/game_state.h"
 #include "app/startup.h"
 #include "platform/kit.h"
@@ -16,5 +18,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brasshold: this build has no window backend (SDL2 and OpenGL were not built in)\n");
     return -1;
 #endif
+    std::string problem;
+    if (!settle_folders(&problem)) {
+        kit_message_box(problem.c_str(), "Brasshold");
+        return -1;
+    }
     return run_game();
 }

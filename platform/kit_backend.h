@@ -21,6 +21,8 @@ struct KitDisplaySettings {
     int width = 640;
     int height = 480;
     std::string title;
+    std::string application_id;
+    std::string screenshot_folder = "screenshots";
 };
 
 // The 3D view: camera, projection and the one point light, in the

@@ -7,9 +7,40 @@
 # for a human to look at. Exit 77 (a skip) when there is no X server.
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib/x_session.sh"
-open_session "${1:?usage: controls_screen.sh BUILD_DIR}"
-start_xvfb
+source "$(dirname "${BASH_SOURCE[0]}")/lib/display.sh"
+
+build=$(cd "${1:?usage: controls_screen.sh BUILD_DIR}" && pwd)
+game="$build/game/brasshold"
+[ -x "$game" ] || { echo "no game at $game" >&2; exit 1; }
+command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
+command -v xdotool >/dev/null || { echo "xdotool is not installed" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/brasshold-e2e.XXXXXX)
+trap 'clean_up "$work"' EXIT
+if ! start_display "$work"; then
+  echo "SKIP: Xvfb could not start:"; cat "$work/xvfb.log"
+  exit 77
+fi
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- game output:" >&2; cat "$work/game.log" >&2 || true
+  exit 1
+}
+
+# Escape, which must end the game with status 0.
+quit_game() {
+  local status=0
+  press_key Escape
+  for _ in $(seq 300); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$game_pid" 2>/dev/null && fail "Escape did not end the game"
+  wait "$game_pid" || status=$?
+  game_pid=""
+  [ "$status" -eq 0 ] || fail "the game exited with $status"
+}
 
 shots() { { find "$1/screenshots" -name '*.png' 2>/dev/null || true; } | wc -l; }
 
@@ -49,8 +80,8 @@ PY
 
 for lang in ja en; do
   folder="$work/$lang"
-  stage_game_folder "$folder" "$build"
-  (cd "$folder" && exec "$game" -lang "$lang") >"$work/game.log" 2>&1 &
+  mkdir -p "$folder"
+  BRASSHOLD_HOME="$folder" "$game" -lang "$lang" >"$work/game.log" 2>&1 &
   game_pid=$!
   window=$(find_game_window) \
     || fail "the window did not appear"
