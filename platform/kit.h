@@ -21,6 +21,7 @@
 //
 // Index of this file:
 // [SECTION] Window and device
+// [SECTION] The window on the desktop
 // [SECTION] Settings accepted and ignored
 // [SECTION] Time
 // [SECTION] Input
@@ -80,6 +81,30 @@ void kit_clear_screen();
 void kit_flip();
 
 // ---------------------------------------------------------------------------
+// [SECTION] The window on the desktop
+// ---------------------------------------------------------------------------
+// The graphics mode's width and height are the picture's own pixels, which
+// every 2D call and the cursor are in. The window may have any size: the
+// picture keeps its proportions inside it, as large as fits, centred, with
+// black bars on the sides that are too long, and is drawn at the window's
+// full resolution (on a high-density screen too).
+//
+// Before kit_init: the size the window opens at (0 for the graphics mode's
+// size) and whether it opens covering the screen.
+void kit_set_window_size(int width, int height);
+// The desktop's full screen, without a change of video mode; leaving it
+// brings back the window's last size. Before kit_init or after.
+void kit_set_fullscreen(bool on);
+
+struct KitWindow {
+    bool shown;       // false while minimised or hidden: no one sees a frame
+    bool focused;     // has the keyboard focus
+    bool fullscreen;
+    int windowed_width, windowed_height;  // the last size out of fullscreen and not maximised
+};
+KitWindow kit_window();
+
+// ---------------------------------------------------------------------------
 // [SECTION] Settings accepted and ignored
 // ---------------------------------------------------------------------------
 // The game's start-up makes these calls in its fixed order, before and
@@ -90,9 +115,9 @@ void kit_flip();
 //
 //   kit_set_log_file             no log file is ever written; what goes
 //                                wrong is one line on stderr.
-//   kit_set_windowed             the window backend always opens a window
-//                                of the graphics mode's size, never the full
-//                                screen; the others open none.
+//   kit_set_windowed             the window opens as kit_set_window_size
+//                                and kit_set_fullscreen say; the other
+//                                backends open none.
 //   kit_set_graphics_mode's      pictures are always 8 bits a channel: the
 //     colour_bits                window asks for 8 bits each of red, green
 //                                and blue, the renderer's own buffers are
@@ -101,7 +126,8 @@ void kit_flip();
 //     refresh_hz                 refresh; the game paces its frames by
 //                                kit_now_ms and kit_wait_ms.
 //   kit_set_run_while_inactive   the game always runs and draws while
-//                                another window has the focus.
+//                                another window has the focus (kit_window
+//                                tells it, should it choose otherwise).
 //   kit_set_draw_to_back_buffer  frames are always drawn into a back buffer,
 //                                out of sight; the window shows each one
 //                                whole once kit_flip has handed it over.
@@ -125,9 +151,10 @@ void kit_wait_ms(int ms);
 // ---------------------------------------------------------------------------
 // [SECTION] Input
 // ---------------------------------------------------------------------------
-// Mouse bits: 1 left, 2 right, 4 middle. The cursor is in client pixels
-// and may lie outside the window. Keys by DirectInput scan code, one byte
-// each, 1 = down.
+// Mouse bits: 1 left, 2 right, 4 middle. The cursor is in the picture's
+// pixels whatever the window's size; over a bar or outside the window it
+// lies outside the picture. Keys by DirectInput scan code, one byte each,
+// 1 = down.
 int kit_mouse_buttons();
 void kit_mouse_position(int* x, int* y);
 void kit_read_keys(uint8_t keys[256]);
@@ -180,6 +207,9 @@ void kit_draw_text(int x, int y, uint32_t colour, int font, const char* format, 
 int kit_load_sound(const char* path, int buffers);
 void kit_set_sound_volume(int sound, int volume);
 void kit_play_sound(int sound);
+// 0..100 percent of every sound's own volume, for the sounds playing and
+// those to come; 0 silences them. 100 unless set, before kit_init or after.
+void kit_set_master_volume(int percent);
 
 // ---------------------------------------------------------------------------
 // [SECTION] Operating system
