@@ -1,7 +1,9 @@
-// The game: a real window, the options from the command line.
+// The game: a real window, the player's settings, the options from the
+// command line (which win over the settings for the run).
 #include <cstdio>
 
 #include "core/game_state.h"
+#include "app/settings.h"
 #include "app/startup.h"
 #include "platform/kit.h"
 #ifdef BRASSHOLD_HAVE_WINDOW
@@ -9,12 +11,15 @@
 #endif
 
 int main(int argc, char** argv) {
-    read_options(argc, argv);
 #ifdef BRASSHOLD_HAVE_WINDOW
     kit_use_backend(window_backend());
 #else
     std::fprintf(stderr, "brasshold: this build has no window backend (SDL2 and OpenGL were not built in)\n");
     return -1;
 #endif
-    return run_game();
+    load_settings(settings_folder() + "/settings.ini");
+    read_options(argc, argv);
+    int result = run_game();
+    if (result == 0) save_settings();
+    return result;
 }

@@ -27,8 +27,8 @@ uint32_t fixed_seed = 0;
 }  // namespace
 
 void read_options(int argc, const char* const* argv) {
-    game.small_window = 0;
-    game.frame_mode = Normal;
+    game.small_window = game.settings.small_window;
+    game.frame_mode = game.settings.frame_mode;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-smallwindow") == 0) game.small_window = 1;
         else if (std::strcmp(argv[i], "-lite") == 0) game.frame_mode = Lite;

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-// Reads the options into the game record: -smallwindow, -lite, -highspec.
+// Reads the options into the game record: -smallwindow, -lite, -highspec;
+// without them, the settings' small_window and frame_mode.
 void read_options(int argc, const char* const* argv);
 // Everything after the options: the display, the view, the frame loop.
 // 0 after a normal end, -1 when the kit cannot start.

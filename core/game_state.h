@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/frame_modes.h"
@@ -78,6 +79,18 @@ struct CabinetModels {
     int lamps_off[LAMP_COUNT];
 };
 
+// What the player chose, as settings.ini keeps it (app/settings).
+struct PlayerSettings {
+    int32_t volume = 100;  // percent of every sound's own volume
+    bool mute = false;
+    bool fullscreen = false;
+    int32_t window_width = 0;  // the last size out of fullscreen; 0: the picture's
+    int32_t window_height = 0;
+    bool pause_on_focus_loss = false;
+    int32_t frame_mode = Normal;  // when no option says otherwise
+    int32_t small_window = 0;     // likewise
+};
+
 struct GameState {
     // --- options and start-up assets (app/startup) [process]
     int32_t small_window = 0;
@@ -104,6 +117,14 @@ struct GameState {
     uint8_t keys_now[256] = {};
     uint8_t keys_prev[256] = {};
     int32_t auto_drop = 0;
+
+    // --- the player's settings (app/settings) [process]: the file's path and
+    // lines as last read or written (no path: none is kept, as in the
+    // simulator and the tests) and the values in force. The options decide
+    // frame_mode and small_window above for the run alone.
+    std::string settings_path;
+    std::vector<std::string> settings_lines;
+    PlayerSettings settings;
 
     // --- random source (core/random) [process]
     uint32_t mt_state[624] = {};
