@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "app/player_controls.h"
 #include "app/startup.h"
 #include "core/frame_modes.h"
 #include "core/game_state.h"
@@ -20,6 +21,7 @@
 #include "physics/world.h"
 #include "platform/kit.h"
 #include "ui/hud.h"
+#include "ui/overlays.h"
 
 namespace {
 constexpr int FPS_WINDOW = 50;
@@ -47,12 +49,52 @@ void wait_for_frame_end() {
     }
 }
 
-void read_input() {
+// The player's controls act on every frame's input. The game's snapshot
+// takes it only while the game runs: a pause leaves it as it stood, so the
+// first frame after the pause sees the input the frame before it saw, and
+// goes on exactly where the game stopped. The keys are left in keys.
+void read_input(uint8_t keys[256]) {
+    const int buttons = kit_mouse_buttons();
+    int x = 0, y = 0;
+    kit_mouse_position(&x, &y);
+    kit_read_keys(keys);
+    follow_player_controls(keys);
+    if (game.paused) return;
     game.mouse_buttons_prev = game.mouse_buttons;
-    game.mouse_buttons = kit_mouse_buttons();
-    kit_mouse_position(&game.mouse_x, &game.mouse_y);
+    game.mouse_buttons = buttons;
+    game.mouse_x = x;
+    game.mouse_y = y;
     std::memcpy(game.keys_prev, game.keys_now, sizeof game.keys_now);
-    kit_read_keys(game.keys_now);
+    std::memcpy(game.keys_now, keys, sizeof game.keys_now);
+}
+
+void update_frame() {
+    update_pusher();
+    update_help_wall();
+    step_physics(game.frame_mode);
+    settle_coins();
+    award_won_coins();
+    update_slot();
+    update_shower();
+    if (key_state(KEY_A) == Pressed) game.auto_drop = (game.auto_drop + 1) % 2;
+    if (key_state(KEY_D) == Pressed) remove_all_coins();
+    update_launcher();
+    update_announcement();
+}
+
+void draw_frame() {
+    kit_clear_screen();
+    draw_cabinet();
+    draw_announcement();
+    draw_pusher();
+    draw_coins();
+    draw_slot();
+    draw_help_wall();
+    draw_hud();
+    draw_launcher_cursor();
+    draw_pause_sign();
+    draw_volume_indicator();
+    kit_flip();
 }
 }  // namespace
 
@@ -61,10 +103,12 @@ int run_frame_loop() {
     game.frame_start_ms = kit_now_ms();
     if (kit_process_messages() != -1) {
         for (;;) {
-            read_input();
-            if (key_state(KEY_ESCAPE) != Up) break;
+            uint8_t keys[256];
+            read_input(keys);
+            if (keys[KEY_ESCAPE]) break;
             run_frame();
-            ++game.frame_count;
+            // The animations go by frame_count: a pause's frames must not count.
+            if (!game.paused) ++game.frame_count;
             measure_frame_rate();
             kit_wait_ms(1);
             wait_for_frame_end();
@@ -78,32 +122,14 @@ int run_frame_loop() {
 
 FrameCost last_frame_cost;
 
+// Paused, the updates are skipped and the picture drawn as it stood; out of
+// sight, the drawing is skipped and the game goes on.
 void run_frame() {
     using Clock = std::chrono::steady_clock;
     Clock::time_point start = Clock::now();
-    update_pusher();
-    update_help_wall();
-    step_physics(game.frame_mode);
-    settle_coins();
-    award_won_coins();
-    update_slot();
-    update_shower();
-    if (key_state(KEY_A) == Pressed) game.auto_drop = (game.auto_drop + 1) % 2;
-    if (key_state(KEY_D) == Pressed) remove_all_coins();
-    update_launcher();
-    update_announcement();
-
+    if (!game.paused) update_frame();
     Clock::time_point updated = Clock::now();
-    kit_clear_screen();
-    draw_cabinet();
-    draw_announcement();
-    draw_pusher();
-    draw_coins();
-    draw_slot();
-    draw_help_wall();
-    draw_hud();
-    draw_launcher_cursor();
-    kit_flip();
+    if (kit_window().shown) draw_frame();
     Clock::time_point drawn = Clock::now();
     last_frame_cost.update_ms = std::chrono::duration<double, std::milli>(updated - start).count();
     last_frame_cost.draw_ms = std::chrono::duration<double, std::milli>(drawn - updated).count();

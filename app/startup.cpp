@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "app/frame_loop.h"
+#include "app/player_controls.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "bonus/awards.h"
@@ -42,6 +43,7 @@ int run_game() {
     kit_set_windowed(true);
     if (game.small_window) kit_set_graphics_mode(800, 600, 32, 60);
     else kit_set_graphics_mode(1024, 768, 32, 60);
+    apply_player_settings();
     kit_set_window_title("Brasshold");
     if (kit_init() == -1) return -1;
 

@@ -91,6 +91,13 @@ struct PlayerSettings {
     int32_t small_window = 0;     // likewise
 };
 
+// The window as the player controls last saw it, to tell its changes.
+struct WindowSeen {
+    bool known = false;
+    bool fullscreen = false;
+    int32_t width = 0, height = 0;  // out of fullscreen
+};
+
 struct GameState {
     // --- options and start-up assets (app/startup) [process]
     int32_t small_window = 0;
@@ -125,6 +132,16 @@ struct GameState {
     std::string settings_path;
     std::vector<std::string> settings_lines;
     PlayerSettings settings;
+
+    // --- pause, sound and window keys (app/player_controls) [process]: the
+    // keys as the kit last gave them, for the controls' own presses (the
+    // game's snapshot above stands still during a pause)
+    bool paused = false;
+    bool window_focused = false;
+    WindowSeen window_seen;
+    int32_t volume_shown_frames = 0;      // the volume indicator's frames to go
+    int32_t settings_unsaved_frames = 0;  // frames to go before a change is written
+    uint8_t control_keys[256] = {};
 
     // --- random source (core/random) [process]
     uint32_t mt_state[624] = {};
