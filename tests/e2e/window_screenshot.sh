@@ -14,47 +14,19 @@ command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool is not installed" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/brasshold-e2e.XXXXXX)
-xvfb_pid=""
-game_pid=""
+# shellcheck source=lib/desktop.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/desktop.sh"
 cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_desktop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A display number of our own: Xvfb left to pick one by itself probes the
-# numbers of servers already running and can break them. It reports on fd 3
-# once it accepts clients.
-first=$((100 + $$ % 400))
-for n in $(seq "$first" $((first + 30))); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  : >"$work/display"
-  Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -s "$work/display" ] && break
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
-done
-if [ -z "$xvfb_pid" ]; then
+if ! start_display; then
   echo "SKIP: Xvfb could not start:"; cat "$work/xvfb.log"
   exit 77
 fi
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
-
-# The game reads its assets and writes its saves and screenshots relative to
-# the current directory: run it in a scratch folder that sees the assets.
-for entry in model sound font image; do
-  [ -e "$build/game/$entry" ] && ln -s "$build/game/$entry" "$work/$entry"
-done
-(cd "$work" && exec "$game") >"$work/game.log" 2>&1 &
-game_pid=$!
+start_game
 
 fail() {
   echo "FAIL: $*" >&2
@@ -71,28 +43,12 @@ xdotool mousemove --window "$window" --sync 700 120
 sleep 0.5
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended before F12"
 
-# Keys are held for a moment: the game reads a snapshot of the keyboard
-# once per frame.
-xdotool keydown F12; sleep 0.3; xdotool keyup F12
-shot=""
-for _ in $(seq 300); do
-  shot=$(find "$work/screenshots" -name '*.png' 2>/dev/null | head -n 1 || true)
-  [ -n "$shot" ] && break
-  sleep 0.1
-done
-[ -n "$shot" ] || fail "F12 saved no screenshot"
+shot=$(screenshot) || fail "F12 saved no screenshot"
 cp "$shot" "$build/e2e-screenshot.png"
 
-xdotool keydown Escape; sleep 0.3; xdotool keyup Escape
-status=0
-for _ in $(seq 300); do
-  kill -0 "$game_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$game_pid" 2>/dev/null && fail "Escape did not end the game"
-wait "$game_pid" || status=$?
-game_pid=""
-[ "$status" -eq 0 ] || fail "the game exited with $status"
+press Escape
+wait_for_game_end || fail "Escape did not end the game"
+[ "$game_status" -eq 0 ] || fail "the game exited with $game_status"
 
 # The PNG header holds the size: 1024 x 768 unless the display scales.
 size=$(od -An -tu1 -j16 -N8 "$shot" | tr -s ' ')
