@@ -129,13 +129,6 @@ std::vector<double> game_digest() {
     return d;
 }
 
-bool frame_shows(const char* text) {
-    const KitFrame& frame = headless().last_frame;
-    for (const KitDrawItem& item : frame.items)
-        if (item.kind == KitDrawKind::Text && frame.text_of(item) == text) return true;
-    return false;
-}
-
 // Something of everything under way: automatic dropping, spins, a shower,
 // the help wall and the welcome.
 void busy_start(uint64_t presented) {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,20 +21,6 @@ void press_in_turn(const std::vector<int>& keys, uint64_t presented) {
     for (int key : keys) headless().keys[key] = 0;
     if (presented >= 1 && presented % 2 == 1 && (presented - 1) / 2 < keys.size())
         headless().keys[keys[(presented - 1) / 2]] = 1;
-}
-
-bool frame_shows(const std::string& text) {
-    const KitFrame& frame = headless().last_frame;
-    for (const KitDrawItem& item : frame.items)
-        if (item.kind == KitDrawKind::Text && frame.text_of(item) == text) return true;
-    return false;
-}
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 TEST(PlayerControls, VolumeStepsInTensAndMuteKeepsTheLevel) {
