@@ -53,8 +53,10 @@ const KitBackend* kit_backend();
 // [SECTION] Window and device
 // ---------------------------------------------------------------------------
 // The settings before kit_init take effect when it runs. Of the graphics
-// mode the width and height are read (the window's size, and the logical
-// pixels of 2D drawing); the colour bits and refresh rate are not (below).
+// mode the width and height are read (the picture's own pixels, which 2D
+// drawing and the cursor are in, and the window's size unless
+// kit_set_window_size says otherwise); the colour bits and refresh rate
+// are not (below).
 void kit_set_graphics_mode(int width, int height, int colour_bits, int refresh_hz);
 void kit_set_window_title(const char* title);
 // 0 when the window and device are up, -1 when they cannot be made (the
