@@ -40,12 +40,16 @@ void measure_frame_rate() {
 
 // Spins on the clock until the frame period is over. The 31-bit clock wraps
 // every 24.8 days; across the wrap the plain difference turns negative, so
-// it is taken modulo 2^31 and the pacing ends on time.
-void wait_for_frame_end() {
+// it is taken modulo 2^31 and the pacing ends on time. Out of sight the
+// game sleeps through most of the wait: a game left running minimised
+// costs no more than its updates, and still ends its frames on time.
+void wait_for_frame_end(bool seen) {
+    constexpr int SPUN_MS = 2;  // a sleep may end a scheduler tick late
     int period = frame_timing(game.frame_mode).period_ms;
     for (;;) {
         int32_t elapsed = (kit_now_ms() - game.frame_start_ms) & 0x7FFFFFFF;
         if (elapsed >= period) break;
+        if (!seen && period - elapsed > SPUN_MS) kit_sleep_ms(period - elapsed - SPUN_MS);
     }
 }
 
@@ -111,7 +115,7 @@ int run_frame_loop() {
             if (!game.paused) ++game.frame_count;
             measure_frame_rate();
             kit_wait_ms(1);
-            wait_for_frame_end();
+            wait_for_frame_end(kit_window().shown);
             game.frame_start_ms = kit_now_ms();
             if (kit_process_messages() == -1) break;
         }

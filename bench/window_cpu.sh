@@ -3,7 +3,8 @@
 # starting field, with its window shown, then minimised (it draws nothing),
 # then shown again; under Xvfb with a window manager, Normal mode. Prints one
 # line per state, the game's own thread apart from the rest (the drawing
-# thread and llvmpipe's).
+# thread and llvmpipe's). Keep the machine otherwise quiet: a loaded one
+# gives the drawing threads less than they would take.
 #
 # usage: bench/window_cpu.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail

@@ -118,6 +118,7 @@ const KitBackend BACKEND = {
     process_messages,
     now_ms,
     wait_ms,
+    wait_ms,  // sleep_ms: on the virtual clock a sleep is a wait
     mouse_buttons,
     mouse_position,
     read_keys,

@@ -240,6 +240,10 @@ void kit_wait_ms(int ms) {
     if (kit.up) kit.backend->wait_ms(ms);
 }
 
+void kit_sleep_ms(int ms) {
+    if (kit.up && ms > 0) kit.backend->sleep_ms(ms);
+}
+
 int kit_mouse_buttons() { return kit.up ? kit.backend->mouse_buttons() : 0; }
 
 void kit_mouse_position(int* x, int* y) {

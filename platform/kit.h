@@ -126,7 +126,7 @@ KitWindow kit_window();
 //                                RGBA8.
 //   kit_set_graphics_mode's      the window never waits for the display's
 //     refresh_hz                 refresh; the game paces its frames by
-//                                kit_now_ms and kit_wait_ms.
+//                                kit_now_ms, kit_wait_ms and kit_sleep_ms.
 //   kit_set_run_while_inactive   the game always runs and draws while
 //                                another window has the focus (kit_window
 //                                tells it, should it choose otherwise).
@@ -149,6 +149,9 @@ void kit_set_depth_write_3d(bool on);
 // A millisecond clock of which the low 31 bits count, and a busy wait.
 int32_t kit_now_ms();
 void kit_wait_ms(int ms);
+// Gives the processor up for about ms milliseconds: may end a scheduler
+// tick late, so only for waits that need not end on the millisecond.
+void kit_sleep_ms(int ms);
 
 // ---------------------------------------------------------------------------
 // [SECTION] Input

@@ -90,6 +90,7 @@ struct KitBackend {
     int (*process_messages)();
     int32_t (*now_ms)();
     void (*wait_ms)(int ms);
+    void (*sleep_ms)(int ms);
     int (*mouse_buttons)();
     void (*mouse_position)(int* x, int* y);
     void (*read_keys)(uint8_t keys[256]);

@@ -225,11 +225,13 @@ TEST(Pause, EscapeStillEndsTheGameAndSaves) {
     EXPECT_TRUE(std::filesystem::exists("savedata/count.dat"));
 }
 
-TEST(FrameLoop, OutOfSightNothingIsDrawnAndTheGameGoesOn) {
+TEST(FrameLoop, OutOfSightNothingIsDrawnAndTheGameGoesOnAtItsPace) {
     GameFolder folder;
     std::vector<uint64_t> presented_by_frame;
+    std::vector<int32_t> starts;
     run_headless(40, [&](uint64_t) {
         presented_by_frame.push_back(headless().frames_presented);
+        starts.push_back(game.frame_start_ms);
         headless().window.shown = presented_by_frame.size() <= 10 || presented_by_frame.size() > 25;
     });
     // Calls 11 to 25 set it hidden: frames 11 to 25 draw nothing.
@@ -237,4 +239,9 @@ TEST(FrameLoop, OutOfSightNothingIsDrawnAndTheGameGoesOn) {
     EXPECT_EQ(presented_by_frame[25], 10u);
     EXPECT_EQ(presented_by_frame[26], 11u);
     EXPECT_EQ(game.frame_count, 40u + 15u);
+    // It sleeps through its waits then, and still starts every frame on time.
+    for (size_t frame = 12; frame <= 25; ++frame) {
+        EXPECT_GE(starts[frame] - starts[frame - 1], 33) << frame;
+        EXPECT_LE(starts[frame] - starts[frame - 1], 36) << frame;
+    }
 }

@@ -426,6 +426,7 @@ const KitBackend WINDOW_BACKEND = {
     process_messages,
     clock_now_ms,          // now_ms
     clock_wait_ms,         // wait_ms
+    clock_sleep_ms,        // sleep_ms
     mouse_buttons,
     mouse_position,
     read_keys,

@@ -69,6 +69,7 @@ void sound_set_master_volume(int percent);
 // --- clock, shared by both backends
 int32_t clock_now_ms();
 void clock_wait_ms(int ms);
+void clock_sleep_ms(int ms);
 
 // --- the message box text on stderr, where no window can show it
 void message_to_stderr(const char* text, const char* caption);
