@@ -75,7 +75,7 @@ void read_input(uint8_t keys[256]) {
 void update_frame() {
     update_pusher();
     update_help_wall();
-    step_physics(game.frame_mode);
+    step_physics(game.physics, game.frame_mode);
     settle_coins();
     award_won_coins();
     update_slot();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/folders.h"
 #include "core/game_state.h"
 #include "save/save_store.h"
 
@@ -143,8 +144,6 @@ std::string folder_of(const std::string& path) {
 
 }  // namespace
 
-std::string settings_folder() { return "."; }
-
 void load_settings(const std::string& path) {
     game.settings = PlayerSettings{};
     game.settings_path.clear();
@@ -202,7 +201,7 @@ bool save_settings() {
     }
     std::string error;
     const std::string folder = folder_of(game.settings_path);
-    if (!make_folder(folder, error) || !replace_files(folder, {file}, error)) {
+    if (!make_private_folder(folder, &error) || !replace_files(folder, {file}, error)) {
         std::fprintf(stderr, "brasshold: cannot save the settings: %s\n", error.c_str());
         return false;
     }

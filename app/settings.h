@@ -7,9 +7,6 @@
 
 #include <string>
 
-// The folder settings.ini lives in: the working folder, beside savedata/.
-std::string settings_folder();
-
 // Reads the file at path into game.settings and keeps the path for
 // save_settings. A missing file means the defaults; a value that is not
 // one the key takes means that key's default, told in one line on stderr

@@ -45,6 +45,8 @@ int run_game() {
     else kit_set_graphics_mode(1024, 768, 32, 60);
     apply_player_settings();
     kit_set_window_title("Brasshold");
+    kit_set_application_id(BRASSHOLD_APP_ID);
+    kit_set_screenshot_folder(game.screenshot_folder.c_str());
     if (kit_init() == -1) return -1;
 
     kit_set_run_while_inactive(true);
@@ -63,7 +65,7 @@ int run_game() {
 
 void initialise_game() {
     game.frame_count = 0;
-    create_physics_world();
+    create_physics_world(game.physics);
     load_coin_assets();
     load_cabinet_models();
     create_cabinet_bodies();
@@ -113,7 +115,7 @@ void shutdown_game() {
     // Saving reads every coin's pose, so it comes before anything is taken apart.
     save_game();
     release_coin_records();
-    remove_all_bodies();
-    release_shapes();
-    destroy_physics_world();
+    remove_all_bodies(game.physics);
+    release_shapes(game.physics);
+    destroy_physics_world(game.physics);
 }

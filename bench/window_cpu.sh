@@ -16,7 +16,7 @@ work=$(mktemp -d /tmp/brasshold-bench.XXXXXX)
 . "$here/../tests/e2e/lib/desktop.sh"
 trap 'stop_desktop; rm -rf "$work"' EXIT
 
-start_display || { echo "window_cpu: Xvfb could not start" >&2; exit 1; }
+start_display "$work" || { echo "window_cpu: Xvfb could not start" >&2; exit 1; }
 start_window_manager || { echo "window_cpu: openbox did not start" >&2; exit 1; }
 start_game
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Brasshold$' | head -n 1)

@@ -69,6 +69,18 @@ struct CoinTally {
     uint64_t cleared = 0;  // taken away all at once (key D, a new game)
 };
 
+// A Bullet world with the objects it is built from and the shapes its bodies
+// take theirs from. The game has one; the simulator makes a second beside
+// it, which is why the physics functions take the world they act on.
+struct PhysicsWorld {
+    btDefaultCollisionConfiguration* collision_configuration = nullptr;
+    btCollisionDispatcher* dispatcher = nullptr;
+    btBroadphaseInterface* broadphase = nullptr;
+    btSequentialImpulseConstraintSolver* solver = nullptr;
+    btDiscreteDynamicsWorld* dynamics_world = nullptr;
+    std::vector<btCollisionShape*> shape_catalogue;
+};
+
 struct CabinetModels {
     int floor = -1;
     int side_walls[2] = {-1, -1};
@@ -111,6 +123,14 @@ struct GameState {
     int wall_models[2] = {-1, -1};
     int shower_sound = -1;
 
+    // --- folders (core/folders) [process]: where the assets are read and
+    // the saves, screenshots and settings written. The defaults are the
+    // current folder run in place.
+    std::string data_folder = ".";
+    std::string save_folder = "savedata";
+    std::string screenshot_folder = "screenshots";
+    std::string config_folder = ".";
+
     // --- frame loop, timing and input (app/frame_loop, core/input) [process]
     uint32_t frame_count = 0;
     double fps = 0.0;
@@ -148,12 +168,7 @@ struct GameState {
     int32_t mt_index = 625;  // never seeded
 
     // --- physics world and shape catalogue (physics/) [process]
-    btDefaultCollisionConfiguration* collision_configuration = nullptr;
-    btCollisionDispatcher* dispatcher = nullptr;
-    btBroadphaseInterface* broadphase = nullptr;
-    btSequentialImpulseConstraintSolver* solver = nullptr;
-    btDiscreteDynamicsWorld* dynamics_world = nullptr;
-    std::vector<btCollisionShape*> shape_catalogue;
+    PhysicsWorld physics;
 
     // --- cabinet (cabinet/fixtures) [process]
     CabinetModels cabinet_models;

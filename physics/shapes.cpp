@@ -4,8 +4,8 @@
 
 #include "core/game_state.h"
 
-void build_shape_catalogue() {
-    std::vector<btCollisionShape*>& shapes = game.shape_catalogue;
+void build_shape_catalogue(PhysicsWorld& world) {
+    std::vector<btCollisionShape*>& shapes = world.shape_catalogue;
     shapes.push_back(new btBoxShape(btVector3(12, 10, 12)));        // FieldBlock
     shapes.push_back(new btCylinderShapeZ(btVector3(1, 1, 0.2f)));  // CoinNormal
     shapes.push_back(new btBoxShape(btVector3(10, 2, 10)));         // PusherBlock
@@ -24,7 +24,7 @@ void build_shape_catalogue() {
     shapes.push_back(new btBoxShape(btVector3(1, 4, 12)));          // WallBlock
 }
 
-btCollisionShape* catalogue_shape(int slot) { return game.shape_catalogue[slot]; }
+btCollisionShape* catalogue_shape(int slot) { return game.physics.shape_catalogue[slot]; }
 
 int coin_shape_slot(int kind) {
     static const int SLOTS[KIND_COUNT] = {
@@ -34,8 +34,8 @@ int coin_shape_slot(int kind) {
     return kind >= 0 && kind < KIND_COUNT ? SLOTS[kind] : CoinNormal;
 }
 
-void release_shapes() {
-    std::vector<btCollisionShape*>& shapes = game.shape_catalogue;
+void release_shapes(PhysicsWorld& world) {
+    std::vector<btCollisionShape*>& shapes = world.shape_catalogue;
     for (int i = static_cast<int>(shapes.size()) - 1; i >= 0; --i) {
         btCollisionShape* shape = shapes[i];
         shapes[i] = nullptr;

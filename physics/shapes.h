@@ -1,6 +1,7 @@
 // The fixed catalogue of collision shapes every body takes its shape from.
 #pragma once
 
+struct PhysicsWorld;
 class btCollisionShape;
 
 enum ShapeSlot {
@@ -22,9 +23,10 @@ enum ShapeSlot {
     SHAPE_SLOT_COUNT = 15
 };
 
-void build_shape_catalogue();
+void build_shape_catalogue(PhysicsWorld& world);
+// From the catalogue of the game's own world.
 btCollisionShape* catalogue_shape(int slot);
 // The catalogue slot of a coin kind; a kind outside 0..13 maps to CoinNormal.
 int coin_shape_slot(int kind);
 // Deletes every shape, last first, and empties the catalogue.
-void release_shapes();
+void release_shapes(PhysicsWorld& world);

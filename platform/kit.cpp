@@ -125,6 +125,8 @@ void kit_set_graphics_mode(int width, int height, int /*colour_bits*/, int /*ref
 }
 
 void kit_set_window_title(const char* title) { kit.settings.title = title; }
+void kit_set_application_id(const char* id) { kit.settings.application_id = id; }
+void kit_set_screenshot_folder(const char* folder) { kit.settings.screenshot_folder = folder; }
 
 void kit_set_window_size(int width, int height) {
     kit.settings.window_width = width;

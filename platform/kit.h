@@ -59,6 +59,12 @@ const KitBackend* kit_backend();
 // are not (below).
 void kit_set_graphics_mode(int width, int height, int colour_bits, int refresh_hz);
 void kit_set_window_title(const char* title);
+// The desktop's name for the program (its desktop entry's id): the window's
+// class, so that a desktop shows the entry's icon for it.
+void kit_set_application_id(const char* id);
+// Where F12 writes screenshots (made when first needed); "screenshots" in
+// the current folder unless set.
+void kit_set_screenshot_folder(const char* folder);
 // 0 when the window and device are up, -1 when they cannot be made (the
 // reason has then been written as one line on stderr).
 int kit_init();

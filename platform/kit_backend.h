@@ -24,6 +24,8 @@ struct KitDisplaySettings {
     int window_height = 0;
     bool fullscreen = false;
     std::string title;
+    std::string application_id;
+    std::string screenshot_folder = "screenshots";
 };
 
 // The 3D view: camera, projection and the one point light, in the

@@ -19,8 +19,6 @@
 #include "save/save_store.h"
 
 namespace {
-const char* const SAVE_FOLDER = "savedata";
-
 // The seven files in the order they are read and written.
 enum SaveFile { OWN_COIN_FILE, COIN_FILE, SHOWER_FILE, WALL_FILE, PUSHER_FILE, SLOT_FILE, COUNT_FILE, SAVE_FILE_COUNT };
 
@@ -40,7 +38,7 @@ constexpr size_t COIN_RECORD_SIZE = 56;
 // beyond it is noise, and the physics would overflow to infinity with it.
 constexpr float FARTHEST_PLAUSIBLE = 1.0e6f;
 
-std::string save_path(int file) { return std::string(SAVE_FOLDER) + "/" + SAVE_FILES[file].name; }
+std::string save_path(int file) { return game.save_folder + "/" + SAVE_FILES[file].name; }
 
 // ---------------------------------------------------------------------------
 // Little-endian values, whatever the machine's own byte order.
@@ -289,7 +287,7 @@ void keep_damaged_set(const FoundFile (&found)[SAVE_FILE_COUNT], const Faults& f
         if (found[i].state == FileRead::Read) copies.push_back({SAVE_FILES[i].name, found[i].bytes});
     std::string folder;
     std::string error;
-    if (write_new_folder(std::string(SAVE_FOLDER) + "/damaged-" + utc_stamp(), copies, folder, error))
+    if (write_new_folder(game.save_folder + "/damaged-" + utc_stamp(), copies, folder, error))
         std::fprintf(stderr, "brasshold: the saved game was damaged (%s); the files as found are kept in %s/\n",
                      what.c_str(), folder.c_str());
     else
@@ -379,6 +377,6 @@ bool load_game() {
 void save_game() {
     std::vector<FileImage> set = save_set();
     std::string error;
-    if (!make_folder(SAVE_FOLDER, error) || !replace_files(SAVE_FOLDER, set, error))
+    if (!make_folder(game.save_folder, error) || !replace_files(game.save_folder, set, error))
         std::fprintf(stderr, "brasshold: the game could not be saved: %s\n", error.c_str());
 }

@@ -22,6 +22,27 @@
 #include "platform/kit_backend.h"
 #include "tests/harness.h"
 
+// The world's bodies, and what a frame drew.
+inline btCollisionObjectArray& world_objects() { return game.physics.dynamics_world->getCollisionObjectArray(); }
+
+inline const btCollisionObject* body_at(float x, float y, float z) {
+    btCollisionObjectArray& objects = world_objects();
+    for (int i = 0; i < objects.size(); ++i)
+        if (objects[i]->getWorldTransform().getOrigin() == btVector3(x, y, z)) return objects[i];
+    return nullptr;
+}
+
+inline KitVector translation_of(const KitDrawItem& item) {
+    return {item.matrix.m[3][0], item.matrix.m[3][1], item.matrix.m[3][2]};
+}
+
+inline std::vector<KitDrawItem> models_of(const KitFrame& frame) {
+    std::vector<KitDrawItem> models;
+    for (const KitDrawItem& item : frame.items)
+        if (item.kind == KitDrawKind::Model) models.push_back(item);
+    return models;
+}
+
 inline void write_stand_in(const std::string& path, const char* content) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << content;

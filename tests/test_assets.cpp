@@ -93,9 +93,9 @@ class Assets : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_game_state();
-        build_shape_catalogue();
+        build_shape_catalogue(game.physics);
     }
-    void TearDown() override { release_shapes(); }
+    void TearDown() override { release_shapes(game.physics); }
 
     // The model's bounds, drawn at `at`, against its body's box.
     void expect_on_body(const std::string& path, const Vec& at, int slot, const Vec& body_centre) {

@@ -17,9 +17,9 @@ TEST(FrameLoop, EscapeDownAtStartEndsBeforeTheFirstFrameButStillShutsDown) {
     run_headless(100, [](uint64_t) { headless().keys[KEY_ESCAPE] = 1; });
     EXPECT_EQ(headless().frames_presented, 0u);
     EXPECT_EQ(game.frame_count, 0u);
-    EXPECT_EQ(headless().fonts.size(), 3u);        // initialise_game ran
-    EXPECT_EQ(game.dynamics_world, nullptr);       // and shutdown_game too
-    EXPECT_TRUE(game.shape_catalogue.empty());
+    EXPECT_EQ(headless().fonts.size(), 3u);                // initialise_game ran
+    EXPECT_EQ(game.physics.dynamics_world, nullptr);       // and shutdown_game too
+    EXPECT_TRUE(game.physics.shape_catalogue.empty());
 }
 
 TEST(FrameLoop, ClosingTheWindowEndsAfterTheFrameAndShutsDown) {
@@ -27,7 +27,7 @@ TEST(FrameLoop, ClosingTheWindowEndsAfterTheFrameAndShutsDown) {
     EXPECT_EQ(run_headless(7), 0);
     EXPECT_EQ(headless().frames_presented, 7u);
     EXPECT_EQ(game.frame_count, 7u);
-    EXPECT_EQ(game.dynamics_world, nullptr);
+    EXPECT_EQ(game.physics.dynamics_world, nullptr);
 }
 
 TEST(FrameLoop, KeyATogglesOncePerPress) {

@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         write_asset("model/helpwall.mqo");
         boot_headless(Normal);
-        create_physics_world();
+        create_physics_world(game.physics);
         game.wall_models[0] = kit_load_model("model/helpwall.mqo");
         game.wall_models[1] = kit_duplicate_model(game.wall_models[0]);
         create_help_wall_bodies();
@@ -33,16 +33,16 @@ protected:
         game.wall_left = 0;
     }
     void TearDown() override {
-        remove_all_bodies();
-        release_shapes();
-        destroy_physics_world();
+        remove_all_bodies(game.physics);
+        release_shapes(game.physics);
+        destroy_physics_world(game.physics);
         kit_shutdown();
     }
 
     // One frame of the wall with the physics step after it, as the frame loop runs them.
     static void frame() {
         update_help_wall();
-        step_physics(game.frame_mode);
+        step_physics(game.physics, game.frame_mode);
         kit_clear_screen();
         draw_help_wall();
         kit_flip();
@@ -50,7 +50,7 @@ protected:
 };
 
 TEST_F(HelpWallTest, BodiesAreFrictionlessBouncyKinematicBoxesBelowTheSides) {
-    ASSERT_EQ(game.dynamics_world->getNumCollisionObjects(), 2);
+    ASSERT_EQ(game.physics.dynamics_world->getNumCollisionObjects(), 2);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         const btRigidBody* body = game.wall_bodies[i];

@@ -13,12 +13,12 @@ class Physics : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_game_state();
-        create_physics_world();
+        create_physics_world(game.physics);
     }
     void TearDown() override {
-        remove_all_bodies();
-        release_shapes();
-        destroy_physics_world();
+        remove_all_bodies(game.physics);
+        release_shapes(game.physics);
+        destroy_physics_world(game.physics);
     }
 };
 
@@ -52,7 +52,7 @@ TEST_F(Physics, CatalogueHoldsFifteenShapesInSlotOrder) {
         {CYLINDER_SHAPE_PROXYTYPE, {3, 3, 0.6f}}, {CYLINDER_SHAPE_PROXYTYPE, {1, 1, 3.2f}},
         {BOX_SHAPE_PROXYTYPE, {1, 4, 12}},
     };
-    ASSERT_EQ(game.shape_catalogue.size(), 15u);
+    ASSERT_EQ(game.physics.shape_catalogue.size(), 15u);
     for (int slot = 0; slot < SHAPE_SLOT_COUNT; ++slot) {
         btCollisionShape* shape = catalogue_shape(slot);
         ASSERT_EQ(shape->getShapeType(), expected[slot].type) << slot;
@@ -81,10 +81,10 @@ TEST_F(Physics, CoinKindsUseTheirSlots) {
 
 TEST_F(Physics, ABodyFallsAtTenUnitsPerSecondSquared) {
     btRigidBody* body = create_body(falling_coin(100));
-    for (int frame = 0; frame < 30; ++frame) step_physics(Normal);  // one second
+    for (int frame = 0; frame < 30; ++frame) step_physics(game.physics, Normal);  // one second
     EXPECT_NEAR(body->getLinearVelocity().y(), -10.0f, 1e-3);
     EXPECT_NEAR(body_pose(body).getOrigin().y(), 95.0f, 0.1f);
-    EXPECT_EQ(game.dynamics_world->getGravity(), btVector3(0, -10, 0));
+    EXPECT_EQ(game.physics.dynamics_world->getGravity(), btVector3(0, -10, 0));
 }
 
 TEST_F(Physics, EachModeStepsItsPeriodInItsSubsteps) {
@@ -95,12 +95,12 @@ TEST_F(Physics, EachModeStepsItsPeriodInItsSubsteps) {
     };
     for (Case c : {Case{Normal, 2, 1.0f / 30}, Case{Lite, 2, 1.0f / 15}, Case{HighSpec, 1, 1.0f / 60}}) {
         btRigidBody* body = create_body(falling_coin(100));
-        game.dynamics_world->setInternalTickCallback(count_substep);
+        game.physics.dynamics_world->setInternalTickCallback(count_substep);
         substeps_counted = 0;
-        step_physics(c.mode);
+        step_physics(game.physics, c.mode);
         EXPECT_EQ(substeps_counted, c.substeps) << c.mode;
         EXPECT_NEAR(body->getLinearVelocity().y(), -10.0f * c.seconds, 1e-4) << c.mode;
-        game.dynamics_world->setInternalTickCallback(nullptr);
+        game.physics.dynamics_world->setInternalTickCallback(nullptr);
         destroy_body(body);
     }
 }
@@ -124,10 +124,10 @@ TEST_F(Physics, KinematicBodyStandsWhereItWasMovedAndStaticBodyNeverMoves) {
     btRigidBody* coin = create_body(falling_coin(-18));  // lands on the static block
 
     set_body_origin(pusher, btVector3(0, 2, -3));
-    step_physics(Normal);
+    step_physics(game.physics, Normal);
     EXPECT_EQ(pusher->getWorldTransform().getOrigin(), btVector3(0, 2, -3));
     EXPECT_EQ(body_pose(pusher).getOrigin(), btVector3(0, 2, -3));
-    for (int frame = 0; frame < 60; ++frame) step_physics(Normal);
+    for (int frame = 0; frame < 60; ++frame) step_physics(game.physics, Normal);
     EXPECT_EQ(body_pose(floor).getOrigin(), btVector3(0, -30, 0));
     EXPECT_NEAR(body_pose(coin).getOrigin().y(), -19.0f, 0.05f) << "the coin rests on its rim on the static block";
 }
@@ -136,17 +136,43 @@ TEST_F(Physics, VelocityGivenAtCreationCarriesIntoTheFirstStep) {
     BodySpec spec = falling_coin(50);
     spec.linear_velocity = btVector3(6, 0, 0);
     btRigidBody* body = create_body(spec);
-    step_physics(HighSpec);
+    step_physics(game.physics, HighSpec);
     EXPECT_NEAR(body->getWorldTransform().getOrigin().x(), 0.1f, 1e-4);
     EXPECT_EQ(body->getLinearVelocity().x(), 6.0f);
 }
 
 TEST_F(Physics, TeardownReleasesEveryBody) {
     for (int i = 0; i < 5; ++i) create_body(falling_coin(10.0f * i));
-    EXPECT_EQ(game.dynamics_world->getNumCollisionObjects(), 5);
-    remove_all_bodies();
-    EXPECT_EQ(game.dynamics_world->getNumCollisionObjects(), 0);
-    release_shapes();
-    EXPECT_TRUE(game.shape_catalogue.empty());
-    EXPECT_EQ(game.shape_catalogue.capacity(), 0u);
+    EXPECT_EQ(game.physics.dynamics_world->getNumCollisionObjects(), 5);
+    remove_all_bodies(game.physics);
+    EXPECT_EQ(game.physics.dynamics_world->getNumCollisionObjects(), 0);
+    release_shapes(game.physics);
+    EXPECT_TRUE(game.physics.shape_catalogue.empty());
+    EXPECT_EQ(game.physics.shape_catalogue.capacity(), 0u);
+}
+
+// The simulator steps a copy of the game's bodies in a world of its own
+// between the game's frames: neither world may move the other's bodies or
+// take the other's shapes with it.
+TEST_F(Physics, AWorldBesideTheGamesStepsAndGoesOnItsOwn) {
+    btRigidBody* games = create_body(falling_coin(100));
+    PhysicsWorld beside;
+    create_physics_world(beside);
+    btRigidBody::btRigidBodyConstructionInfo info(1.0f, new btDefaultMotionState(btTransform(
+                                                      btQuaternion::getIdentity(), btVector3(0, 100, 0))),
+                                                  beside.shape_catalogue[CoinNormal]);
+    btRigidBody* besides = new btRigidBody(info);
+    beside.dynamics_world->addRigidBody(besides);
+
+    for (int frame = 0; frame < 30; ++frame) step_physics(beside, Normal);
+    EXPECT_NEAR(besides->getLinearVelocity().y(), -10.0f, 1e-3);
+    EXPECT_EQ(body_pose(games).getOrigin(), btVector3(0, 100, 0));
+
+    remove_all_bodies(beside);
+    release_shapes(beside);
+    destroy_physics_world(beside);
+    EXPECT_EQ(game.physics.dynamics_world->getNumCollisionObjects(), 1);
+    ASSERT_EQ(game.physics.shape_catalogue.size(), 15u);
+    for (int frame = 0; frame < 30; ++frame) step_physics(game.physics, Normal);
+    EXPECT_NEAR(games->getLinearVelocity().y(), -10.0f, 1e-3);
 }

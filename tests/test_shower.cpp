@@ -31,15 +31,15 @@ protected:
     void SetUp() override {
         write_asset(SHOWER_SOUND);
         boot_headless(Normal);
-        create_physics_world();
+        create_physics_world(game.physics);
         game.shower_sound = kit_load_sound(SHOWER_SOUND.c_str(), 3);
         seed_random(7);
     }
     void TearDown() override {
         remove_all_coins();
-        remove_all_bodies();
-        release_shapes();
-        destroy_physics_world();
+        remove_all_bodies(game.physics);
+        release_shapes(game.physics);
+        destroy_physics_world(game.physics);
         kit_shutdown();
     }
 

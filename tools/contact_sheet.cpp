@@ -5,8 +5,6 @@
 //
 // Usage: contact_sheet GAME_DIR OUT_DIR
 // Writes OUT_DIR/cabinet.png, cabinet_lit.png and models.png.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,90 +13,13 @@
 #include <vector>
 
 #include "platform/kit.h"
-#include "platform/window/window_backend.h"
+#include "tools/picture.h"
 
 namespace {
 
 constexpr int WIDTH = 1024;
 constexpr int HEIGHT = 768;
 constexpr float PI = 3.1415927f;
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-// PNG writing with stored (uncompressed) deflate blocks: no library, and
-// the pictures are for looking at, not for keeping.
-uint32_t png_crc(const uint8_t* data, size_t size, uint32_t crc = 0) {
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    put32(out, static_cast<uint32_t>(data.size()));
-    size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put32(out, png_crc(out.data() + start, out.size() - start));
-}
-
-bool write_png(const std::string& path, const Picture& picture) {
-    std::vector<uint8_t> raw;
-    for (int y = 0; y < picture.height; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), picture.rgb.begin() + static_cast<size_t>(y) * picture.width * 3,
-                   picture.rgb.begin() + static_cast<size_t>(y + 1) * picture.width * 3);
-    }
-    std::vector<uint8_t> z = {0x78, 0x01};
-    uint32_t a = 1, b = 0;
-    for (uint8_t byte : raw) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    size_t at = 0;
-    do {
-        size_t n = std::min<size_t>(65535, raw.size() - at);
-        z.push_back(at + n == raw.size() ? 1 : 0);  // the last block says so
-        z.push_back(static_cast<uint8_t>(n));
-        z.push_back(static_cast<uint8_t>(n >> 8));
-        z.push_back(static_cast<uint8_t>(~n));
-        z.push_back(static_cast<uint8_t>(~n >> 8));
-        z.insert(z.end(), raw.begin() + at, raw.begin() + at + n);
-        at += n;
-    } while (at < raw.size());
-    put32(z, (b << 16) | a);
-    std::vector<uint8_t> header;
-    put32(header, picture.width);
-    put32(header, picture.height);
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    chunk(file, "IHDR", header);
-    chunk(file, "IDAT", z);
-    chunk(file, "IEND", {});
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-// The frame just presented.
-Picture grab() {
-    std::vector<uint8_t> rgba;
-    Picture picture;
-    if (!window_read_pixels(&rgba, &picture.width, &picture.height)) return picture;
-    picture.rgb.reserve(rgba.size() / 4 * 3);
-    for (size_t i = 0; i < rgba.size(); i += 4) picture.rgb.insert(picture.rgb.end(), &rgba[i], &rgba[i] + 3);
-    return picture;
-}
 
 // Pastes `source` shrunk by `factor` (box filter) at (x, y) of `sheet`.
 void paste_shrunk(Picture& sheet, const Picture& source, int factor, int x, int y) {
@@ -108,8 +29,8 @@ void paste_shrunk(Picture& sheet, const Picture& source, int factor, int x, int 
                 int sum = 0;
                 for (int dy = 0; dy < factor; ++dy)
                     for (int dx = 0; dx < factor; ++dx)
-                        sum += source.rgb[((ty * factor + dy) * source.width + tx * factor + dx) * 3 + c];
-                sheet.rgb[((y + ty) * sheet.width + x + tx) * 3 + c] = static_cast<uint8_t>(sum / (factor * factor));
+                        sum += source.bytes[((ty * factor + dy) * source.width + tx * factor + dx) * 3 + c];
+                sheet.bytes[((y + ty) * sheet.width + x + tx) * 3 + c] = static_cast<uint8_t>(sum / (factor * factor));
             }
 }
 
@@ -203,7 +124,7 @@ Picture cabinet(const Models& m, bool lit, float pusher_z, float wall_height, co
     draw_at(m.help_wall, {-13, wall_height, 0});
     draw_at(m.help_wall, {13, wall_height, 0});
     kit_flip();
-    return grab();
+    return grab_frame();
 }
 
 struct Tile {
@@ -230,7 +151,7 @@ Picture model_sheet(const Models& m, int font) {
     Picture sheet;
     sheet.width = tile_w * columns;
     sheet.height = tile_h * static_cast<int>((tiles.size() + columns - 1) / columns);
-    sheet.rgb.assign(static_cast<size_t>(sheet.width) * sheet.height * 3, 0);
+    sheet.bytes.assign(static_cast<size_t>(sheet.width) * sheet.height * 3, 0);
     for (size_t i = 0; i < tiles.size(); ++i) {
         const Tile& t = tiles[i];
         // The start board is built round its drawing point, not its centre.
@@ -244,7 +165,7 @@ Picture model_sheet(const Models& m, int font) {
         draw_at(t.model, {0, 0, 0});
         kit_draw_text(12, 8, 0xFFFFFF, font, "%s", t.path);
         kit_flip();
-        paste_shrunk(sheet, grab(), factor, static_cast<int>(i % columns) * tile_w,
+        paste_shrunk(sheet, grab_frame(), factor, static_cast<int>(i % columns) * tile_w,
                      static_cast<int>(i / columns) * tile_h);
     }
     return sheet;
@@ -258,21 +179,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string out = argv[2];
-    if (out[0] != '/') {
-        char here[4096];
-        if (getcwd(here, sizeof here)) out = std::string(here) + "/" + out;
-    }
-    if (chdir(argv[1]) != 0) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    kit_use_backend(offscreen_backend());
-    kit_set_log_file(false);
-    kit_set_windowed(true);
-    kit_set_graphics_mode(WIDTH, HEIGHT, 32, 60);
-    if (kit_init() != 0) return 1;
-    kit_set_depth_test_3d(true);
-    kit_set_depth_write_3d(true);
+    if (!start_off_screen(argv[1], &out, WIDTH, HEIGHT)) return 1;
     kit_add_private_font("font/FAMania/FAMania2.6.TTF");
     int font = kit_create_font("FAMania", 48, -1, KIT_FONT_EDGED, -1, 2, false);
     Models m = load_models();

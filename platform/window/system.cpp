@@ -30,11 +30,11 @@ void message_to_stderr(const char* text, const char* caption) {
     else std::fprintf(stderr, "%s\n", text ? text : "");
 }
 
-std::string save_screenshot() {
+std::string save_screenshot(const std::string& folder) {
     std::vector<uint8_t> rgba;
     int width = 0, height = 0;
     if (!window_read_pixels(&rgba, &width, &height)) return "";
-    mkdir("screenshots", 0755);
+    mkdir(folder.c_str(), 0755);
     std::time_t now = std::time(nullptr);
     std::tm utc = {};
     gmtime_r(&now, &utc);
@@ -43,7 +43,7 @@ std::string save_screenshot() {
     // Two shots within one second get a number after the time.
     std::string path;
     for (int n = 1;; ++n) {
-        path = std::string("screenshots/") + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
+        path = folder + "/" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
         struct stat existing;
         if (stat(path.c_str(), &existing) != 0) break;
     }

@@ -46,6 +46,7 @@ struct GameWindow {
     int windowed_width = 0, windowed_height = 0;
     bool closed = false;
     bool screenshot_wanted = false;
+    std::string screenshot_folder;
     // Presses seen since the game last read the input. A tap or a click
     // shorter than a frame comes and goes between two reads; it still
     // reads as down once, so it is never lost.
@@ -89,7 +90,7 @@ void draw_frame() {
     renderer_show_in_window();
     // The frame drawn after the key, so that a key pressed while the game
     // was still starting is not lost; read before the window shows it.
-    if (drawing.screenshot) save_screenshot();
+    if (drawing.screenshot) save_screenshot(game_window.screenshot_folder);
     SDL_GL_SwapWindow(game_window.window);
 }
 
@@ -177,6 +178,13 @@ SDL_Window* create_window(const KitDisplaySettings& settings) {
 
 int init(const KitDisplaySettings& settings) {
     game_window = GameWindow{};
+    game_window.screenshot_folder = settings.screenshot_folder;
+    // The window's class, read when SDL starts its video; one the user set
+    // stays.
+    if (!settings.application_id.empty()) {
+        setenv("SDL_VIDEO_X11_WMCLASS", settings.application_id.c_str(), 0);
+        setenv("SDL_VIDEO_WAYLAND_WMCLASS", settings.application_id.c_str(), 0);
+    }
     // The game keeps running and drawing while another window has the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 #if defined(__unix__) && !defined(__APPLE__)
@@ -412,10 +420,11 @@ void read_keys(uint8_t keys[256]) {
 // [SECTION] The message box and the backend table
 // ---------------------------------------------------------------------------
 
+// On stderr as well: a player who started the game from a terminal, or
+// a desktop's log, keeps the text after the box is gone.
 void message_box(const char* text, const char* caption) {
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption ? caption : "", text ? text : "",
-                                 nullptr) != 0)
-        message_to_stderr(text, caption);
+    message_to_stderr(text, caption);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption ? caption : "", text ? text : "", nullptr);
 }
 
 const KitBackend WINDOW_BACKEND = {

@@ -78,6 +78,6 @@ void message_to_stderr(const char* text, const char* caption);
 // driver's libraries loaded so its leaks can be told from ours at exit.
 void keep_libraries_loaded();
 
-// --- screenshots: the last presented frame as a PNG under screenshots/,
-// named by the UTC date and time. The path written, or empty on failure.
-std::string save_screenshot();
+// --- screenshots: the last presented frame as a PNG in folder, named by
+// the UTC date and time. The path written, or empty on failure.
+std::string save_screenshot(const std::string& folder);

@@ -8,6 +8,7 @@
 #
 # usage: golden_runs.sh BUILD_DIR [--record]
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/save_files.sh"
 build=$1
 record=${2:-}
 golden="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/data/golden_runs.txt"
@@ -28,13 +29,6 @@ fresh_folder() {
   echo "$dir"
 }
 
-le32() { # little-endian 32-bit words
-  for value in "$@"; do
-    printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $((value & 255)) $(((value >> 8) & 255)) \
-      $(((value >> 16) & 255)) $(((value >> 24) & 255)))"
-  done
-}
-
 # One line per run: its name, the report without the figures that depend on
 # the machine's speed, and a digest of each save file.
 summarise() {
@@ -43,7 +37,7 @@ summarise() {
 import hashlib, json, os, re, sys
 name, folder = sys.argv[1], sys.argv[2]
 report = json.loads(open(os.path.join(folder, "report.json")).read().strip().splitlines()[-1])
-timing = re.compile(r"_ms_(median|p99)$|^(frames_per_second|startup_ms|peak_rss_mb|rss_mb_by_minute|update_ratio.*|draw_ratio)$")
+timing = re.compile(r"_ms_(median|p99)$|^(frames_per_second|startup_ms|peak_rss_mb|rss_mb_by_minute|heap_mb_by_minute|update_ratio.*|draw_ratio)$")
 kept = {k: v for k, v in report.items() if not timing.search(k)}
 print(name, json.dumps(kept, sort_keys=True, separators=(",", ":")))
 saves = os.path.join(folder, "savedata")

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Endurance: the game headless with automatic dropping, a pink coin's
 # shower and a BlackSeven payout started from a crafted save, and key D
-# once near the end. No crash, no sanitizer report (the sanitizer build
-# fails the run on one), every body's pose finite in every frame, the
-# coins' books balanced (at start + dropped + poured = on the field + won
-# + lost + cleared) and, in the normal build, the memory in use flat once
-# the field has filled.
+# at the end of the first game minute and of the last. No crash, no
+# sanitizer report (the sanitizer build fails the run on one), every body's
+# pose finite in every frame, the coins' books balanced (at start + dropped
+# + poured = on the field + won + lost + cleared) and, in the normal build,
+# no memory left behind between the two clears.
 #
 # usage: soak.sh BUILD_DIR [FRAMES]
 # Without FRAMES: five minutes of game time (9000 frames) in the normal
@@ -13,6 +13,7 @@
 # a second time and several times slower. The full hour is
 #   tests/e2e/soak.sh build 108000
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/save_files.sh"
 build=$1
 frames=${2:-}
 sanitized=false
@@ -27,16 +28,14 @@ for folder in model sound font image; do ln -s "$build/game/$folder" "$dir/$fold
 
 # A new game's save to start from, then the crafted parts of it.
 "$build/game/brasshold-sim" --dir "$dir" --frames 1 --seed 7 > /dev/null
-le32() { # little-endian 32-bit words
-  for value in "$@"; do
-    printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $((value & 255)) $(((value >> 8) & 255)) \
-      $(((value >> 16) & 255)) $(((value >> 24) & 255)))"
-  done
-}
 le32 0 10000 0 > "$dir/savedata/shower.dat"   # cooldown, a pink coin's 10000, no special pool
 le32 0 2 0 0 0 0 > "$dir/savedata/slot.dat"   # no spins, Won, timer 0, three BlackSevens
 
-{ echo "$((frames - 300)) press d"; echo "$((frames - 299)) release d"; } > "$dir/input"
+# Each clear lays a new field on the last frame before a minute's memory
+# sample, so the first and the last sample are taken of the same state.
+minute=1800
+last=$((frames / minute * minute))
+{ echo "$((minute - 1)) press d"; echo "$minute release d"; echo "$((last - 1)) press d"; } > "$dir/input"
 start=$(date +%s)
 "$build/game/brasshold-sim" --dir "$dir" --frames "$frames" --auto-drop --seed 7 --input "$dir/input" \
   > "$dir/report.json"
@@ -48,7 +47,7 @@ report = json.load(open(sys.argv[1]))
 frames, sanitized = int(sys.argv[2]), sys.argv[3] == "true"
 print("soak:", {k: report[k] for k in ("frames", "coins", "coins_at_start", "dropped", "poured", "won_coins",
                                      "lost_coins", "cleared_coins", "nonfinite_poses", "peak_rss_mb",
-                                     "rss_mb_by_minute")})
+                                     "rss_mb_by_minute", "heap_mb_by_minute")})
 faults = []
 if report["frames"] != frames:
     faults.append(f"ran {report['frames']} frames of {frames}")
@@ -64,14 +63,28 @@ if report["poured"] < min(frames // 4 - 100, 10000):
     faults.append(f"only {report['poured']} coins poured: the shower stopped early")
 if report["won_coins"] == 0 or report["lost_coins"] == 0 or report["cleared_coins"] == 0:
     faults.append("no coin was won, lost or cleared")
-# The field fills within the first minutes; after that the memory in use
-# stays put. The sanitizer's allocator keeps freed memory in quarantine by
-# design, so its figures say nothing about ours.
-samples = report["rss_mb_by_minute"]
-if not sanitized and len(samples) >= 3:
-    settled = samples[min(2, len(samples) - 2)]
-    if max(samples) > settled + 4.0:
-        faults.append(f"memory grew from {settled} MB to {max(samples)} MB")
+# The memory a leak leaves behind: what the heap holds just after the
+# last clear less what it held just after the first, a game minute at a
+# time. Both samples are of a new field with only the coins in flight
+# besides, so a sound run's figure stays within what Bullet's arrays keep
+# for the busiest field seen (+0.028 MB a minute over five minutes, less
+# over longer runs), while a leak of 0.1 MB a game minute (the size of one
+# found before) is over twice the limit: 64 bytes leaked a frame measured
+# +0.166. The heap is judged rather than the resident pages because a
+# leak fills chunks freed earlier (each clear frees hundreds of coins) long
+# before the resident count moves, and a field's coins move both by far
+# more than such a leak in between. The sanitizer's allocator keeps freed
+# memory in quarantine by design, so its figures say nothing about ours.
+LEAK_LIMIT_MB_PER_MINUTE = 0.06
+heap = report["heap_mb_by_minute"]
+if not sanitized and len(heap) >= 3:
+    rate = (heap[-1] - heap[0]) / (len(heap) - 1)
+    print(f"soak: heap after the first clear {heap[0]:.3f} MB, after the last {heap[-1]:.3f} MB,"
+          f" {rate:+.3f} MB a game minute")
+    if rate > LEAK_LIMIT_MB_PER_MINUTE:
+        faults.append(f"memory grows by {rate:.3f} MB a game minute (limit {LEAK_LIMIT_MB_PER_MINUTE})")
+elif not sanitized:
+    faults.append(f"too short a run to judge the memory: {len(heap)} minutes")
 for fault in faults:
     print("soak:", fault)
 sys.exit(1 if faults else 0)

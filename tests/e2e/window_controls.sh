@@ -37,7 +37,7 @@ fail() {
 }
 pictures() { /usr/bin/python3 "$here/lib/pictures.py" "$@"; }
 
-if ! start_display; then
+if ! start_display "$work"; then
   echo "SKIP: Xvfb could not start:"; cat "$work/xvfb.log"
   exit 77
 fi
@@ -83,16 +83,16 @@ for size in 1200x600 720x960; do
 done
 
 # --- fullscreen and back
-press F11
+press_key F11
 wait_for_size 1280x1024
 shot=$(screenshot) || fail "F12 saved no screenshot in fullscreen"
 keep "$shot" fullscreen
 [ "$(pictures letterbox "$shot" | tr -d '\n')" = "" ] || fail "in fullscreen: $(pictures letterbox "$shot")"
-press F11
+press_key F11
 wait_for_size 720x960
 
 # --- pause
-press p
+press_key p
 sleep 1
 first=$(screenshot) || fail "no screenshot in the pause"
 sleep 1
@@ -100,16 +100,16 @@ second=$(screenshot) || fail "no second screenshot in the pause"
 keep "$second" paused
 [ "$(pictures differing "$first" "$second")" = 0 ] \
   || fail "the paused picture changed: $(pictures differing "$first" "$second") pixels"
-press p
+press_key p
 sleep 1
 moving=$(screenshot) || fail "no screenshot after the pause"
 [ "$(pictures differing "$second" "$moving")" -gt 1000 ] || fail "the picture did not move on after the pause"
 
 # --- volume and mute, kept for the next start
-for key in minus minus minus m; do press "$key"; done
+for key in minus minus minus m; do press_key "$key"; done
 shot=$(screenshot) || fail "no screenshot after muting"
 keep "$shot" muted
-press Escape
+press_key Escape
 wait_for_game_end || fail "Escape did not end the game"
 [ "$game_status" -eq 0 ] || fail "the game exited with $game_status"
 for line in "volume = 70" "mute = true" "fullscreen = false" "window_width = 720" "window_height = 960"; do
@@ -125,10 +125,10 @@ window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Brasshold$' | h
   || fail "the window did not appear again"
 xdotool windowactivate --sync "$window" 2>/dev/null || true
 wait_for_size 720x960
-press plus
+press_key plus
 shot=$(screenshot) || fail "no screenshot after plus"
 keep "$shot" louder
-press Escape
+press_key Escape
 wait_for_game_end || fail "Escape did not end the second game"
 grep -qx "volume = 80" "$work/settings.ini" || fail "plus from 70 did not make 80: $(cat "$work/settings.ini")"
 grep -qx "mute = false" "$work/settings.ini" || fail "plus did not unmute"

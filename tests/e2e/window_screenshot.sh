@@ -6,6 +6,7 @@
 # is written); a copy goes to <build>/e2e-screenshot.png for a human to
 # look at. Exit 77 (a skip) when there is no X server to run it on.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/display.sh"
 
 build=$(cd "${1:?usage: window_screenshot.sh BUILD_DIR}" && pwd)
 game="$build/game/brasshold"
@@ -14,19 +15,16 @@ command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
 command -v xdotool >/dev/null || { echo "xdotool is not installed" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/brasshold-e2e.XXXXXX)
-# shellcheck source=lib/desktop.sh
-. "$(dirname "${BASH_SOURCE[0]}")/lib/desktop.sh"
-cleanup() {
-  stop_desktop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'clean_up "$work"' EXIT
 
-if ! start_display; then
+if ! start_display "$work"; then
   echo "SKIP: Xvfb could not start:"; cat "$work/xvfb.log"
   exit 77
 fi
-start_game
+
+# Its saves and screenshots go to a scratch folder, not beside it.
+BRASSHOLD_HOME="$work" "$game" >"$work/game.log" 2>&1 &
+game_pid=$!
 
 fail() {
   echo "FAIL: $*" >&2
@@ -43,12 +41,26 @@ xdotool mousemove --window "$window" --sync 700 120
 sleep 0.5
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended before F12"
 
-shot=$(screenshot) || fail "F12 saved no screenshot"
+press_key F12
+shot=""
+for _ in $(seq 300); do
+  shot=$(find "$work/screenshots" -name '*.png' 2>/dev/null | head -n 1 || true)
+  [ -n "$shot" ] && break
+  sleep 0.1
+done
+[ -n "$shot" ] || fail "F12 saved no screenshot"
 cp "$shot" "$build/e2e-screenshot.png"
 
-press Escape
-wait_for_game_end || fail "Escape did not end the game"
-[ "$game_status" -eq 0 ] || fail "the game exited with $game_status"
+press_key Escape
+status=0
+for _ in $(seq 300); do
+  kill -0 "$game_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$game_pid" 2>/dev/null && fail "Escape did not end the game"
+wait "$game_pid" || status=$?
+game_pid=""
+[ "$status" -eq 0 ] || fail "the game exited with $status"
 
 # The PNG header holds the size: 1024 x 768 unless the display scales.
 size=$(od -An -tu1 -j16 -N8 "$shot" | tr -s ' ')

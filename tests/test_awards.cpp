@@ -1,12 +1,12 @@
-// Winning coins: settlement, awards, announcements and the HUD.
+// Coins won over the front edge credited, the announcements, and the
+// bonuses special coins set off, in the game's own frame order.
 #include <cstdio>
 #include <set>
 #include <string>
 
-#include "core/random.h"
+#include "app/frame_loop.h"
 #include "bonus/awards.h"
-#include "coins/settlement.h"
-#include "ui/hud.h"
+#include "core/random.h"
 #include "tests/machine_fixture.h"
 
 namespace {
@@ -224,202 +224,65 @@ TEST_F(AnnouncementTest, TextNeverOutgrowsItsBuffer) {
 }
 
 // ---------------------------------------------------------------------------
-// Settlement
+// Bonuses in the frame
 
-using SettlementTest = MachineTest;
+using BonusGameTest = MachineTest;
 
-// What a frame does after the physics step: settle, then credit the wins.
-void settle_and_credit() {
-    settle_coins();
-    award_won_coins();
-}
-
-TEST_F(SettlementTest, SpinGateAndFallBoundaries) {
-    struct Case {
-        const char* name;
-        int kind;
-        float x, y, z;
-        int32_t spins, own_coin, side_total;
-        bool removed;
-    };
-    const Case cases[] = {
-        {"gate edge", silver_normal, 1.3f, 7.99f, -7.0f, 1, 0, 0, false},
-        {"gate other edge", silver_normal, -1.3f, 7.0f, -9.0f, 1, 0, 0, false},
-        {"beside the gate", silver_normal, 1.31f, 7.0f, -9.0f, 0, 0, 0, false},
-        {"in front of the board", silver_normal, 0.5f, 7.0f, -6.99f, 0, 0, 0, false},
-        {"at gate height", silver_normal, 0.0f, 8.0f, -9.0f, 0, 0, 0, false},
-        {"settle height", silver_normal, 0.0f, -5.0f, 0.0f, 0, 0, 0, false},
-        {"below settle height, gate tested first", silver_normal, 0.0f, -5.01f, -9.0f, 1, 1, 0, true},
-        {"front edge", gold_long, 12.0f, -6.0f, 5.0f, 0, 75, 0, true},
-        {"other front edge", gold_long, -12.0f, -6.0f, 5.0f, 0, 75, 0, true},
-        {"over the side", silver_normal, 12.01f, -6.0f, 0.0f, 0, 0, 1, true},
-        {"over the other side", gold_dodeka, -12.01f, -6.0f, 0.0f, 0, 0, 600, true},
-        {"pink over the side", pink, 20.0f, -30.0f, 0.0f, 0, 0, 100, true},
-    };
-    start();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        game.spin_left = 0;
-        game.own_coin = 0;
-        game.counts.side_total = 0;
-        post_announcement(0, 0, "before");
-        headless().sounds_played.clear();
-        place_coin(c.kind, c.x, c.y, c.z);
-        settle_and_credit();
-        EXPECT_EQ(game.spin_left, c.spins);
-        EXPECT_EQ(game.own_coin, c.own_coin);
-        EXPECT_EQ(game.counts.side_total, c.side_total);
-        EXPECT_EQ(game.coin_first == nullptr, c.removed);
-        if (game.coin_first) {
-            EXPECT_EQ(game.coin_first->spin_check_pending, c.y >= 8.0f);
-            remove_coin(game.coin_first);
-        }
-        if (c.side_total) {  // a lost coin: no bonus, no word, no sound
-            EXPECT_EQ(game.shower_pool, 0);
-            EXPECT_STREQ(game.announce_text, "before");
-            EXPECT_TRUE(headless().sounds_played.empty());
-        }
+// A special coin just past the front edge, low enough to be settled within a
+// few frames; returns the frame in which it was won.
+int win_coin(int kind) {
+    const CoinRotation flat = {0.70710677f, 0.0f, 0.0f, 0.70710677f};
+    add_coin(kind, {0.0f, -4.0f, 14.0f}, flat, {0, 0, 0}, {0, 0, 0});
+    int32_t won_before = game.counts.won_total;
+    for (int frame = 1; frame <= 30; ++frame) {
+        run_frame();
+        ++game.frame_count;
+        if (game.counts.won_total != won_before) return frame;
     }
+    return -1;
 }
 
-TEST_F(SettlementTest, TheGateIsTestedOnceInACoinsLife) {
+TEST_F(BonusGameTest, ABronzeCoinsSpinsStartInTheFrameItIsWon) {
     start();
-    Coin* missed = place_coin(silver_normal, 1.31f, 7.9f, -9.0f);
-    Coin* high = place_coin(silver_normal, 0.0f, 9.0f, -9.0f);
-    settle_coins();
-    EXPECT_EQ(game.spin_left, 0);
-    move_coin(missed, 0.0f, 9.0f, -9.0f);  // bounced back up...
-    settle_coins();
-    move_coin(missed, 0.0f, 7.0f, -9.0f);  // ...and down through the gap
-    move_coin(high, 0.5f, 7.0f, -9.0f);
-    settle_coins();
-    EXPECT_EQ(game.spin_left, 1);
-    move_coin(high, 0.5f, 6.0f, -9.0f);
-    settle_coins();
-    EXPECT_EQ(game.spin_left, 1);
+    for (int frame = 0; frame < 20; ++frame) run_frame();
+    ASSERT_EQ(game.slot_timer, 99);
+
+    ASSERT_GT(win_coin(bronze), 0);
+    EXPECT_EQ(game.slot_state, Spinning);
+    EXPECT_EQ(game.slot_timer, 0);
+    EXPECT_EQ(game.spin_left, 29);
+    EXPECT_EQ(game.counts.spin_count, 1);
+    EXPECT_STREQ(game.announce_text, "30スピン!");
+
+    // With 29 owed the reels take 3 frames a stop: the spin ends 10 frames on.
+    for (int frame = 0; frame < 9; ++frame) run_frame();
+    EXPECT_EQ(game.slot_state, Spinning);
+    run_frame();
+    EXPECT_NE(game.slot_state, Spinning);
 }
 
-TEST_F(SettlementTest, CoinsAreSettledOldestFirstAndTheRestKeepTheirOrder) {
+TEST_F(BonusGameTest, APinkCoinsShowerPoursItsFirstCoinInTheFrameItIsWon) {
     start();
-    Coin* stays_1 = place_coin(gold_normal, -5, 1, 0);
-    place_coin(bronze, 0, -6, 4);
-    Coin* stays_2 = place_coin(gold_normal, 5, 1, 0);
-    place_coin(pink, 2, -6, 4);
-    Coin* stays_3 = place_coin(gold_normal, 5, 3, 0);
-    settle_coins();
-    EXPECT_EQ(registry_walk(), std::vector<const Coin*>({stays_1, stays_2, stays_3}));
-    // Settlement only reports the wins, in the order the coins fell.
-    EXPECT_EQ(game.won_kinds, std::vector<int32_t>({bronze, pink}));
-    EXPECT_EQ(game.spin_left, 0);
-    award_won_coins();
-    EXPECT_TRUE(game.won_kinds.empty());
-    EXPECT_EQ(game.spin_left, 30);
-    EXPECT_EQ(game.shower_pool, 10000);
-    EXPECT_EQ(game.counts.won_total, 200);
-    // Both were paid; only the later one's announcement is left on screen.
-    EXPECT_STREQ(game.announce_text, "シャワー10000!");
-    EXPECT_EQ(game.announce_style, Rainbow);
+    ASSERT_GT(win_coin(pink), 0);
+    ASSERT_NE(game.coin_last, nullptr);
+    Coin* poured = game.coin_last;
+    EXPECT_EQ(game.shower_pool, 10000 - coin_value(poured->kind));
+    btVector3 at = body_pose(poured->body).getOrigin();
+    EXPECT_GE(at.y(), 26.0f);
+    EXPECT_LE(at.y(), 28.0f);
+    EXPECT_EQ(game.shower_cooldown, 4);
 }
 
-// ---------------------------------------------------------------------------
-// HUD
-
-using HudTest = MachineTest;
-
-TEST_F(HudTest, EveryCounterInItsPlaceInBothWindows) {
-    struct Line {
-        const char* label;
-        const char* value;
-        uint32_t colour;
-        int small_x, small_y, large_x, large_y;
-    };
-    const Line lines[] = {
-        {"コイン", "1234567890", 0xFFFF00, 600, 30, 830, 30},
-        {"のこりスピン", "        7", 0xFFFFFF, 600, 70, 830, 70},
-        {"のこりシャワー", "   300000", 0xFFFFFF, 600, 110, 830, 110},
-        {"のこりウォール", "        2", 0xFFFFFF, 600, 150, 830, 150},
-        {"かくとくコイン", "       55", 0xFFFFFF, 30, 30, 830, 230},
-        {"いれたコイン", "       66", 0xFFFFFF, 30, 70, 830, 270},
-        {"よこおちコイン", "       77", 0xFFFFFF, 30, 110, 830, 310},
-        {"スピンかいすう", "       88", 0xFFFFFF, 600, 210, 830, 390},
-        {"ブラックセブン", "        1", 0x808080, 600, 250, 830, 430},
-        {"レッドセブン", "        2", 0xFF8080, 600, 290, 830, 470},
-        {"BAR", "        3", 0xFFFFFF, 600, 330, 830, 510},
-        {"ベル", "        4", 0xFFD020, 600, 370, 830, 550},
-        {"プラム", "        5", 0x8080FF, 600, 410, 830, 590},
-        {"スイカ", "        6", 0x80FF80, 600, 450, 830, 630},
-        {"オレンジ", "        7", 0xFFB080, 600, 490, 830, 670},
-        {"レモン", "  -123456", 0xFFFF00, 600, 530, 830, 710},
-        {"だいのうえのコイン", "        3", 0xFFFFFF, 30, 520, 30, 690},
-    };
-    for (int small : {1, 0}) {
-        SCOPED_TRACE(small ? "800x600" : "1024x768");
-        start(Normal, small);
-        game.own_coin = 1234567890;
-        game.spin_left = 7;
-        game.shower_pool = 290000;
-        game.shower_special_pool = 10000;
-        game.wall_left = 61;
-        game.counts = {66, 77, 55, 88, {1, 2, 3, 4, 5, 6, 7, -123456}};
-        game.fps = 29.96;
-        for (int i = 0; i < 3; ++i) place_coin(silver_normal, 3.0f * i, 1, 0);
-
-        std::vector<DrawnText> expected;
-        for (const Line& line : lines) {
-            int x = small ? line.small_x : line.large_x;
-            int y = small ? line.small_y : line.large_y;
-            expected.push_back({line.label, x, y, line.colour, game.hud_font});
-            expected.push_back({line.value, x, y + 20, line.colour, game.hud_font});
-        }
-        expected.push_back({"FPS: 30.0", 30, small ? 560 : 730, 0x00FFFF, game.hud_font});
-        EXPECT_EQ(texts_of(frame_of(draw_hud)), expected);
-    }
-}
-
-std::string hud_value_below(const char* label) {
-    std::vector<DrawnText> texts = texts_of(frame_of(draw_hud));
-    for (size_t i = 0; i + 1 < texts.size(); ++i)
-        if (texts[i].text == label) return texts[i + 1].text;
-    return "(no " + std::string(label) + ")";
-}
-
-TEST_F(HudTest, WallTimeIsShownInWholeSecondsRoundedUp) {
+TEST_F(BonusGameTest, AGreenCoinsWallIsFullyUpTwoSecondsLater) {
     start();
-    EXPECT_EQ(hud_value_below("だいのうえのコイン"), "        0");
-    const std::pair<int32_t, const char*> cases[] = {
-        {0, "        0"}, {1, "        1"}, {60, "        1"}, {61, "        2"}, {3600, "       60"}};
-    for (const auto& [ticks, shown] : cases) {
-        game.wall_left = ticks;
-        EXPECT_EQ(hud_value_below("のこりウォール"), shown) << ticks << " ticks";
-    }
-}
-
-TEST_F(HudTest, FrameRateColourByMode) {
-    struct Case {
-        int mode;
-        double fps;
-        uint32_t colour;  // 0: not drawn
-    };
-    const Case cases[] = {
-        {Normal, 25.0, 0x00FFFF},   {Normal, 24.9, 0xFFFF00},   {Normal, 15.0, 0xFFFF00},
-        {Normal, 14.9, 0xFF0000},   {Lite, 10.0, 0x00FFFF},     {Lite, 9.9, 0xFFFF00},
-        {Lite, 5.0, 0xFFFF00},      {Lite, 4.9, 0xFF0000},      {HighSpec, 50.0, 0x00FFFF},
-        {HighSpec, 49.9, 0xFFFF00}, {HighSpec, 30.0, 0xFFFF00}, {HighSpec, 29.9, 0xFF0000},
-        {3, 60.0, 0},
-    };
-    start();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.fps << " fps");
-        game.frame_mode = c.mode;
-        game.fps = c.fps;
-        std::vector<DrawnText> texts = texts_of(frame_of(draw_hud));
-        ASSERT_EQ(texts.size(), c.colour ? 35u : 34u);
-        if (c.colour) {
-            char expected[32];
-            std::snprintf(expected, sizeof expected, "FPS: %4.1f", c.fps);
-            EXPECT_EQ(texts.back(), (DrawnText{expected, 30, 730, c.colour, game.hud_font}));
-        }
-    }
+    ASSERT_GT(win_coin(green), 0);
+    EXPECT_EQ(game.wall_left, 3600);
+    EXPECT_EQ(game.wall_height, -10.0);  // the wall moved before the coin settled
+    for (int frame = 0; frame < 59; ++frame) run_frame();
+    EXPECT_LT(game.wall_height, 0.0);
+    run_frame();
+    EXPECT_EQ(game.wall_height, 0.0);
+    EXPECT_EQ(game.wall_left, 3600 - 60 * 2);
 }
 
 }  // namespace

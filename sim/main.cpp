@@ -1,0 +1,201 @@
+// brasshold-sim: the real game on the headless backend, as fast as the
+// machine runs it, with scripted input; prints one line of JSON at the end.
+//
+// Besides plain runs it measures: a prepared field (--scenario), the
+// pictures drawn for real off screen (--render offscreen), and beside the
+// game, in the same run, the same bodies stepped by Bullet alone
+// (--baseline) and the same models drawn the plainest way (--baseline-draw).
+// Every run also keeps the books of the coins, checks that every body's
+// pose is finite and samples the memory in use each minute of game time.
+// The game runs its own frame loop; the simulator has its turn between two
+// frames, when the game asks the headless backend for its messages.
+#include <btBulletDynamicsCommon.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/frame_loop.h"
+#include "app/startup.h"
+#include "coins/registry.h"
+#include "core/folders.h"
+#include "core/game_state.h"
+#include "platform/headless.h"
+#include "sim/bullet_alone.h"
+#include "sim/clock.h"
+#include "sim/drawing.h"
+#include "sim/memory.h"
+#include "sim/options.h"
+#include "sim/report.h"
+#include "sim/scenarios.h"
+
+namespace {
+
+// With a bench beside the game, a few frames more before the timing let
+// the copied world's contacts form first.
+constexpr int PREROLL_FRAMES = 15;
+
+// Where a run stands between the game's frames.
+struct Run {
+    Options options;
+    Clock::time_point program_start;
+    int per_second = 0;
+    Figures figures;
+    BulletAlone bullet_alone;
+    SteadyWatch watch;
+    size_t next_event = 0;
+    double setup_ms = 0.0;
+    bool timing = false;  // frames are measured
+    bool ready = false;   // settled: the bench beside the game has started
+    uint64_t ready_frame = 0;
+    uint64_t last_frame = 0;
+    Clock::time_point last_frame_end;
+};
+
+bool finite_pose(const btTransform& pose) {
+    const btVector3& origin = pose.getOrigin();
+    bool finite = std::isfinite(origin.x()) && std::isfinite(origin.y()) && std::isfinite(origin.z());
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) finite = finite && std::isfinite(pose.getBasis()[row][column]);
+    return finite;
+}
+
+uint64_t count_nonfinite_poses() {
+    if (!game.physics.dynamics_world) return 0;
+    uint64_t bad = 0;
+    const btCollisionObjectArray& objects = game.physics.dynamics_world->getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) bad += !finite_pose(objects[i]->getWorldTransform());
+    return bad;
+}
+
+// The frame that has just ended, into the figures.
+void time_frame(Run& run, Clock::time_point frame_end) {
+    const Options& options = run.options;
+    Figures& figures = run.figures;
+    double baseline_ms = run.ready && options.baseline ? step_bullet_alone(run.bullet_alone) : 0.0;
+    double bare_ms = run.timing && options.baseline_draw ? draw_bare_frame() : 0.0;
+    if (!run.timing) return;
+    add_sample(figures.update_ms, last_frame_cost.update_ms);
+    add_sample(figures.draw_ms, last_frame_cost.draw_ms);
+    add_sample(figures.present_cpu_ms, drawing_state.last_present_cpu_ms);
+    add_sample(figures.frame_ms, last_frame_cost.update_ms + last_frame_cost.draw_ms);
+    add_sample(figures.period_ms, ms_between(run.last_frame_end, frame_end));
+    add_sample(figures.coins_timed, figures.coins);
+    if (options.baseline) {
+        add_sample(figures.baseline_ms, baseline_ms);
+        add_sample(figures.baseline_coins, bullet_alone_coins(run.bullet_alone));
+    }
+    if (options.baseline_draw) add_sample(figures.bare_draw_ms, bare_ms);
+}
+
+// The simulator's turn after each frame, and once before the first;
+// false ends the run.
+bool after_frame(Run& run, uint64_t presented) {
+    const Clock::time_point frame_end = Clock::now();
+    const Options& options = run.options;
+    Figures& figures = run.figures;
+    if (presented == 0) {
+        Clock::time_point start = Clock::now();
+        prepare_scenario(options);
+        run.setup_ms = ms_between(start, Clock::now());
+        figures.coins_at_start = coin_count();
+        figures.tally_at_start = game.coin_tally;
+        if (run.timing && options.baseline) start_bullet_alone(run.bullet_alone);
+        drawing_state.keep_bare_frame = options.baseline_draw && run.timing;
+    }
+    if (presented == 1 && figures.startup_ms < 0) {
+        figures.startup_ms = ms_between(run.program_start, Clock::now()) - run.setup_ms;
+        drawing_state.drawing = run.ready;
+        drawing_state.real_time = options.render == Render::Window && drawing_state.drawing;
+    }
+    figures.frames = presented;
+    figures.coins = coin_count();
+    figures.nonfinite_poses += count_nonfinite_poses();
+    if (presented % (60 * static_cast<uint64_t>(run.per_second)) == 0 && presented > 0) {
+        figures.rss_mb_by_minute.push_back(resident_mb());
+        figures.heap_mb_by_minute.push_back(heap_in_use_mb());
+    }
+    // The recorder keeps every sound played; a long run needs only the last.
+    if (headless().sounds_played.size() > 4096) headless().sounds_played.clear();
+
+    if (presented > 0) time_frame(run, frame_end);
+    if (!run.ready && scenario_settled(options, run.watch, presented, figures.coins)) {
+        run.ready = true;
+        run.ready_frame = presented;
+        figures.settle_frames = static_cast<int64_t>(presented);
+        drawing_state.drawing = true;
+        drawing_state.real_time = options.render == Render::Window;
+        if (options.baseline) start_bullet_alone(run.bullet_alone);
+    }
+    if (run.ready && !run.timing && presented >= run.ready_frame + PREROLL_FRAMES) {
+        run.timing = true;
+        drawing_state.keep_bare_frame = options.baseline_draw;
+        run.last_frame = presented + options.frames;
+    }
+    if (presented >= run.last_frame && run.timing) return false;
+    run.last_frame_end = frame_end;
+    while (run.next_event < options.events.size() && options.events[run.next_event].frame <= presented)
+        apply_event(options.events[run.next_event++]);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Clock::time_point program_start = Clock::now();
+    Options options = read_command_line(argc, argv);
+    std::string problem;
+    // Without --dir, the folders the game itself would use.
+    if (options.dir.empty() && !settle_folders(&problem)) {
+        std::fprintf(stderr, "brasshold-sim: %s\n", problem.c_str());
+        return -1;
+    }
+    std::string scratch;
+    if (options.scenario != Scenario::None) {
+        scratch = scratch_folder(options.dir.empty() ? game.data_folder : options.dir);
+        if (scratch.empty()) return 2;
+        options.dir = scratch;
+        // The same run every time unless asked otherwise.
+        if (!options.seeded) set_fixed_seed(1);
+    }
+    if (!options.dir.empty() && !use_game_folder(options.dir, &problem)) {
+        std::fprintf(stderr, "brasshold-sim: %s\n", problem.c_str());
+        return 2;
+    }
+
+    use_headless_backend();
+    if (options.render != Render::Headless) use_drawing(options.render);
+    if (options.seeded) set_fixed_seed(options.seed);
+    // Centre the cursor so that automatic dropping aims at the middle.
+    headless().mouse_x = options.small_window ? 400 : 512;
+    headless().mouse_y = options.small_window ? 300 : 384;
+
+    Run run;
+    run.options = std::move(options);
+    run.program_start = program_start;
+    run.per_second = frames_per_second(run.options.mode);
+    run.timing = run.options.scenario == Scenario::None;
+    run.ready = run.timing;
+    run.last_frame = run.options.frames;
+    run.last_frame_end = Clock::now();
+    headless().on_messages = [&run](uint64_t presented) { return after_frame(run, presented); };
+
+    const char* game_argv[4] = {"brasshold", nullptr, nullptr, nullptr};
+    int game_argc = 1;
+    if (run.options.mode == Lite) game_argv[game_argc++] = "-lite";
+    if (run.options.mode == HighSpec) game_argv[game_argc++] = "-highspec";
+    if (run.options.small_window) game_argv[game_argc++] = "-smallwindow";
+    read_options(game_argc, game_argv);
+    int code = run_game();
+    stop_bullet_alone(run.bullet_alone);
+    print_report(run.options, run.figures);
+    if (!scratch.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(scratch, error);
+    }
+    return code;
+}

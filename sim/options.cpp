@@ -1,0 +1,175 @@
+#include "sim/options.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/headless.h"
+#include "platform/kit.h"
+
+namespace {
+
+[[noreturn]] void usage(const char* message) {
+    std::fprintf(stderr,
+                 "brasshold-sim: %s\n"
+                 "usage: brasshold-sim [--dir DIR] [--frames N] [--mode normal|lite|highspec]\n"
+                 "                     [--seed S] [--auto-drop] [--input FILE] [--small-window]\n"
+                 "                     [--render headless|offscreen|window] [--scenario field:N|shower]\n"
+                 "                     [--settle N] [--baseline] [--baseline-draw]\n",
+                 message);
+    std::exit(2);
+}
+
+uint64_t parse_number(const std::string& text, const char* what) {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || *end || errno || text[0] == '-')
+        usage((std::string("not a number for ") + what + ": " + text).c_str());
+    return value;
+}
+
+// Keys by name or by scan code; mouse buttons by name.
+int parse_key(const std::string& name) {
+    static const std::map<std::string, int> NAMES = {
+        {"left", -1}, {"right", -2}, {"middle", -3}, {"escape", KEY_ESCAPE},
+        {"enter", KEY_ENTER}, {"a", KEY_A}, {"d", KEY_D}};
+    auto found = NAMES.find(name);
+    if (found != NAMES.end()) return found->second;
+    uint64_t code = parse_number(name, "a key");
+    if (code > 255) usage(("no such key: " + name).c_str());
+    return static_cast<int>(code);
+}
+
+void sort_by_frame(std::vector<InputEvent>& events) {
+    std::stable_sort(events.begin(), events.end(),
+                     [](const InputEvent& l, const InputEvent& r) { return l.frame < r.frame; });
+}
+
+// One event a line: "F move X Y", "F press KEY", "F release KEY"; # comments.
+std::vector<InputEvent> read_script(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) usage(("cannot read the input script " + path).c_str());
+    std::vector<InputEvent> events;
+    std::string line;
+    int number = 0;
+    while (std::getline(file, line)) {
+        ++number;
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string frame, action, a, b;
+        if (!(words >> frame)) continue;
+        words >> action >> a >> b;
+        InputEvent event{};
+        event.frame = parse_number(frame, "a frame");
+        if (action == "move") {
+            event.action = InputEvent::Move;
+            event.x = std::atoi(a.c_str());
+            event.y = std::atoi(b.c_str());
+        } else if (action == "press" || action == "release") {
+            event.action = action == "press" ? InputEvent::Press : InputEvent::Release;
+            event.key = parse_key(a);
+        } else {
+            usage(("line " + std::to_string(number) + " of " + path + ": unknown action '" + action + "'").c_str());
+        }
+        events.push_back(event);
+    }
+    sort_by_frame(events);
+    return events;
+}
+
+void read_scenario(const std::string& text, Options* options) {
+    if (text == "shower") {
+        options->scenario = Scenario::Shower;
+    } else if (text.rfind("field:", 0) == 0) {
+        uint64_t coins = parse_number(text.substr(6), "--scenario field:N");
+        if (coins < 1 || coins > 5000) usage("field:N takes 1 to 5000 coins");
+        options->scenario = Scenario::Field;
+        options->field_coins = static_cast<int>(coins);
+    } else {
+        usage(("unknown scenario " + text).c_str());
+    }
+}
+
+constexpr int FIELD_TIMED_SECONDS = 3;
+
+}  // namespace
+
+int frames_per_second(int mode) { return 1000 / frame_timing(mode).period_ms; }
+
+Options read_command_line(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usage((arg + " needs a value").c_str());
+            return argv[++i];
+        };
+        if (arg == "--dir") options.dir = value();
+        else if (arg == "--frames") {
+            options.frames = parse_number(value(), "--frames");
+            options.frames_given = true;
+        }
+        else if (arg == "--mode") {
+            std::string mode = value();
+            if (mode == "normal") options.mode = Normal;
+            else if (mode == "lite") options.mode = Lite;
+            else if (mode == "highspec") options.mode = HighSpec;
+            else usage(("unknown mode " + mode).c_str());
+        } else if (arg == "--seed") {
+            uint64_t seed = parse_number(value(), "--seed");
+            if (seed > 0xFFFFFFFFull) usage("--seed must fit in 32 bits");
+            options.seeded = true;
+            options.seed = static_cast<uint32_t>(seed);
+        } else if (arg == "--auto-drop") options.auto_drop = true;
+        else if (arg == "--input") options.events = read_script(value());
+        else if (arg == "--small-window") options.small_window = true;
+        else if (arg == "--render") {
+            std::string render = value();
+            if (render == "offscreen") options.render = Render::Offscreen;
+            else if (render == "window") options.render = Render::Window;
+            else if (render != "headless") usage(("unknown renderer " + render).c_str());
+        } else if (arg == "--scenario") read_scenario(value(), &options);
+        else if (arg == "--settle") options.settle = static_cast<int64_t>(parse_number(value(), "--settle"));
+        else if (arg == "--baseline") options.baseline = true;
+        else if (arg == "--baseline-draw") options.baseline_draw = true;
+        else usage(("unknown option " + arg).c_str());
+    }
+#ifndef BRASSHOLD_HAVE_WINDOW
+    if (options.render != Render::Headless) usage("this build has no renderer (no window backend)");
+#endif
+    if (options.baseline_draw && options.render != Render::Offscreen)
+        usage("--baseline-draw needs --render offscreen");
+    // A laid field stands for a few seconds before its stacks start to
+    // topple and the count falls: the timing stays within them.
+    if (options.scenario == Scenario::Field && !options.frames_given)
+        options.frames = FIELD_TIMED_SECONDS * frames_per_second(options.mode);
+    if (options.auto_drop) {
+        // Key A down for the first frame only: one toggle.
+        options.events.insert(options.events.begin(), {{0, InputEvent::Press, 0, 0, KEY_A},
+                                                       {1, InputEvent::Release, 0, 0, KEY_A}});
+        sort_by_frame(options.events);
+    }
+    return options;
+}
+
+void apply_event(const InputEvent& event) {
+    HeadlessState& input = headless();
+    if (event.action == InputEvent::Move) {
+        input.mouse_x = event.x;
+        input.mouse_y = event.y;
+        return;
+    }
+    bool down = event.action == InputEvent::Press;
+    if (event.key < 0) {
+        int bit = 1 << (-event.key - 1);
+        input.mouse_buttons = down ? (input.mouse_buttons | bit) : (input.mouse_buttons & ~bit);
+    } else {
+        input.keys[event.key] = down ? 1 : 0;
+    }
+}

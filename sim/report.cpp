@@ -1,0 +1,75 @@
+#include "sim/report.h"
+
+#include <cstdio>
+#include <string>
+
+#include "sim/memory.h"
+#include "sim/scenarios.h"
+
+namespace {
+
+void print_series(const char* key, const Series& values) {
+    std::printf(",\"%s_median\":%.3f,\"%s_p99\":%.3f", key, series_percentile(values, 0.5), key,
+                series_percentile(values, 0.99));
+}
+
+}  // namespace
+
+void print_report(const Options& options, const Figures& figures) {
+    const CoinTally& now = game.coin_tally;
+    const CoinTally& then = figures.tally_at_start;
+    uint64_t dropped = now.dropped - then.dropped, poured = now.poured - then.poured;
+    uint64_t won = now.won - then.won, lost = now.lost - then.lost, cleared = now.cleared - then.cleared;
+    bool balanced = static_cast<uint64_t>(figures.coins_at_start) + dropped + poured ==
+                    static_cast<uint64_t>(figures.coins) + won + lost + cleared;
+
+    std::printf("{\"frames\":%llu,\"coins\":%d,\"own_coin\":%d,\"won_total\":%d,\"side_total\":%d,"
+                "\"inserted\":%d,\"spin_left\":%d,\"spin_count\":%d",
+                static_cast<unsigned long long>(figures.frames), figures.coins, game.own_coin,
+                game.counts.won_total, game.counts.side_total, game.counts.inserted_count, game.spin_left,
+                game.counts.spin_count);
+    print_series("update_ms", figures.update_ms);
+    print_series("draw_ms", figures.draw_ms);
+    if (options.render != Render::Headless) print_series("present_cpu_ms", figures.present_cpu_ms);
+    std::printf(",\"render\":\"%s\",\"mode\":\"%s\",\"scenario\":\"%s\",\"settle_frames\":%lld,\"timed_frames\":%zu",
+                options.render == Render::Window ? "window" : options.render == Render::Offscreen ? "offscreen" : "headless",
+                options.mode == Lite ? "lite" : options.mode == HighSpec ? "highspec" : "normal",
+                scenario_name(options).c_str(), static_cast<long long>(figures.settle_frames),
+                static_cast<size_t>(figures.update_ms.count));
+    print_series("frame_ms", figures.frame_ms);
+    // From one frame's end to the next's on the wall clock: in a window, the
+    // pace the player sees.
+    print_series("period_ms", figures.period_ms);
+    double period = series_mean(figures.period_ms);
+    std::printf(",\"frames_per_second\":%.2f,\"game_fps\":%.1f", period > 0 ? 1000.0 / period : 0.0, game.fps);
+    const Series& coins = figures.coins_timed;
+    std::printf(",\"coins_timed_mean\":%.1f,\"coins_timed_min\":%.0f,\"coins_timed_max\":%.0f", series_mean(coins),
+                series_least(coins), series_most(coins));
+    if (options.baseline) {
+        print_series("baseline_step_ms", figures.baseline_ms);
+        double base = series_percentile(figures.baseline_ms, 0.5);
+        double base_mean = series_mean(figures.baseline_ms);
+        std::printf(",\"baseline_coins_mean\":%.1f,\"update_ratio\":%.3f,\"update_ratio_of_means\":%.3f",
+                    series_mean(figures.baseline_coins),
+                    base > 0 ? series_percentile(figures.update_ms, 0.5) / base : 0.0,
+                    base_mean > 0 ? series_mean(figures.update_ms) / base_mean : 0.0);
+    }
+    if (options.baseline_draw) {
+        print_series("bare_draw_ms", figures.bare_draw_ms);
+        double bare = series_percentile(figures.bare_draw_ms, 0.5);
+        std::printf(",\"draw_ratio\":%.3f", bare > 0 ? series_percentile(figures.draw_ms, 0.5) / bare : 0.0);
+    }
+    std::printf(",\"startup_ms\":%.1f,\"peak_rss_mb\":%.1f,\"rss_mb_by_minute\":[", figures.startup_ms,
+                peak_resident_mb());
+    for (size_t i = 0; i < figures.rss_mb_by_minute.size(); ++i)
+        std::printf("%s%.3f", i ? "," : "", figures.rss_mb_by_minute[i]);
+    std::printf("],\"heap_mb_by_minute\":[");
+    for (size_t i = 0; i < figures.heap_mb_by_minute.size(); ++i)
+        std::printf("%s%.3f", i ? "," : "", figures.heap_mb_by_minute[i]);
+    std::printf("],\"coins_at_start\":%d,\"dropped\":%llu,\"poured\":%llu,\"won_coins\":%llu,\"lost_coins\":%llu,"
+                "\"cleared_coins\":%llu,\"coins_balance\":%s,\"nonfinite_poses\":%llu}\n",
+                figures.coins_at_start, static_cast<unsigned long long>(dropped),
+                static_cast<unsigned long long>(poured), static_cast<unsigned long long>(won),
+                static_cast<unsigned long long>(lost), static_cast<unsigned long long>(cleared),
+                balanced ? "true" : "false", static_cast<unsigned long long>(figures.nonfinite_poses));
+}

@@ -1,0 +1,56 @@
+# Sourced by the scripts that need a real window. start_display WORK starts
+# a virtual X server of our own, exports DISPLAY and sets xvfb_pid; it
+# returns 1 (with Xvfb's words in WORK/xvfb.log) when none can start.
+# stop_display ends it.
+#
+# A display number of our own: Xvfb left to pick one by itself probes the
+# numbers of servers already running and can break them. It reports on fd 3
+# once it accepts clients.
+xvfb_pid=""
+
+start_display() {
+  local work=$1 first n
+  command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >"$work/xvfb.log"; return 1; }
+  first=$((100 + $$ % 400))
+  for n in $(seq "$first" $((first + 30))); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    : >"$work/display"
+    Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      [ -s "$work/display" ] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -s "$work/display" ]; then
+      export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+      return 0
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+  done
+  return 1
+}
+
+# The game started in the background, if any: clean_up ends it.
+game_pid=""
+
+# For a trap on EXIT: ends the game and the display, removes the folder.
+clean_up() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+  stop_display
+  rm -rf "$1"
+}
+
+stop_display() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+  unset DISPLAY
+}
+
+# Holds a key for a moment, and lets a frame see it released: the game
+# reads a snapshot of the keyboard once per frame.
+press_key() {
+  xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; sleep 0.2
+}
