@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/frame_loop.h"
+#include "app/player_controls.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "core/texts.h"
@@ -30,10 +31,9 @@ uint32_t fixed_seed = 0;
 }  // namespace
 
 void read_options(int argc, const char* const* argv) {
-    game.small_window = 0;
-    game.frame_mode = Normal;
-    // The language is left as it is unless -lang says otherwise: a choice
-    // read from the settings before the options stands.
+    game.small_window = game.settings.small_window;
+    game.frame_mode = game.settings.frame_mode;
+    game.language = game.settings.language;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-smallwindow") == 0) game.small_window = 1;
         else if (std::strcmp(argv[i], "-lite") == 0) game.frame_mode = Lite;
@@ -54,9 +54,11 @@ int run_game() {
     kit_set_windowed(true);
     if (game.small_window) kit_set_graphics_mode(800, 600, 32, 60);
     else kit_set_graphics_mode(1024, 768, 32, 60);
+    apply_player_settings();
     kit_set_window_title("Brasshold");
     kit_set_application_id(BRASSHOLD_APP_ID);
     kit_set_screenshot_folder(game.screenshot_folder.c_str());
+    kit_set_config_folder(game.config_folder.c_str());
     if (kit_init() == -1) return -1;
 
     kit_set_run_while_inactive(true);

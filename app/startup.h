@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // Reads the options into the game record: -smallwindow, -lite, -highspec,
-// and -lang en|ja, which alone leaves its field as it was when not given.
+// and -lang en|ja; without them, the settings' small_window, frame_mode
+// and language.
 void read_options(int argc, const char* const* argv);
 // Everything after the options: the display, the view, the frame loop.
 // 0 after a normal end, -1 when the kit cannot start.

@@ -94,6 +94,26 @@ struct CabinetModels {
     int lamps_off[LAMP_COUNT];
 };
 
+// What the player chose, as settings.ini keeps it (app/settings).
+struct PlayerSettings {
+    int32_t volume = 100;  // percent of every sound's own volume
+    bool mute = false;
+    bool fullscreen = false;
+    int32_t window_width = 0;  // the last size out of fullscreen; 0: the picture's
+    int32_t window_height = 0;
+    bool pause_on_focus_loss = false;
+    int32_t frame_mode = Normal;  // when no option says otherwise
+    int32_t small_window = 0;     // likewise
+    int32_t language = Japanese;  // likewise
+};
+
+// The window as the player controls last saw it, to tell its changes.
+struct WindowSeen {
+    bool known = false;
+    bool fullscreen = false;
+    int32_t width = 0, height = 0;  // out of fullscreen
+};
+
 struct GameState {
     // --- options and start-up assets (app/startup) [process]
     int32_t small_window = 0;
@@ -137,6 +157,25 @@ struct GameState {
     // through the frame it comes up.
     int32_t pad_back_ticks = 0;
     int32_t auto_drop = 0;
+
+    // --- the player's settings (app/settings) [process]: the file's path and
+    // lines as last read or written (no path: none is kept, as in the
+    // simulator and the tests) and the values in force. The options decide
+    // frame_mode and small_window above for the run alone.
+    std::string settings_path;
+    std::vector<std::string> settings_lines;
+    PlayerSettings settings;
+
+    // --- pause, sound and window keys (app/player_controls) [process]: the
+    // keys as the kit last gave them, for the controls' own presses (the
+    // game's snapshot above stands still during a pause)
+    bool paused = false;
+    bool window_focused = false;
+    WindowSeen window_seen;
+    int32_t volume_shown_frames = 0;      // the volume indicator's frames to go
+    int32_t settings_unsaved_frames = 0;  // frames to go before a change is written
+    uint8_t control_keys[256] = {};
+    uint32_t control_pad_buttons = 0;
 
     // --- random source (core/random) [process]
     uint32_t mt_state[624] = {};

@@ -24,6 +24,10 @@ struct HeadlessState {
     uint8_t keys[256] = {};
     KitPad pad;
 
+    // The window as the game would find it: tests minimise it, take the
+    // focus away, and see the fullscreen and size the game asked for.
+    KitWindow window = {true, true, false, 0, 0};
+
     // The virtual clock. Each read advances it by one millisecond.
     uint32_t clock_ms = 0;
 
@@ -45,6 +49,7 @@ struct HeadlessState {
     std::vector<std::string> mesh_paths;
     std::vector<std::string> sound_paths;
     std::vector<int> sound_volumes;
+    int master_volume = 100;
 };
 
 const KitBackend* headless_backend();

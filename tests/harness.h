@@ -43,3 +43,9 @@ void stop_headless_game();
 int run_headless(uint64_t frames, const std::function<void(uint64_t)>& before_frame = {},
                  int frame_mode = Normal, int small_window = 0, uint32_t seed = 1,
                  const KitBackend* backend = nullptr);
+
+// The whole file as it is on disk, empty when there is none.
+std::string read_text(const std::string& path);
+
+// Whether the last frame the game presented draws this text.
+bool frame_shows(const std::string& text);

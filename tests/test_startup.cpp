@@ -43,11 +43,14 @@ TEST(Options, ReadExactlyAndInOrder) {
     }
 }
 
-// A language chosen before the options (the settings) stands unless -lang
-// is given.
-TEST(Options, LanguageStaysWithoutLang) {
+// The settings' language stands unless -lang is given.
+TEST(Options, LanguageFromTheSettingsUnlessLangIsGiven) {
     const char* plain[] = {"brasshold", "-lite"};
-    game.language = English;
+    const char* japanese[] = {"brasshold", "-lang", "ja"};
+    game.settings.language = English;
     read_options(2, plain);
     EXPECT_EQ(game.language, English);
+    read_options(3, japanese);
+    EXPECT_EQ(game.language, Japanese);
+    game.settings = PlayerSettings{};
 }

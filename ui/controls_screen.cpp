@@ -55,13 +55,14 @@ bool toggle_asked() {
 }
 
 // A key, a mouse button or a controller button that plays. F12 is not
-// one: a screenshot of the screen should show it.
+// one: a screenshot of the screen should show it. Start pauses, and the
+// screen stays up through the pause.
 bool play_input() {
     for (int code = 0; code < 256; ++code)
         if (code != KEY_F1 && code != KEY_F12 && key_state(code) == Pressed) return true;
     for (int button : {1, 2, 4})
         if (mouse_button_state(button) == Pressed) return true;
-    for (uint32_t button : {PAD_SOUTH, PAD_WEST, PAD_START, PAD_LEFT, PAD_RIGHT})
+    for (uint32_t button : {PAD_SOUTH, PAD_WEST, PAD_LEFT, PAD_RIGHT})
         if (pad_button_state(button) == Pressed) return true;
     return false;
 }

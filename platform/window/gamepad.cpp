@@ -22,13 +22,19 @@ struct Pads {
     std::vector<SDL_GameController*> controllers;
     uint32_t pressed = 0;  // presses since the last read
     std::vector<std::string> reported;  // GUIDs of the devices named as unmapped
+    std::string config_folder;
 };
 
 Pads pads;
 
-// Where a player's own mappings are looked for: the game folder, which is
-// the working folder the game runs in.
-std::vector<std::string> mapping_files() { return {"gamecontrollerdb.txt"}; }
+// Where a player's own mappings are looked for: their configuration folder,
+// then the game folder, which is the working folder the game runs in.
+std::vector<std::string> mapping_files() {
+    std::vector<std::string> files;
+    if (!pads.config_folder.empty()) files.push_back(pads.config_folder + "/gamecontrollerdb.txt");
+    files.push_back("gamecontrollerdb.txt");
+    return files;
+}
 
 struct ButtonBit {
     SDL_GameControllerButton button;
@@ -94,8 +100,9 @@ void close_controller(SDL_JoystickID id) {
 
 }  // namespace
 
-void gamepads_open() {
+void gamepads_open(const std::string& config_folder) {
     pads = Pads{};
+    pads.config_folder = config_folder;
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         std::fprintf(stderr, "brasshold: game controllers cannot be used: %s\n", SDL_GetError());
         return;

@@ -29,7 +29,9 @@ void offscreen_draw_bare(const KitFrame& frame);
 // waiting, as the window's message pump does; gamepads_read is the window
 // table's read_pad. A program or a test pairs them with another backend's
 // table.
-void gamepads_open();  // a failure is told on stderr; no controller plays then
+// Mappings are read from config_folder's gamecontrollerdb.txt, then the
+// current folder's. A failure is told on stderr; no controller plays then.
+void gamepads_open(const std::string& config_folder = "");
 void gamepads_close();
 void gamepads_pump();
 void gamepads_read(KitPad* pad);

@@ -294,6 +294,23 @@ TEST_F(Gamepad, WestTogglesAutomaticDroppingOncePerPress) {
     EXPECT_EQ(seen, (std::vector<int>{0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0}));
 }
 
+// Start pauses and Start again goes on, once per press however long it
+// is held; the pusher stands still in between.
+TEST_F(Gamepad, StartPausesOncePerPress) {
+    VirtualPad pad;
+    std::vector<int> paused;
+    std::vector<float> pusher;
+    // Start held for frames 3-6, up for 7-8, down again from frame 9.
+    play(12, [&](uint64_t presented) {
+        if (presented > 0) paused.push_back(game.paused);
+        if (presented > 0) pusher.push_back(game.pusher_phase);
+        pad.button(SDL_CONTROLLER_BUTTON_START, (presented >= 2 && presented < 6) || presented >= 8);
+    });
+    EXPECT_EQ(paused, (std::vector<int>{0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0}));
+    for (size_t i = 3; i < 8; ++i) EXPECT_EQ(pusher[i], pusher[2]) << i;
+    EXPECT_NE(pusher[10], pusher[2]);
+}
+
 // Back held for a second clears the field, once; let go sooner, it shows
 // the controls instead and the coins stay.
 TEST_F(Gamepad, BackHeldASecondClearsTheFieldAndAShortPressShowsTheControls) {
@@ -344,7 +361,8 @@ TEST_F(Gamepad, GuideOrAShortBackShowsTheControlsAndAnyPlayButtonHidesThem) {
         {"back, back", {{2, SDL_CONTROLLER_BUTTON_BACK}, {5, SDL_CONTROLLER_BUTTON_BACK}}, {4, 5, 6}},
         {"guide, south", {{2, SDL_CONTROLLER_BUTTON_GUIDE}, {5, SDL_CONTROLLER_BUTTON_A}}, {3, 4, 5}},
         {"guide, west", {{2, SDL_CONTROLLER_BUTTON_GUIDE}, {5, SDL_CONTROLLER_BUTTON_X}}, {3, 4, 5}},
-        {"guide, start", {{2, SDL_CONTROLLER_BUTTON_GUIDE}, {5, SDL_CONTROLLER_BUTTON_START}}, {3, 4, 5}},
+        // Start pauses: the screen stays up through the pause.
+        {"guide, start", {{2, SDL_CONTROLLER_BUTTON_GUIDE}, {5, SDL_CONTROLLER_BUTTON_START}}, {3, 4, 5, 6, 7, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
