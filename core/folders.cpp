@@ -174,6 +174,12 @@ bool use_game_folder(const std::string& folder, std::string* problem) {
         *problem = "cannot enter " + folder + ": " + error.message();
         return false;
     }
+    // Without its assets a run would go on silently with no sound and no
+    // models, and its figures would not be the game's.
+    if (!holds_assets(absolute)) {
+        *problem = folder + " does not hold the game's data (model/, sound/, font/ and image/)";
+        return false;
+    }
     GameFolders folders;
     folders.data = absolute;
     write_in(&folders, absolute, absolute);

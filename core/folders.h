@@ -74,5 +74,7 @@ bool make_private_folder(const std::string& folder, std::string* error);
 bool settle_folders(std::string* problem);
 
 // Reads and writes in folder alone, like a game folder run in place
-// (brasshold-sim --dir, a scenario's scratch folder); enters it.
+// (brasshold-sim --dir, a scenario's scratch folder); enters it. False,
+// with the reason in *problem, when it cannot be entered or lacks the
+// assets.
 bool use_game_folder(const std::string& folder, std::string* problem);

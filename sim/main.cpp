@@ -119,8 +119,9 @@ bool after_frame(Run& run, uint64_t presented) {
         figures.rss_mb_by_minute.push_back(resident_mb());
         figures.heap_mb_by_minute.push_back(heap_in_use_mb());
     }
-    // The recorder keeps every sound played; a long run needs only the last.
-    if (headless().sounds_played.size() > 4096) headless().sounds_played.clear();
+    // The recorder keeps every sound played, which the simulator never reads:
+    // emptied each frame, its paths add nothing to the memory a run samples.
+    headless().sounds_played.clear();
 
     if (presented > 0) time_frame(run, frame_end);
     if (!run.ready && scenario_settled(options, run.watch, presented, figures.coins)) {

@@ -9,7 +9,7 @@
 # usage: golden_runs.sh BUILD_DIR [--record]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/save_files.sh"
-build=$1
+build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)  # the assets' links must hold from anywhere
 record=${2:-}
 golden="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/data/golden_runs.txt"
 sim="$build/game/brasshold-sim"

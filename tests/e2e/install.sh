@@ -133,6 +133,13 @@ as_player "$home" BRASSHOLD_DATA_DIR="$prefix/share/brasshold" "$work/bare/bin/b
   >/dev/null || fail "brasshold-sim with BRASSHOLD_DATA_DIR"
 saved_in "$home/data/brasshold/savedata" "BRASSHOLD_DATA_DIR"
 echo "BRASSHOLD_DATA_DIR: found the data"
+mkdir "$work/empty"
+status=0
+"$prefix/bin/brasshold-sim" --dir "$work/empty" --frames 30 >/dev/null 2>"$work/empty.err" || status=$?
+[ "$status" -ne 0 ] && grep -q "does not hold the game's data" "$work/empty.err" \
+  || fail "brasshold-sim --dir on a folder without data exited $status: $(cat "$work/empty.err")"
+[ -z "$(ls -A "$work/empty")" ] || fail "brasshold-sim --dir without data wrote $(ls -A "$work/empty")"
+echo "--dir without data: $(cat "$work/empty.err")"
 
 snapshot >"$work/prefix.after"
 diff "$work/prefix.before" "$work/prefix.after" >&2 || fail "something under the prefix changed"

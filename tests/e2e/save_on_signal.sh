@@ -4,7 +4,7 @@
 # temporary left over, and the next start loads them without a word about
 # damage.
 set -euo pipefail
-build=$1
+build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)  # the assets' links must hold from anywhere
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 for folder in model sound font image; do ln -s "$build/game/$folder" "$dir/$folder"; done

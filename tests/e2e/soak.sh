@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Endurance: the game headless with automatic dropping, a pink coin's
 # shower and a BlackSeven payout started from a crafted save, and key D
-# at the end of the first game minute and of the last. No crash, no
+# at the end of the second game minute and of the last. No crash, no
 # sanitizer report (the sanitizer build fails the run on one), every body's
 # pose finite in every frame, the coins' books balanced (at start + dropped
 # + poured = on the field + won + lost + cleared) and, in the normal build,
@@ -14,7 +14,7 @@
 #   tests/e2e/soak.sh build 108000
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/save_files.sh"
-build=$1
+build=$(cd "${1:?usage: soak.sh BUILD_DIR [FRAMES]}" && pwd)  # the assets' links must hold from anywhere
 frames=${2:-}
 sanitized=false
 grep -q '^BRASSHOLD_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && sanitized=true
@@ -32,10 +32,11 @@ le32 0 10000 0 > "$dir/savedata/shower.dat"   # cooldown, a pink coin's 10000, n
 le32 0 2 0 0 0 0 > "$dir/savedata/slot.dat"   # no spins, Won, timer 0, three BlackSevens
 
 # Each clear lays a new field on the last frame before a minute's memory
-# sample, so the first and the last sample are taken of the same state.
+# sample, so the two samples judged are taken of the same state; the first
+# comes once a full field has grown Bullet's arrays to their working size.
 minute=1800
 last=$((frames / minute * minute))
-{ echo "$((minute - 1)) press d"; echo "$minute release d"; echo "$((last - 1)) press d"; } > "$dir/input"
+{ echo "$((2 * minute - 1)) press d"; echo "$((2 * minute)) release d"; echo "$((last - 1)) press d"; } > "$dir/input"
 start=$(date +%s)
 "$build/game/brasshold-sim" --dir "$dir" --frames "$frames" --auto-drop --seed 7 --input "$dir/input" \
   > "$dir/report.json"
@@ -66,17 +67,16 @@ if report["won_coins"] == 0 or report["lost_coins"] == 0 or report["cleared_coin
 # The memory a leak leaves behind: what the heap holds just after the
 # last clear less what it held just after the first, a game minute at a
 # time. Both samples are of a new field with only the coins in flight
-# besides, so a sound run's figure stays within what Bullet's arrays keep
-# for the busiest field seen (+0.028 MB a minute over five minutes, less
-# over longer runs), while a leak of 0.1 MB a game minute (the size of one
-# found before) is over twice the limit: 64 bytes leaked a frame measured
-# +0.166. The heap is judged rather than the resident pages because a
+# besides, so a sound run's figure stays near nothing (+0.004 MB a game
+# minute), while a leak of 0.1 MB a game minute (the size of one found
+# before) is over the limit by half again: 64 bytes leaked a frame measured
+# +0.144. The heap is judged rather than the resident pages because a
 # leak fills chunks freed earlier (each clear frees hundreds of coins) long
 # before the resident count moves, and a field's coins move both by far
 # more than such a leak in between. The sanitizer's allocator keeps freed
 # memory in quarantine by design, so its figures say nothing about ours.
 LEAK_LIMIT_MB_PER_MINUTE = 0.06
-heap = report["heap_mb_by_minute"]
+heap = report["heap_mb_by_minute"][1:]
 if not sanitized and len(heap) >= 3:
     rate = (heap[-1] - heap[0]) / (len(heap) - 1)
     print(f"soak: heap after the first clear {heap[0]:.3f} MB, after the last {heap[-1]:.3f} MB,"
