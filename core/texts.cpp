@@ -56,11 +56,16 @@ const Entry TEXTS[] = {
     {"F1", "F1"},
     {"F12", "F12"},
     {"ESC", "ESC"},
+    {"P / PAUSE", "P / PAUSE"},
+    {"F11 / ALT+ENTER", "F11 / ALT+ENTER"},
+    {"M", "M"},
+    {"- / +", "- / +"},
     {"スティック/じゅうじキー", "STICK, D-PAD"},
     {"A / ×", "A / CROSS"},
     {"X / □", "X / SQUARE"},
     {"BACKを1びょう", "BACK FOR 1 SEC"},
     {"BACK / GUIDE", "BACK / GUIDE"},
+    {"START", "START"},
     {"ねらう", "AIM"},
     {"コインをいれつづける", "DROP COINS (HOLD)"},
     {"コインを1まいいれる", "DROP ONE COIN"},
@@ -69,6 +74,10 @@ const Entry TEXTS[] = {
     {"このがめんを ひらく/とじる", "SHOW/HIDE THIS SCREEN"},
     {"スクリーンショット", "SCREENSHOT"},
     {"セーブしておわる", "SAVE AND QUIT"},
+    {"ポーズ / つづける", "PAUSE / GO ON"},
+    {"フルスクリーン オン/オフ", "FULL SCREEN ON/OFF"},
+    {"おと オフ/オン", "SOUND OFF/ON"},
+    {"おんりょう さげる/あげる", "VOLUME DOWN/UP"},
 };
 static_assert(sizeof TEXTS / sizeof TEXTS[0] == TEXT_COUNT, "one entry for every text");
 }  // namespace

@@ -50,11 +50,16 @@ enum class TextId : int32_t {
     ControlKeyF1,
     ControlKeyF12,
     ControlEscape,
+    ControlKeyPause,
+    ControlKeyFullscreen,
+    ControlKeyMute,
+    ControlKeyVolume,
     ControlStick,
     ControlPadSouth,
     ControlPadWest,
     ControlPadBackHeld,
     ControlPadBackGuide,
+    ControlPadStart,
     ActionAim,
     ActionDropWhileHeld,
     ActionDropOne,
@@ -63,6 +68,10 @@ enum class TextId : int32_t {
     ActionShowControls,
     ActionScreenshot,
     ActionSaveAndQuit,
+    ActionPause,
+    ActionFullscreen,
+    ActionMute,
+    ActionVolume,
     Count
 };
 

@@ -32,6 +32,10 @@ const Row ROWS[] = {
     {TextId::ControlEnter, TextId::ActionDropWhileHeld},
     {TextId::ControlKeyA, TextId::ActionAutoDrop},
     {TextId::ControlKeyD, TextId::ActionClearField},
+    {TextId::ControlKeyPause, TextId::ActionPause},
+    {TextId::ControlKeyFullscreen, TextId::ActionFullscreen},
+    {TextId::ControlKeyMute, TextId::ActionMute},
+    {TextId::ControlKeyVolume, TextId::ActionVolume},
     {TextId::ControlKeyF1, TextId::ActionShowControls},
     {TextId::ControlKeyF12, TextId::ActionScreenshot},
     {TextId::ControlEscape, TextId::ActionSaveAndQuit},
@@ -41,6 +45,7 @@ const Row ROWS[] = {
     {TextId::ControlPadWest, TextId::ActionAutoDrop},
     {TextId::ControlPadBackHeld, TextId::ActionClearField},
     {TextId::ControlPadBackGuide, TextId::ActionShowControls},
+    {TextId::ControlPadStart, TextId::ActionPause},
 };
 
 constexpr int32_t HINT_TICKS = 8 * 60;
@@ -94,7 +99,7 @@ constexpr int CONTROL_COLUMN = 216;
 constexpr int ACTION_COLUMN = 232;
 constexpr int PANEL_WIDTH = 2 * MARGIN + CONTROL_COLUMN + ACTION_COLUMN;
 constexpr int TITLE_HEIGHT = 44;
-constexpr int ROW_HEIGHT = 20;
+constexpr int ROW_HEIGHT = 18;
 constexpr int SECTION_GAP = 6;
 constexpr int ROW_COUNT = sizeof ROWS / sizeof ROWS[0];
 constexpr int HEADING_COUNT = 3;
