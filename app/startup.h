@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-// Reads the options into the game record: -smallwindow, -lite, -highspec.
+// Reads the options into the game record: -smallwindow, -lite, -highspec,
+// and -lang en|ja; without them, the settings' small_window, frame_mode
+// and language.
 void read_options(int argc, const char* const* argv);
 // Everything after the options: the lock on the save folder, the display,
 // the view, the frame loop. 0 after a normal end, -1 when another game

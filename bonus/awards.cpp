@@ -6,6 +6,7 @@
 #include "core/frame_modes.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "core/texts.h"
 #include "coins/registry.h"
 #include "platform/kit.h"
 
@@ -70,15 +71,15 @@ void award_won_coin(int kind) {
         const CoinReward& reward = row->reward;
         if (reward.spins) {
             game.spin_left += reward.spins;
-            post_announcement(60, Flash, "%dスピン!", reward.spins);
+            post_announcement(60, Flash, text(TextId::SpinsWon), reward.spins);
         }
         if (reward.shower) {
             game.shower_pool += reward.shower;
-            post_announcement(300, Rainbow, "シャワー%d!", reward.shower);
+            post_announcement(300, Rainbow, text(TextId::ShowerWon), reward.shower);
         }
         if (reward.wall_ticks) {
             game.wall_left += reward.wall_ticks;
-            post_announcement(300, Rainbow, "ウォール!");
+            post_announcement(300, Rainbow, "%s", text(TextId::WallWon));
         }
         kit_play_sound(game.special_coin_sounds[reward.special_sound]);
     }

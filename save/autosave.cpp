@@ -10,6 +10,7 @@
 #include "bonus/awards.h"
 #include "core/frame_modes.h"
 #include "core/game_state.h"
+#include "core/texts.h"
 #include "save/save_files.h"
 
 AutosaveCost last_autosave_cost;
@@ -56,7 +57,7 @@ void collect() {
     }
     std::fprintf(stderr, "brasshold: the game could not be saved: %s; trying again at the next autosave\n",
                  in_flight.error.c_str());
-    post_announcement(FAILURE_NOTICE_TICKS, Flash, "SAVE FAILED");
+    post_announcement(FAILURE_NOTICE_TICKS, Flash, "%s", text(TextId::SaveFailedNotice));
 }
 }  // namespace
 

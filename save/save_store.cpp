@@ -172,6 +172,17 @@ FileRead read_whole_file(const std::string& path, std::vector<uint8_t>& bytes, s
     return FileRead::Read;
 }
 
+bool replace_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    const std::string temporary = temporary_of(path);
+    if (!write_synced_file(temporary, bytes, error)) return false;
+    if (rename(temporary.c_str(), path.c_str()) != 0) {
+        error = reason(path);
+        unlink(temporary.c_str());
+        return false;
+    }
+    return sync_folder(parent_of(path), error);
+}
+
 bool make_folder(const std::string& folder, std::string& error) {
     if (mkdir(folder.c_str(), 0777) == 0) return sync_folder(parent_of(folder), error);
     struct stat status;

@@ -24,6 +24,11 @@ FileRead read_whole_file(const std::string& path, std::vector<uint8_t>& bytes, s
 // false when something else stands in its place.
 bool make_folder(const std::string& folder, std::string& error);
 
+// Writes one file whole or not at all: a flushed temporary beside it,
+// renamed over it, the folder flushed. For a file outside the save set
+// (the settings); on failure the file is as it was.
+bool replace_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+
 // Inside the save folder: the set the last commit replaced.
 extern const char* const BACKUP_FOLDER;
 

@@ -40,6 +40,14 @@ void stop_headless_game();
 // The whole program on the headless backend: options, display, frame loop
 // with initialise_game and shutdown_game. before_frame(n) runs before the
 // game processes messages with n frames presented so far; it may set input
-// in headless(); the window closes after `frames` frames.
+// in headless(); the window closes after `frames` frames. A backend other
+// than the headless one must be a table built on it (some entries swapped).
 int run_headless(uint64_t frames, const std::function<void(uint64_t)>& before_frame = {},
-                 int frame_mode = Normal, int small_window = 0, uint32_t seed = 1);
+                 int frame_mode = Normal, int small_window = 0, uint32_t seed = 1,
+                 const KitBackend* backend = nullptr);
+
+// The whole file as it is on disk, empty when there is none.
+std::string read_text(const std::string& path);
+
+// Whether the last frame the game presented draws this text.
+bool frame_shows(const std::string& text);

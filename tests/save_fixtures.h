@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/game_state.h"
+#include "core/texts.h"
 #include "tests/harness.h"
 
 namespace fs = std::filesystem;
@@ -135,4 +136,11 @@ inline std::string stop_and_capture() {
 }
 inline size_t line_count(const std::string& text) {
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The words of a message in the game's language before its first
+// argument: what a message box or a line shown must start with.
+inline std::string text_before_argument(TextId id) {
+    const std::string whole = text(id);
+    return whole.substr(0, whole.find('%'));
 }

@@ -160,7 +160,7 @@ TEST(Autosave, AFullDiskLosesNothingAndTheNextAutosaveTriesAgain) {
     EXPECT_EQ(line_count(report), 1u) << report;
     EXPECT_NE(report.find(".tmp: File too large"), std::string::npos) << report;
     EXPECT_NE(report.find("trying again at the next autosave"), std::string::npos) << report;
-    EXPECT_STREQ(game.announce_text, "SAVE FAILED");
+    EXPECT_STREQ(game.announce_text, text(TextId::SaveFailedNotice));
     EXPECT_EQ(read_set(), sample_set());
     std::vector<std::string> names(std::begin(SAVE_NAMES), std::end(SAVE_NAMES));
     std::sort(names.begin(), names.end());
@@ -182,6 +182,6 @@ TEST(Autosave, AFullDiskLosesNothingAndTheNextAutosaveTriesAgain) {
     EXPECT_EQ(read_set(), expected);
     int boxes = 0;
     for (const HeadlessMessageBox& box : headless().message_boxes)
-        boxes += box.text.find("The game could not be saved") != std::string::npos;
+        boxes += box.text.rfind(text_before_argument(TextId::SaveFailed), 0) == 0;
     EXPECT_EQ(boxes, 1);
 }

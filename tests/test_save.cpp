@@ -586,7 +586,8 @@ TEST(SaveFiles, ADamagedSetGivesWayToItsBackup) {
         case FromBackup: EXPECT_EQ(game.own_coin, 1111); break;
         case NewGame: EXPECT_EQ(coin_kinds().size(), 30u); break;
         }
-        EXPECT_STREQ(game.announce_text, c.outcome == FromBackup ? "PREVIOUS SAVE RESTORED" : "WELCOME!");
+        EXPECT_STREQ(game.announce_text,
+                     text(c.outcome == FromBackup ? TextId::PreviousSaveRestored : TextId::Welcome));
         std::vector<fs::path> copies = damaged_copies();
         EXPECT_EQ(copies.size(), c.copies_aside);
         EXPECT_EQ(line_count(report), c.copies_aside ? 1u : 0u) << report;
@@ -654,8 +655,7 @@ TEST(SaveFiles, OneGameAtATimeOnASaveFolder) {
     EXPECT_EQ(line_count(report), 1u) << report;
     EXPECT_NE(report.find("another game is running on this save folder"), std::string::npos) << report;
     ASSERT_EQ(headless().message_boxes.size(), 1u);
-    EXPECT_NE(headless().message_boxes[0].text.find("Another game is running on this save folder"),
-              std::string::npos);
+    EXPECT_EQ(headless().message_boxes[0].text.rfind(text_before_argument(TextId::SaveFolderInUse), 0), 0u);
     EXPECT_EQ(headless().frames_presented, 0u);
     EXPECT_EQ(read_set(), sample_set());
     std::vector<std::string> names(std::begin(SAVE_NAMES), std::end(SAVE_NAMES));

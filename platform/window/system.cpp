@@ -23,6 +23,8 @@ void clock_wait_ms(int ms) {
     }
 }
 
+void clock_sleep_ms(int ms) { SDL_Delay(static_cast<Uint32>(ms)); }
+
 void message_to_stderr(const char* text, const char* caption) {
     if (caption && *caption) std::fprintf(stderr, "%s: %s\n", caption, text ? text : "");
     else std::fprintf(stderr, "%s\n", text ? text : "");

@@ -32,7 +32,7 @@ fail() {
   exit 1
 }
 
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Brasshold$' | head -n 1) \
+window=$(find_game_window) \
   || fail "the window did not appear"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool mousemove --window "$window" --sync 512 300

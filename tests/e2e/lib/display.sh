@@ -49,8 +49,20 @@ stop_display() {
   unset DISPLAY
 }
 
-# Holds a key for a moment: the game reads a snapshot of the keyboard once
-# per frame.
+# Holds a key for a moment, and lets a frame see it released: the game
+# reads a snapshot of the keyboard once per frame.
 press_key() {
-  xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"
+  xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; sleep 0.2
+}
+
+# The id of the game's window once it shows, within 30 seconds, retried: a
+# search that meets a window going away as it looks fails with an X error.
+find_game_window() {
+  local id
+  for _ in $(seq 60); do
+    id=$(xdotool search --onlyvisible --name '^Brasshold$' 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.5
+  done
+  return 1
 }
