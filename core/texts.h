@@ -33,7 +33,7 @@ enum class TextId : int32_t {
     Payout,  // %d coins
     PreviousSaveRestored,
     SaveFailedNotice,
-    // Message boxes.
+    // Message boxes, FontLoadFailed to SaveFailed, kept together.
     FontLoadFailed,
     FontRemoveFailed,
     SaveFolderInUse,  // %s the folder

@@ -240,6 +240,8 @@ TEST(TextsFit, TheGamesFontHasAGlyphForEveryCharacter) {
     std::string shown = "0123456789-FPS: .";
     for (int language : LANGUAGES)
         for (int i = 0; i < TEXT_COUNT; ++i) {
+            // The desktop's message boxes draw theirs with its own fonts.
+            if (i >= static_cast<int>(TextId::FontLoadFailed) && i <= static_cast<int>(TextId::SaveFailed)) continue;
             std::string text = text_in(static_cast<TextId>(i), language);
             for (size_t at; (at = text.find("%d")) != std::string::npos;) text.erase(at, 2);
             shown += text;
