@@ -74,6 +74,11 @@ std::string save_screenshot(const std::string& folder) {
 #include <dlfcn.h>
 #include <link.h>
 
+// The tally of suppressions used is the sanitizer's, printed at exit on
+// the game's stderr, where the player's one line about the sound would no
+// longer be alone.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 // Mesa, LLVM, X11, fontconfig and the audio libraries keep some memory to
 // the end of the process on purpose; their leaks are not ours to report.
 extern "C" const char* __lsan_default_suppressions() {
