@@ -30,11 +30,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- game output:" >&2; cat "$work/game.log" >&2 || true
-  exit 1
-}
 pictures() { /usr/bin/python3 "$here/lib/pictures.py" "$@"; }
 
 if ! start_display "$work"; then

@@ -8,29 +8,11 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/display.sh"
 
-build=$(cd "${1:?usage: window_screenshot.sh BUILD_DIR}" && pwd)
-game="$build/game/brasshold"
-[ -x "$game" ] || { echo "no game at $game" >&2; exit 1; }
-command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
-command -v xdotool >/dev/null || { echo "xdotool is not installed" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/brasshold-e2e.XXXXXX)
-trap 'clean_up "$work"' EXIT
-
-if ! start_display "$work"; then
-  echo "SKIP: Xvfb could not start:"; cat "$work/xvfb.log"
-  exit 77
-fi
+open_game_display "${1:?usage: window_screenshot.sh BUILD_DIR}"
 
 # Its saves and screenshots go to a scratch folder, not beside it.
 BRASSHOLD_HOME="$work" "$game" >"$work/game.log" 2>&1 &
 game_pid=$!
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- game output:" >&2; cat "$work/game.log" >&2 || true
-  exit 1
-}
 
 window=$(find_game_window) \
   || fail "the window did not appear"

@@ -66,3 +66,27 @@ find_game_window() {
   done
   return 1
 }
+
+# For the scripts that play the build's real game: sets build, game and a
+# scratch folder work (removed at exit with the display and the game) and
+# starts the display; exits 77, a skip, when there can be none. fail then
+# ends the script with the game's output.
+open_game_display() { # BUILD_DIR
+  build=$(cd "$1" && pwd)
+  game="$build/game/brasshold"
+  [ -x "$game" ] || { echo "no game at $game" >&2; exit 1; }
+  command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
+  command -v xdotool >/dev/null || { echo "xdotool is not installed" >&2; exit 1; }
+  work=$(mktemp -d /tmp/brasshold-e2e.XXXXXX)
+  trap 'clean_up "$work"' EXIT
+  if ! start_display "$work"; then
+    echo "SKIP: Xvfb could not start:"; cat "$work/xvfb.log"
+    exit 77
+  fi
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- game output:" >&2; cat "$work/game.log" >&2 || true
+  exit 1
+}
