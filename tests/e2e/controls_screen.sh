@@ -11,20 +11,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/display.sh"
 
 open_game_display "${1:?usage: controls_screen.sh BUILD_DIR}"
 
-# Escape, which must end the game with status 0.
-quit_game() {
-  local status=0
-  press_key Escape
-  for _ in $(seq 300); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$game_pid" 2>/dev/null && fail "Escape did not end the game"
-  wait "$game_pid" || status=$?
-  game_pid=""
-  [ "$status" -eq 0 ] || fail "the game exited with $status"
-}
-
 shots() { { find "$1/screenshots" -name '*.png' 2>/dev/null || true; } | wc -l; }
 
 # F12, then the new screenshot moved to OUT.

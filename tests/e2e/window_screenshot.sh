@@ -33,16 +33,7 @@ done
 [ -n "$shot" ] || fail "F12 saved no screenshot"
 cp "$shot" "$build/e2e-screenshot.png"
 
-press_key Escape
-status=0
-for _ in $(seq 300); do
-  kill -0 "$game_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$game_pid" 2>/dev/null && fail "Escape did not end the game"
-wait "$game_pid" || status=$?
-game_pid=""
-[ "$status" -eq 0 ] || fail "the game exited with $status"
+quit_game
 
 # The PNG header holds the size: 1024 x 768 unless the display scales.
 size=$(od -An -tu1 -j16 -N8 "$shot" | tr -s ' ')

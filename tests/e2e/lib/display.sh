@@ -90,3 +90,17 @@ fail() {
   echo "--- game output:" >&2; cat "$work/game.log" >&2 || true
   exit 1
 }
+
+# Escape, which must end the game with status 0.
+quit_game() {
+  local status=0
+  press_key Escape
+  for _ in $(seq 300); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$game_pid" 2>/dev/null && fail "Escape did not end the game"
+  wait "$game_pid" || status=$?
+  game_pid=""
+  [ "$status" -eq 0 ] || fail "the game exited with $status"
+}
