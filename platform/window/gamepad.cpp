@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,13 @@ struct Pads {
 Pads pads;
 
 // Where a player's own mappings are looked for: their configuration folder,
-// then the game folder, which is the working folder the game runs in.
+// then the game folder, which is the working folder the game runs in. A
+// game folder run in place is both: its file is read, and named, once.
 std::vector<std::string> mapping_files() {
     std::vector<std::string> files;
-    if (!pads.config_folder.empty()) files.push_back(pads.config_folder + "/gamecontrollerdb.txt");
+    std::error_code error;
+    if (!pads.config_folder.empty() && !std::filesystem::equivalent(pads.config_folder, ".", error))
+        files.push_back(pads.config_folder + "/gamecontrollerdb.txt");
     files.push_back("gamecontrollerdb.txt");
     return files;
 }
