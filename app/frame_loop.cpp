@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "app/player_controls.h"
 #include "app/startup.h"
 #include "core/frame_modes.h"
 #include "core/game_state.h"
@@ -20,8 +21,11 @@
 #include "coins/settlement.h"
 #include "physics/world.h"
 #include "platform/kit.h"
+#include "save/autosave.h"
+#include "ui/controls_screen.h"
 #include "ui/hud.h"
 #include "ui/stats_screen.h"
+#include "ui/overlays.h"
 
 namespace {
 constexpr int FPS_WINDOW = 50;
@@ -40,49 +44,56 @@ void measure_frame_rate() {
 
 // Spins on the clock until the frame period is over. The 31-bit clock wraps
 // every 24.8 days; across the wrap the plain difference turns negative, so
-// it is taken modulo 2^31 and the pacing ends on time.
-void wait_for_frame_end() {
+// it is taken modulo 2^31 and the pacing ends on time. Out of sight the
+// game sleeps through most of the wait: a game left running minimised
+// costs no more than its updates, and still ends its frames on time.
+void wait_for_frame_end(bool seen) {
+    constexpr int SPUN_MS = 2;  // a sleep may end a scheduler tick late
     int period = frame_timing(game.frame_mode).period_ms;
     for (;;) {
         int32_t elapsed = (kit_now_ms() - game.frame_start_ms) & 0x7FFFFFFF;
         if (elapsed >= period) break;
+        if (!seen && period - elapsed > SPUN_MS) kit_sleep_ms(period - elapsed - SPUN_MS);
     }
 }
 
-void read_input() {
+// The player's controls act on every frame's input. The game's snapshot
+// takes it only while the game runs: a pause leaves it as it stood, so the
+// first frame after the pause sees the input the frame before it saw, and
+// goes on exactly where the game stopped. The keys are left in keys.
+void read_input(uint8_t keys[256]) {
+    const int buttons = kit_mouse_buttons();
+    int x = 0, y = 0;
+    kit_mouse_position(&x, &y);
+    kit_read_keys(keys);
+    KitPad pad;
+    kit_read_pad(&pad);
+    follow_player_controls(keys, pad.buttons);
+    if (game.paused) return;
     game.mouse_buttons_prev = game.mouse_buttons;
-    game.mouse_buttons = kit_mouse_buttons();
-    kit_mouse_position(&game.mouse_x, &game.mouse_y);
+    game.mouse_buttons = buttons;
+    game.mouse_x_prev = game.mouse_x;
+    game.mouse_y_prev = game.mouse_y;
+    game.mouse_x = x;
+    game.mouse_y = y;
     std::memcpy(game.keys_prev, game.keys_now, sizeof game.keys_now);
-    kit_read_keys(game.keys_now);
-}
-}  // namespace
-
-int run_frame_loop() {
-    initialise_game();
-    game.frame_start_ms = kit_now_ms();
-    if (kit_process_messages() != -1) {
-        for (;;) {
-            read_input();
-            if (key_state(KEY_ESCAPE) != Up) break;
-            run_frame();
-            ++game.frame_count;
-            measure_frame_rate();
-            kit_wait_ms(1);
-            wait_for_frame_end();
-            game.frame_start_ms = kit_now_ms();
-            if (kit_process_messages() == -1) break;
-        }
-    }
-    shutdown_game();
-    return 0;
+    std::memcpy(game.keys_now, keys, sizeof game.keys_now);
+    game.pad_buttons_prev = game.pad_buttons;
+    game.pad_buttons = pad.buttons;
+    game.pad_stick_x = pad.stick_x;
+    if (game.pad_buttons & PAD_BACK) game.pad_back_ticks += frame_timing(game.frame_mode).ticks_per_frame;
+    else if (!(game.pad_buttons_prev & PAD_BACK)) game.pad_back_ticks = 0;
 }
 
-FrameCost last_frame_cost;
+// The controller's key D: held for a second, so that it never happens by
+// accident. True on the one frame the hold reaches the second.
+bool back_held_a_second() {
+    int32_t ticks = frame_timing(game.frame_mode).ticks_per_frame;
+    return (game.pad_buttons & PAD_BACK) && game.pad_back_ticks >= BACK_HOLD_TICKS &&
+           game.pad_back_ticks - ticks < BACK_HOLD_TICKS;
+}
 
-void run_frame() {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point start = Clock::now();
+void update_frame() {
     update_pusher();
     update_help_wall();
     step_physics(game.physics, game.frame_mode);
@@ -90,14 +101,18 @@ void run_frame() {
     award_won_coins();
     update_slot();
     update_shower();
-    if (key_state(KEY_A) == Pressed) game.auto_drop = (game.auto_drop + 1) % 2;
-    if (key_state(KEY_D) == Pressed) remove_all_coins();
-    if (key_state(KEY_TAB) == Pressed) game.stats_shown = !game.stats_shown;
+    if (key_state(KEY_A) == Pressed || pad_button_state(PAD_WEST) == Pressed)
+        game.auto_drop = (game.auto_drop + 1) % 2;
+    if (key_state(KEY_D) == Pressed || back_held_a_second()) remove_all_coins();
     update_launcher();
+    if (key_state(KEY_TAB) == Pressed) game.stats_shown = !game.stats_shown;
     update_announcement();
+    update_controls_screen();
     count_play_time();
+    autosave_when_due();
+}
 
-    Clock::time_point updated = Clock::now();
+void draw_frame() {
     kit_clear_screen();
     draw_cabinet();
     draw_announcement();
@@ -108,7 +123,45 @@ void run_frame() {
     draw_hud();
     draw_stats_screen();
     draw_launcher_cursor();
+    draw_controls_screen();
+    draw_pause_sign();
+    draw_volume_indicator();
     kit_flip();
+}
+}  // namespace
+
+int run_frame_loop() {
+    initialise_game();
+    game.frame_start_ms = kit_now_ms();
+    if (kit_process_messages() != -1) {
+        for (;;) {
+            uint8_t keys[256];
+            read_input(keys);
+            if (keys[KEY_ESCAPE]) break;
+            run_frame();
+            // The animations go by frame_count: a pause's frames must not count.
+            if (!game.paused) ++game.frame_count;
+            measure_frame_rate();
+            kit_wait_ms(1);
+            wait_for_frame_end(kit_window().shown);
+            game.frame_start_ms = kit_now_ms();
+            if (kit_process_messages() == -1) break;
+        }
+    }
+    shutdown_game();
+    return 0;
+}
+
+FrameCost last_frame_cost;
+
+// Paused, the updates are skipped and the picture drawn as it stood; out of
+// sight, the drawing is skipped and the game goes on.
+void run_frame() {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start = Clock::now();
+    if (!game.paused) update_frame();
+    Clock::time_point updated = Clock::now();
+    if (kit_window().shown) draw_frame();
     Clock::time_point drawn = Clock::now();
     last_frame_cost.update_ms = std::chrono::duration<double, std::milli>(updated - start).count();
     last_frame_cost.draw_ms = std::chrono::duration<double, std::milli>(drawn - updated).count();

@@ -4,6 +4,8 @@
 // Calls initialise_game, runs frames until the window closes or Escape is
 // down, then calls shutdown_game. Returns 0.
 int run_frame_loop();
+// One frame: the updates unless paused, the drawing unless the window is
+// out of sight.
 void run_frame();
 
 // What the last frame cost in real time: its updates, and its drawing with

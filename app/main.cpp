@@ -1,9 +1,11 @@
-// The game: a real window, the options from the command line.
+// The game: a real window, the player's settings, the options from the
+// command line (which win over the settings for the run).
 #include <cstdio>
 #include <string>
 
 #include "core/folders.h"
 #include "core/game_state.h"
+#include "app/settings.h"
 #include "app/startup.h"
 #include "platform/kit.h"
 #ifdef BRASSHOLD_HAVE_WINDOW
@@ -11,7 +13,6 @@
 #endif
 
 int main(int argc, char** argv) {
-    read_options(argc, argv);
 #ifdef BRASSHOLD_HAVE_WINDOW
     kit_use_backend(window_backend());
 #else
@@ -23,5 +24,9 @@ int main(int argc, char** argv) {
         kit_message_box(problem.c_str(), "Brasshold");
         return -1;
     }
-    return run_game();
+    load_settings(game.config_folder + "/settings.ini");
+    read_options(argc, argv);
+    int result = run_game();
+    if (result == 0) save_settings();
+    return result;
 }

@@ -1,11 +1,15 @@
 #include "app/startup.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "app/frame_loop.h"
+#include "app/player_controls.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "core/texts.h"
 #include "bonus/awards.h"
 #include "bonus/shower.h"
 #include "bonus/slot.h"
@@ -17,36 +21,68 @@
 #include "physics/shapes.h"
 #include "physics/world.h"
 #include "platform/kit.h"
+#include "save/autosave.h"
+#include "save/folder_lock.h"
 #include "save/save_files.h"
 #include "save/stats_file.h"
+#include "ui/controls_screen.h"
 
 namespace {
+// A message box's text: one of the table's formats around one string.
+std::string formatted(TextId id, const std::string& detail) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, text(id), detail.c_str());
+    return buffer;
+}
+
 const char* const FONT_FILE = "font/FAMania/FAMania2.6.TTF";
 const char* const FONT_FACE = "FAMania";
+const char* const CAPTION = "Brasshold";
 bool seed_fixed = false;
 uint32_t fixed_seed = 0;
 }  // namespace
 
 void read_options(int argc, const char* const* argv) {
-    game.small_window = 0;
-    game.frame_mode = Normal;
+    game.small_window = game.settings.small_window;
+    game.frame_mode = game.settings.frame_mode;
+    game.language = game.settings.language;
+    game.autosave_seconds = game.settings.autosave_seconds;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-smallwindow") == 0) game.small_window = 1;
         else if (std::strcmp(argv[i], "-lite") == 0) game.frame_mode = Lite;
         else if (std::strcmp(argv[i], "-highspec") == 0) game.frame_mode = HighSpec;
+        else if (std::strcmp(argv[i], "-lang") == 0 && i + 1 < argc) {
+            // The value is taken even when it is not a language, so it is
+            // never read as an option of its own.
+            ++i;
+            if (!language_from_code(argv[i], &game.language))
+                std::fprintf(stderr, "brasshold: -lang takes en or ja, not \"%s\"\n", argv[i]);
+        }
     }
 }
 
 int run_game() {
+    // Before anything is read: two games on one folder would each save
+    // over the other's game.
+    if (lock_save_folder() == FolderLock::Taken) {
+        std::fprintf(stderr, "brasshold: another game is running on this save folder (%s)\n", game.save_folder.c_str());
+        kit_message_box(formatted(TextId::SaveFolderInUse, game.save_folder).c_str(), CAPTION);
+        return -1;
+    }
     // These settings take effect when the kit starts, so they come first.
     kit_set_log_file(false);
     kit_set_windowed(true);
     if (game.small_window) kit_set_graphics_mode(800, 600, 32, 60);
     else kit_set_graphics_mode(1024, 768, 32, 60);
+    apply_player_settings();
     kit_set_window_title("Brasshold");
     kit_set_application_id(BRASSHOLD_APP_ID);
     kit_set_screenshot_folder(game.screenshot_folder.c_str());
-    if (kit_init() == -1) return -1;
+    kit_set_config_folder(game.config_folder.c_str());
+    if (kit_init() == -1) {
+        unlock_save_folder();
+        return -1;
+    }
 
     kit_set_run_while_inactive(true);
     kit_set_draw_to_back_buffer();
@@ -59,6 +95,7 @@ int run_game() {
 
     run_frame_loop();
     kit_shutdown();
+    unlock_save_folder();
     return 0;
 }
 
@@ -73,7 +110,7 @@ void initialise_game() {
     game.shower_sound = kit_load_sound("sound/se/slot/shower.mp3", 3);
     kit_set_sound_volume(game.shower_sound, 63);
     reset_shower();
-    if (kit_add_private_font(FONT_FILE) == 0) kit_message_box("フォント読込失敗", "");
+    if (kit_add_private_font(FONT_FILE) == 0) kit_message_box(text(TextId::FontLoadFailed), "");
     game.background_image = kit_load_image("image/background/00.png");
     game.hud_font = kit_create_font(FONT_FACE, 18, -1, KIT_FONT_EDGED, -1, 1, false);
     game.announce_font_large = kit_create_font(FONT_FACE, 36, -1, KIT_FONT_EDGED, -1, 1, false);
@@ -88,9 +125,14 @@ void initialise_game() {
     game.wall_models[1] = kit_duplicate_model(game.wall_models[0]);
     create_help_wall_bodies();
     reset_help_wall();
-    if (!load_game()) start_new_game();
+    SaveLoaded loaded = load_game();
     load_stats();
-    post_announcement(600, Rainbow, "WELCOME!");
+    if (loaded == SaveLoaded::NewGame) {
+        start_new_game();
+        show_controls_hint();
+    }
+    if (loaded == SaveLoaded::Backup) post_announcement(600, Flash, "%s", text(TextId::PreviousSaveRestored));
+    else post_announcement(600, Rainbow, "%s", text(TextId::Welcome));
     game.auto_drop = 0;
 }
 
@@ -111,10 +153,12 @@ void set_fixed_seed(uint32_t seed) {
 }
 
 void shutdown_game() {
-    if (kit_remove_private_font(FONT_FILE) == 0) kit_message_box("remove failure", "");
-    // Saving reads every coin's pose, so it comes before anything is taken apart.
-    save_game();
-    save_stats();
+    if (kit_remove_private_font(FONT_FILE) == 0) kit_message_box(text(TextId::FontRemoveFailed), "");
+    // Saving reads every coin's pose, so it comes before anything is taken
+    // apart; an autosave still being written finishes first.
+    finish_autosave();
+    std::string error;
+    if (!save_game(error)) kit_message_box(formatted(TextId::SaveFailed, error).c_str(), CAPTION);
     release_coin_records();
     remove_all_bodies(game.physics);
     release_shapes(game.physics);

@@ -3,10 +3,13 @@
 
 #include <cstdint>
 
-// Reads the options into the game record: -smallwindow, -lite, -highspec.
+// Reads the options into the game record: -smallwindow, -lite, -highspec,
+// and -lang en|ja; without them, the settings' small_window, frame_mode
+// and language.
 void read_options(int argc, const char* const* argv);
-// Everything after the options: the display, the view, the frame loop.
-// 0 after a normal end, -1 when the kit cannot start.
+// Everything after the options: the lock on the save folder, the display,
+// the view, the frame loop. 0 after a normal end, -1 when another game
+// runs on the save folder or the kit cannot start.
 int run_game();
 // Builds everything the frames need, ends by greeting the player.
 void initialise_game();
@@ -16,5 +19,6 @@ void start_new_game();
 // Makes initialise_game seed the random source with this seed instead of
 // the calendar clock, so runs with the same input repeat exactly.
 void set_fixed_seed(uint32_t seed);
-// Saves the game and takes the physics world apart.
+// Saves the game (after an autosave still being written) and takes the
+// physics world apart.
 void shutdown_game();

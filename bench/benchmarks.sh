@@ -3,7 +3,10 @@
 # and a pink coin's shower, in Normal and HighSpec, drawn off screen by the
 # real renderer, each beside Bullet stepping the same bodies alone and a
 # plain draw of the same frame. Several runs of each; the table printed at
-# the end gives the median over the runs of each run's figures.
+# the end gives the median over the runs of each run's figures. Then the
+# cost of autosaving: the 1000-coin field for five seconds (before it has
+# spread out much) with an autosave every second against none, runs taken
+# in turn.
 #
 # usage: bench/benchmarks.sh [BUILD_DIR] [RUNS] [OUT_DIR]
 #   BUILD_DIR  a build with the window backend (default: build)
@@ -29,6 +32,18 @@ for mode in normal highspec; do
         --baseline --baseline-draw > "$file.part"
       mv "$file.part" "$file"
     done
+  done
+done
+
+mkdir -p "$out/autosave"
+for run in $(seq 1 "$runs"); do
+  for seconds in 0 1; do
+    file="$out/autosave/every-$seconds-$run.json"
+    [ -s "$file" ] && continue
+    echo "benchmarks: field:1000 autosave every $seconds s (0: none) run $run" >&2
+    "$sim" --dir "$build/game" --mode normal --scenario field:1000 --render offscreen --frames 150 \
+      --autosave "$seconds" > "$file.part"
+    mv "$file.part" "$file"
   done
 done
 
@@ -69,4 +84,25 @@ for mode in ("normal", "highspec"):
     mean_y = sum(y for _, y in points) / len(points)
     slope = sum((x - mean_x) * (y - mean_y) for x, y in points) / sum((x - mean_x) ** 2 for x, _ in points)
     print(f"{mode}: draw cost of one more coin {slope * 1000:.1f} us")
+
+# Autosaving: frame times with and without, and what a save costs.
+saves = {}
+for path in sorted(glob.glob(os.path.join(out, "autosave", "*.json"))):
+    seconds = os.path.basename(path).split("-")[1]
+    saves.setdefault(seconds, []).append(json.load(open(path)))
+if "0" in saves and "1" in saves:
+    print()
+    print("| autosave | coins | update ms (p99) | update+draw ms (p99) | snapshot ms (p99) | written in ms (p99) |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for seconds, label in (("0", "none"), ("1", "every second")):
+        reports = saves[seconds]
+        snapshot = (f"{med(reports, 'snapshot_ms_median'):.3f} ({med(reports, 'snapshot_ms_p99'):.3f})"
+                    if seconds == "1" else "")
+        written = (f"{med(reports, 'autosave_write_ms_median'):.1f} ({med(reports, 'autosave_write_ms_p99'):.1f})"
+                   if seconds == "1" else "")
+        print(f"| {label} | {med(reports, 'coins_timed_mean'):.0f} "
+              f"| {med(reports, 'update_ms_median'):.2f} ({med(reports, 'update_ms_p99'):.2f}) "
+              f"| {med(reports, 'frame_ms_median'):.1f} ({med(reports, 'frame_ms_p99'):.1f}) | {snapshot} | {written} |")
+    ratio = med(saves["1"], "frame_ms_p99") / med(saves["0"], "frame_ms_p99")
+    print(f"\nframe time p99 with an autosave every second: {ratio:.3f} of none")
 EOF

@@ -7,6 +7,7 @@
 #include "core/game_state.h"
 #include "core/play_stats.h"
 #include "core/random.h"
+#include "core/texts.h"
 #include "coins/registry.h"
 #include "platform/kit.h"
 
@@ -73,16 +74,16 @@ void award_won_coin(int kind) {
         const CoinReward& reward = row->reward;
         if (reward.spins) {
             game.spin_left += reward.spins;
-            post_announcement(60, Flash, "%dスピン!", reward.spins);
+            post_announcement(60, Flash, text(TextId::SpinsWon), reward.spins);
         }
         if (reward.shower) {
             game.shower_pool += reward.shower;
             count_shower(reward.shower);
-            post_announcement(300, Rainbow, "シャワー%d!", reward.shower);
+            post_announcement(300, Rainbow, text(TextId::ShowerWon), reward.shower);
         }
         if (reward.wall_ticks) {
             game.wall_left += reward.wall_ticks;
-            post_announcement(300, Rainbow, "ウォール!");
+            post_announcement(300, Rainbow, "%s", text(TextId::WallWon));
         }
         kit_play_sound(game.special_coin_sounds[reward.special_sound]);
     }

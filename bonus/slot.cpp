@@ -7,6 +7,7 @@
 #include "core/play_stats.h"
 #include "core/random.h"
 #include "core/reel_weights.h"
+#include "core/texts.h"
 #include "bonus/awards.h"
 #include "platform/kit.h"
 
@@ -60,7 +61,7 @@ void end_spin() {
     if (reels[0] == reels[1] && reels[1] == reels[2]) {
         game.slot_state = Won;
         count_hit(reels[0]);
-        post_announcement(60, Flash, "アタリ!");
+        post_announcement(60, Flash, "%s", text(TextId::SlotHit));
         kit_play_sound(game.attention_sound);
     } else {
         game.slot_state = Idle;
@@ -72,7 +73,7 @@ void pay_out(int symbol) {
     const SymbolPay& pay = is_symbol(symbol) ? PAYS[symbol] : STRAY_PAY;
     game.shower_pool = wrapping_add(game.shower_pool, pay.payout);
     game.shower_special_pool = wrapping_add(game.shower_special_pool, pay.extra);
-    post_announcement(600, Rainbow, "%dコイン!", pay.payout + pay.extra);
+    post_announcement(600, Rainbow, text(TextId::Payout), pay.payout + pay.extra);
     count_shower(static_cast<int64_t>(pay.payout) + pay.extra);
     if (symbol == BlackSeven || symbol == RedSeven) kit_play_sound(game.seven_sound);
     else kit_play_sound(game.hit_sounds[random_u32() & 3u]);

@@ -1,9 +1,15 @@
+// Index of this file:
+// [SECTION] Where the launcher sits
+// [SECTION] The aim: the mouse or a game controller
+// [SECTION] Dropping coins
+// [SECTION] The red cross
 #include "coins/launcher.h"
 
 #include <LinearMath/btQuaternion.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/frame_modes.h"
 #include "core/game_state.h"
@@ -13,12 +19,17 @@
 #include "platform/kit.h"
 
 namespace {
+
+// ---------------------------------------------------------------------------
+// [SECTION] Where the launcher sits
+// ---------------------------------------------------------------------------
+
 // Where the launcher sits on screen for the window size chosen at start.
 struct LauncherGeometry {
     int width, height;
     int aim_centre;
     float aim_divisor;  // pixels from the centre for 9 world units of aim
-    int cursor_min_x, cursor_max_x;
+    int cursor_min_x, cursor_max_x;  // the track: every aim within ±9
     int cursor_y;
 };
 
@@ -32,21 +43,92 @@ bool cursor_inside(const LauncherGeometry& g) {
            game.mouse_y < g.height;
 }
 
+// ---------------------------------------------------------------------------
+// [SECTION] The aim: the mouse or a game controller
+// ---------------------------------------------------------------------------
+// Whichever moved last aims. The controller moves its aim along the track
+// at a third of the track's width a second when first pushed, speeding up
+// to the whole width a second after a second held: a touch aims finely, a
+// long push crosses quickly. Times are in ticks of 1/60 s, so every frame
+// mode moves the same in a second.
+
+constexpr float SLOW_TRACKS_PER_SECOND = 1.0f / 3.0f;
+constexpr float FAST_TRACKS_PER_SECOND = 1.0f;
+constexpr int32_t SPEED_UP_TICKS = 60;
+constexpr int32_t STICK_FULL = 32767;
+
+// -1 (all the way left) .. 1: the d-pad fully, else the stick in
+// proportion to how far past its dead zone it is pushed.
+float controller_push() {
+    bool left = (game.pad_buttons & PAD_LEFT) != 0, right = (game.pad_buttons & PAD_RIGHT) != 0;
+    if (left != right) return right ? 1.0f : -1.0f;
+    int32_t travel = std::abs(game.pad_stick_x);
+    if (travel <= STICK_DEAD_ZONE) return 0.0f;
+    float beyond = std::min(static_cast<float>(travel - STICK_DEAD_ZONE) /
+                                static_cast<float>(STICK_FULL - STICK_DEAD_ZONE),
+                            1.0f);
+    return game.pad_stick_x < 0 ? -beyond : beyond;
+}
+
+float on_track(const LauncherGeometry& g, float x) {
+    return std::clamp(x, static_cast<float>(g.cursor_min_x), static_cast<float>(g.cursor_max_x));
+}
+
+void follow_controller() {
+    const LauncherGeometry& g = geometry();
+    float push = controller_push();
+    int32_t side = push > 0.0f ? 1 : push < 0.0f ? -1 : 0;
+    if (side != game.pad_push_side) game.pad_push_ticks = 0;
+    game.pad_push_side = side;
+    if (side == 0) {
+        if (game.mouse_x != game.mouse_x_prev || game.mouse_y != game.mouse_y_prev) game.pad_aims = 0;
+        return;
+    }
+    if (!game.pad_aims) {
+        // Taken over from the mouse: from where its cross stood.
+        game.pad_aim_x = on_track(g, static_cast<float>(cursor_inside(g) ? game.mouse_x : g.aim_centre));
+        game.pad_aims = 1;
+    }
+    int32_t ticks = frame_timing(game.frame_mode).ticks_per_frame;
+    float ramp = static_cast<float>(std::min(game.pad_push_ticks, SPEED_UP_TICKS)) / SPEED_UP_TICKS;
+    float tracks_per_second = SLOW_TRACKS_PER_SECOND + (FAST_TRACKS_PER_SECOND - SLOW_TRACKS_PER_SECOND) * ramp;
+    float track = static_cast<float>(g.cursor_max_x - g.cursor_min_x);
+    game.pad_aim_x = on_track(g, game.pad_aim_x + push * tracks_per_second * track * ticks / 60.0f);
+    game.pad_push_ticks += ticks;
+}
+
+// The aim in client pixels; false when there is none (the mouse aims
+// from outside the window).
+bool aim_x(const LauncherGeometry& g, int* x) {
+    if (game.pad_aims) {
+        *x = static_cast<int>(std::lround(game.pad_aim_x));
+        return true;
+    }
+    *x = game.mouse_x;
+    return cursor_inside(g);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Dropping coins
+// ---------------------------------------------------------------------------
+
 bool drop_requested() {
     return mouse_button_state(1) != Up || mouse_button_state(2) == Pressed ||
-           key_state(KEY_ENTER) != Up || game.auto_drop != 0;
+           key_state(KEY_ENTER) != Up || pad_button_state(PAD_SOUTH) != Up || game.auto_drop != 0;
 }
+
 }  // namespace
 
 void update_launcher() {
+    follow_controller();
     game.launch_cooldown = std::max(game.launch_cooldown - 1, 0);
     if (game.launch_cooldown > 0) return;
     if (!drop_requested()) return;
     const LauncherGeometry& g = geometry();
-    if (!cursor_inside(g)) return;
+    int aim = 0;
+    if (!aim_x(g, &aim)) return;
 
-    float x = random_between(-2.0, 2.0) +
-              static_cast<float>(g.aim_centre - game.mouse_x) * 9.0f / g.aim_divisor;
+    float x = random_between(-2.0, 2.0) + static_cast<float>(g.aim_centre - aim) * 9.0f / g.aim_divisor;
     if (x <= -9.0f) x = -9.0f;
     else if (x >= 9.0f) x = 9.0f;
     // Upright on its rim, faces to the front and back, so it falls edge first
@@ -65,10 +147,14 @@ void update_launcher() {
     ++game.session_stats.dropped;
 }
 
+// ---------------------------------------------------------------------------
+// [SECTION] The red cross
+// ---------------------------------------------------------------------------
+
 void draw_launcher_cursor() {
     const LauncherGeometry& g = geometry();
-    if (!cursor_inside(g)) return;
-    int cx = game.mouse_x;
+    int cx = 0;
+    if (!aim_x(g, &cx)) return;
     if (cx < g.cursor_min_x) cx = g.cursor_min_x;
     else if (cx >= g.cursor_max_x) cx = g.cursor_max_x;
     int cy = g.cursor_y;

@@ -1,4 +1,5 @@
-// The player's launcher: aim with the mouse, drop silver coins.
+// The player's launcher: aim with the mouse or a game controller, drop
+// silver coins.
 #pragma once
 
 void update_launcher();

@@ -4,15 +4,17 @@
 //   [process]   set at start-up (options, loaded assets, the physics world)
 //               or kept by the frame loop; lives until the program ends and
 //               is neither saved nor touched by a new game.
-//   [saved]     written to savedata/ at exit and read back at start
-//               (save/save_files.cpp: load_ and save_set; the all-time
-//               statistics: save/stats_file.cpp).
+//   [saved]     written to the save folder (save_folder) every minute of
+//               play and at exit, read back at start (save/save_files.cpp:
+//               decode_, snapshot_game and encode_save_set; the all-time
+//               statistics, committed with them: save/stats_file.cpp).
 //   [new game]  put back to a new game's value by the owner's reset, which
 //               start_new_game (app/startup.cpp) calls in a fixed order.
 //
 // A new field goes into the group it lives with. A saved one also needs its
-// loader and its place in save_set; a new-game one its owner's reset; one
-// the simulator's Bullet-alone copy must follow, the copy in sim/.
+// place in SavedGame, its decoder, the snapshot and the encoding; a
+// new-game one its owner's reset; one the simulator's Bullet-alone copy
+// must follow, the copy in sim/.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,9 @@ class btSequentialImpulseConstraintSolver;
 enum SlotState : int32_t { Idle = 0, Spinning = 1, Won = 2 };
 
 enum AnnounceStyle : int32_t { Flash = 1, Rainbow = 2 };
+
+// The column of core/texts the game's words come from.
+enum Language : int32_t { Japanese = 0, English = 1 };
 
 constexpr int KIND_COUNT = 14;
 constexpr int NAIL_COUNT = 18;
@@ -109,10 +114,32 @@ struct CabinetModels {
     int lamps_off[LAMP_COUNT];
 };
 
+// What the player chose, as settings.ini keeps it (app/settings).
+struct PlayerSettings {
+    int32_t volume = 100;  // percent of every sound's own volume
+    bool mute = false;
+    bool fullscreen = false;
+    int32_t window_width = 0;  // the last size out of fullscreen; 0: the picture's
+    int32_t window_height = 0;
+    bool pause_on_focus_loss = false;
+    int32_t frame_mode = Normal;  // when no option says otherwise
+    int32_t small_window = 0;     // likewise
+    int32_t language = Japanese;  // likewise
+    int32_t autosave_seconds = 60;  // of play between two autosaves; 0: at exit only
+};
+
+// The window as the player controls last saw it, to tell its changes.
+struct WindowSeen {
+    bool known = false;
+    bool fullscreen = false;
+    int32_t width = 0, height = 0;  // out of fullscreen
+};
+
 struct GameState {
     // --- options and start-up assets (app/startup) [process]
     int32_t small_window = 0;
     int32_t frame_mode = Normal;
+    int32_t language = Japanese;
     int hud_font = -1;
     int announce_font_large = -1;
     int announce_font_small = -1;
@@ -138,11 +165,38 @@ struct GameState {
     int32_t frame_start_ms = 0;
     int32_t mouse_x = 0;
     int32_t mouse_y = 0;
+    int32_t mouse_x_prev = 0;
+    int32_t mouse_y_prev = 0;
     int32_t mouse_buttons = 0;
     int32_t mouse_buttons_prev = 0;
     uint8_t keys_now[256] = {};
     uint8_t keys_prev[256] = {};
+    int32_t pad_stick_x = 0;
+    uint32_t pad_buttons = 0;
+    uint32_t pad_buttons_prev = 0;
+    // Ticks of 1/60 s the controller's back button has been held, kept
+    // through the frame it comes up.
+    int32_t pad_back_ticks = 0;
     int32_t auto_drop = 0;
+
+    // --- the player's settings (app/settings) [process]: the file's path and
+    // lines as last read or written (no path: none is kept, as in the
+    // simulator and the tests) and the values in force. The options decide
+    // frame_mode and small_window above for the run alone.
+    std::string settings_path;
+    std::vector<std::string> settings_lines;
+    PlayerSettings settings;
+
+    // --- pause, sound and window keys (app/player_controls) [process]: the
+    // keys as the kit last gave them, for the controls' own presses (the
+    // game's snapshot above stands still during a pause)
+    bool paused = false;
+    bool window_focused = false;
+    WindowSeen window_seen;
+    int32_t volume_shown_frames = 0;      // the volume indicator's frames to go
+    int32_t settings_unsaved_frames = 0;  // frames to go before a change is written
+    uint8_t control_keys[256] = {};
+    uint32_t control_pad_buttons = 0;
 
     // --- random source (core/random) [process]
     uint32_t mt_state[624] = {};
@@ -178,9 +232,13 @@ struct GameState {
     std::vector<int32_t> won_kinds;
 
     // --- launcher (coins/launcher): the player's stock [saved, new game],
-    // the cadence [process]
+    // the cadence and the controller's aim [process]
     int32_t launch_cooldown = 0;
     int32_t own_coin = 0;
+    int32_t pad_aims = 0;       // 1 once the controller moved after the mouse
+    float pad_aim_x = 0.0f;     // in client pixels, on the launcher's track
+    int32_t pad_push_ticks = 0;  // how long the aim has been pushed one way,
+    int32_t pad_push_side = 0;   // which: -1 left, 1 right, 0 not pushed
 
     // --- slot machine (bonus/slot): spins owed [saved; a new game keeps
     // them], the machine [saved, new game], sounds [process]
@@ -213,14 +271,28 @@ struct GameState {
 
     // --- play statistics (core/play_stats): this session's figures and the
     // stock at each minute of it [process]; all time's up to this session
-    // [saved: savedata/stats.dat, with this session's added, by
-    // save/stats_file; a new game keeps them]
+    // [saved: stats.dat, with this session's added, committed with the
+    // seven files (save/save_files, save/stats_file); a new game keeps them]
     PlayStats session_stats;
     PlayStats earlier_stats;
     std::vector<int32_t> stock_by_minute;
 
     // --- statistics screen (ui/stats_screen): shown or not [process]
     int32_t stats_shown = 0;
+    // --- the save folder (save/) [process]: the lock this process holds on
+    // it; whether the set in it is whole (loaded without a fault, or written
+    // by this run), so that the next save keeps it as the backup; seconds of
+    // play between two autosaves (0: none; the settings' unless the
+    // simulator's option says otherwise); the game time since the last
+    // autosave, in 1/60 s ticks
+    int save_lock = -1;
+    bool save_set_whole = false;
+    int32_t autosave_seconds = 60;
+    int32_t autosave_ticks = 0;
+
+    // --- controls screen and its hint (ui/controls_screen) [process]
+    int32_t controls_shown = 0;
+    int32_t controls_hint_ticks = 0;  // 1/60 s left of the hint
 
     GameState();
 };

@@ -2,15 +2,20 @@
 
 #include "core/game_state.h"
 
+namespace {
+ButtonState state_of(bool now, bool before) {
+    return static_cast<ButtonState>((now ? 1 : 0) + 2 * (before ? 1 : 0));
+}
+}  // namespace
+
 ButtonState key_state(int scan_code) {
-    return static_cast<ButtonState>((game.keys_now[scan_code] ? 1 : 0) + 2 * (game.keys_prev[scan_code] ? 1 : 0));
+    return state_of(game.keys_now[scan_code] != 0, game.keys_prev[scan_code] != 0);
 }
 
 ButtonState mouse_button_state(int mask) {
-    bool now = (game.mouse_buttons & mask) != 0;
-    bool before = (game.mouse_buttons_prev & mask) != 0;
-    if (now && before) return Held;
-    if (before) return Released;
-    if (now) return Pressed;
-    return Up;
+    return state_of((game.mouse_buttons & mask) != 0, (game.mouse_buttons_prev & mask) != 0);
+}
+
+ButtonState pad_button_state(uint32_t mask) {
+    return state_of((game.pad_buttons & mask) != 0, (game.pad_buttons_prev & mask) != 0);
 }

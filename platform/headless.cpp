@@ -19,6 +19,9 @@ int add_path(std::vector<std::string>& paths, const char* path) {
 
 int init(const KitDisplaySettings& settings) {
     state.settings = settings;
+    state.window.fullscreen = settings.fullscreen;
+    state.window.windowed_width = settings.window_width > 0 ? settings.window_width : settings.width;
+    state.window.windowed_height = settings.window_height > 0 ? settings.window_height : settings.height;
     return state.fail_init ? -1 : 0;
 }
 
@@ -46,6 +49,11 @@ void mouse_position(int* x, int* y) {
 void read_keys(uint8_t keys[256]) {
     for (int i = 0; i < 256; ++i) keys[i] = state.keys[i];
 }
+
+void read_pad(KitPad* pad) { *pad = state.pad; }
+void set_fullscreen(bool on) { state.window.fullscreen = on; }
+
+KitWindow window_state() { return state.window; }
 
 void present(const KitFrame& frame) {
     state.last_frame = frame;
@@ -82,6 +90,8 @@ void set_sound_volume(int sound, int volume) { state.sound_volumes[sound] = volu
 
 void play_sound(int sound) { state.sounds_played.push_back(state.sound_paths[sound]); }
 
+void set_master_volume(int percent) { state.master_volume = percent; }
+
 int add_private_font(const char* path) {
     if (!file_exists(path)) return 0;
     state.private_fonts.push_back(path);
@@ -109,9 +119,13 @@ const KitBackend BACKEND = {
     process_messages,
     now_ms,
     wait_ms,
+    wait_ms,  // sleep_ms: on the virtual clock a sleep is a wait
     mouse_buttons,
     mouse_position,
     read_keys,
+    read_pad,
+    set_fullscreen,
+    window_state,
     present,
     load_mesh,
     load_image,
@@ -120,6 +134,7 @@ const KitBackend BACKEND = {
     load_sound,
     set_sound_volume,
     play_sound,
+    set_master_volume,
     add_private_font,
     remove_private_font,
     message_box,

@@ -22,6 +22,11 @@ struct HeadlessState {
     int mouse_y = 0;
     int mouse_buttons = 0;
     uint8_t keys[256] = {};
+    KitPad pad;
+
+    // The window as the game would find it: tests minimise it, take the
+    // focus away, and see the fullscreen and size the game asked for.
+    KitWindow window = {true, true, false, 0, 0};
 
     // The virtual clock. Each read advances it by one millisecond.
     uint32_t clock_ms = 0;
@@ -44,6 +49,7 @@ struct HeadlessState {
     std::vector<std::string> mesh_paths;
     std::vector<std::string> sound_paths;
     std::vector<int> sound_volumes;
+    int master_volume = 100;
 };
 
 const KitBackend* headless_backend();

@@ -42,6 +42,7 @@ struct Kit {
     std::vector<int> sounds;  // kit handle -> backend sound id
     std::vector<int> images;
     std::vector<int> free_models;  // coins come and go: reuse their slots
+    int master_volume = 100;
     KitFrame frame;
     std::vector<char> format_buffer = std::vector<char>(256);
 };
@@ -127,6 +128,23 @@ void kit_set_window_title(const char* title) { kit.settings.title = title; }
 void kit_set_application_id(const char* id) { kit.settings.application_id = id; }
 void kit_set_screenshot_folder(const char* folder) { kit.settings.screenshot_folder = folder; }
 
+void kit_set_config_folder(const char* folder) { kit.settings.config_folder = folder; }
+
+void kit_set_window_size(int width, int height) {
+    kit.settings.window_width = width;
+    kit.settings.window_height = height;
+}
+
+void kit_set_fullscreen(bool on) {
+    kit.settings.fullscreen = on;
+    if (kit.up) kit.backend->set_fullscreen(on);
+}
+
+KitWindow kit_window() {
+    if (kit.up) return kit.backend->window_state();
+    return KitWindow{false, false, kit.settings.fullscreen, kit.settings.window_width, kit.settings.window_height};
+}
+
 int kit_init() {
     if (!kit.backend) {
         std::fprintf(stderr, "brasshold: no display backend was chosen\n");
@@ -134,6 +152,7 @@ int kit_init() {
     }
     if (kit.backend->init(kit.settings) != 0) return -1;
     kit.up = true;
+    kit.backend->set_master_volume(kit.master_volume);
     // Asked to stop (Ctrl+C, a kill, the terminal closing): end like a
     // closed window, so the game is saved on the way out.
     std::signal(SIGINT, request_quit);
@@ -225,6 +244,10 @@ void kit_wait_ms(int ms) {
     if (kit.up) kit.backend->wait_ms(ms);
 }
 
+void kit_sleep_ms(int ms) {
+    if (kit.up && ms > 0) kit.backend->sleep_ms(ms);
+}
+
 int kit_mouse_buttons() { return kit.up ? kit.backend->mouse_buttons() : 0; }
 
 void kit_mouse_position(int* x, int* y) {
@@ -236,6 +259,11 @@ void kit_mouse_position(int* x, int* y) {
 void kit_read_keys(uint8_t keys[256]) {
     for (int i = 0; i < 256; ++i) keys[i] = 0;
     if (kit.up) kit.backend->read_keys(keys);
+}
+
+void kit_read_pad(KitPad* pad) {
+    *pad = KitPad{};
+    if (kit.up) kit.backend->read_pad(pad);
 }
 
 // ---------------------------------------------------------------------------
@@ -425,6 +453,11 @@ void kit_set_sound_volume(int sound, int volume) {
 void kit_play_sound(int sound) {
     int resource = lookup(kit.sounds, sound);
     if (resource >= 0) kit.backend->play_sound(resource);
+}
+
+void kit_set_master_volume(int percent) {
+    kit.master_volume = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    if (kit.up) kit.backend->set_master_volume(kit.master_volume);
 }
 
 int kit_add_private_font(const char* path) {

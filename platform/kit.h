@@ -21,6 +21,7 @@
 //
 // Index of this file:
 // [SECTION] Window and device
+// [SECTION] The window on the desktop
 // [SECTION] Settings accepted and ignored
 // [SECTION] Time
 // [SECTION] Input
@@ -52,8 +53,10 @@ const KitBackend* kit_backend();
 // [SECTION] Window and device
 // ---------------------------------------------------------------------------
 // The settings before kit_init take effect when it runs. Of the graphics
-// mode the width and height are read (the window's size, and the logical
-// pixels of 2D drawing); the colour bits and refresh rate are not (below).
+// mode the width and height are read (the picture's own pixels, which 2D
+// drawing and the cursor are in, and the window's size unless
+// kit_set_window_size says otherwise); the colour bits and refresh rate
+// are not (below).
 void kit_set_graphics_mode(int width, int height, int colour_bits, int refresh_hz);
 void kit_set_window_title(const char* title);
 // The desktop's name for the program (its desktop entry's id): the window's
@@ -62,6 +65,9 @@ void kit_set_application_id(const char* id);
 // Where F12 writes screenshots (made when first needed); "screenshots" in
 // the current folder unless set.
 void kit_set_screenshot_folder(const char* folder);
+// The player's own configuration folder, where a gamecontrollerdb.txt of
+// controller mappings is looked for before the one in the current folder.
+void kit_set_config_folder(const char* folder);
 // 0 when the window and device are up, -1 when they cannot be made (the
 // reason has then been written as one line on stderr).
 int kit_init();
@@ -86,6 +92,30 @@ void kit_clear_screen();
 void kit_flip();
 
 // ---------------------------------------------------------------------------
+// [SECTION] The window on the desktop
+// ---------------------------------------------------------------------------
+// The graphics mode's width and height are the picture's own pixels, which
+// every 2D call and the cursor are in. The window may have any size: the
+// picture keeps its proportions inside it, as large as fits, centred, with
+// black bars on the sides that are too long, and is drawn at the window's
+// full resolution (on a high-density screen too).
+//
+// Before kit_init: the size the window opens at (0 for the graphics mode's
+// size) and whether it opens covering the screen.
+void kit_set_window_size(int width, int height);
+// The desktop's full screen, without a change of video mode; leaving it
+// brings back the window's last size. Before kit_init or after.
+void kit_set_fullscreen(bool on);
+
+struct KitWindow {
+    bool shown;       // false while minimised or hidden: no one sees a frame
+    bool focused;     // has the keyboard focus
+    bool fullscreen;
+    int windowed_width, windowed_height;  // the last size out of fullscreen and not maximised
+};
+KitWindow kit_window();
+
+// ---------------------------------------------------------------------------
 // [SECTION] Settings accepted and ignored
 // ---------------------------------------------------------------------------
 // The game's start-up makes these calls in its fixed order, before and
@@ -96,18 +126,19 @@ void kit_flip();
 //
 //   kit_set_log_file             no log file is ever written; what goes
 //                                wrong is one line on stderr.
-//   kit_set_windowed             the window backend always opens a window
-//                                of the graphics mode's size, never the full
-//                                screen; the others open none.
+//   kit_set_windowed             the window opens as kit_set_window_size
+//                                and kit_set_fullscreen say; the other
+//                                backends open none.
 //   kit_set_graphics_mode's      pictures are always 8 bits a channel: the
 //     colour_bits                window asks for 8 bits each of red, green
 //                                and blue, the renderer's own buffers are
 //                                RGBA8.
 //   kit_set_graphics_mode's      the window never waits for the display's
 //     refresh_hz                 refresh; the game paces its frames by
-//                                kit_now_ms and kit_wait_ms.
+//                                kit_now_ms, kit_wait_ms and kit_sleep_ms.
 //   kit_set_run_while_inactive   the game always runs and draws while
-//                                another window has the focus.
+//                                another window has the focus (kit_window
+//                                tells it, should it choose otherwise).
 //   kit_set_draw_to_back_buffer  frames are always drawn into a back buffer,
 //                                out of sight; the window shows each one
 //                                whole once kit_flip has handed it over.
@@ -127,13 +158,17 @@ void kit_set_depth_write_3d(bool on);
 // A millisecond clock of which the low 31 bits count, and a busy wait.
 int32_t kit_now_ms();
 void kit_wait_ms(int ms);
+// Gives the processor up for about ms milliseconds: may end a scheduler
+// tick late, so only for waits that need not end on the millisecond.
+void kit_sleep_ms(int ms);
 
 // ---------------------------------------------------------------------------
 // [SECTION] Input
 // ---------------------------------------------------------------------------
-// Mouse bits: 1 left, 2 right, 4 middle. The cursor is in client pixels
-// and may lie outside the window. Keys by DirectInput scan code, one byte
-// each, 1 = down.
+// Mouse bits: 1 left, 2 right, 4 middle. The cursor is in the picture's
+// pixels whatever the window's size; over a bar or outside the window it
+// lies outside the picture. Keys by DirectInput scan code, one byte each,
+// 1 = down.
 int kit_mouse_buttons();
 void kit_mouse_position(int* x, int* y);
 void kit_read_keys(uint8_t keys[256]);
@@ -143,6 +178,27 @@ constexpr int KEY_TAB = 15;
 constexpr int KEY_ENTER = 28;
 constexpr int KEY_A = 30;
 constexpr int KEY_D = 32;
+constexpr int KEY_F1 = 59;
+constexpr int KEY_F12 = 88;
+
+// Game controllers, every one plugged in read as one: a button is down
+// when it is down on any of them, and the stick is the one pushed
+// furthest. Buttons are named by where they sit (south is A on one make
+// and a cross on another). A press that comes and goes between two reads
+// still reads as down once, as keys do.
+constexpr uint32_t PAD_SOUTH = 1;
+constexpr uint32_t PAD_WEST = 2;
+constexpr uint32_t PAD_BACK = 4;
+constexpr uint32_t PAD_GUIDE = 8;
+constexpr uint32_t PAD_START = 16;
+constexpr uint32_t PAD_LEFT = 32;   // the d-pad
+constexpr uint32_t PAD_RIGHT = 64;
+
+struct KitPad {
+    int32_t stick_x = 0;   // the left stick, -32768 (left) .. 32767 (right)
+    uint32_t buttons = 0;  // PAD_ bits
+};
+void kit_read_pad(KitPad* pad);
 
 // ---------------------------------------------------------------------------
 // [SECTION] 3D models
@@ -187,6 +243,9 @@ void kit_draw_text(int x, int y, uint32_t colour, int font, const char* format, 
 int kit_load_sound(const char* path, int buffers);
 void kit_set_sound_volume(int sound, int volume);
 void kit_play_sound(int sound);
+// 0..100 percent of every sound's own volume, for the sounds playing and
+// those to come; 0 silences them. 100 unless set, before kit_init or after.
+void kit_set_master_volume(int percent);
 
 // ---------------------------------------------------------------------------
 // [SECTION] Operating system

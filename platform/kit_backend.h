@@ -18,11 +18,15 @@
 // accepted and ignored by the kit's front (kit.h says why), so no backend
 // sees them.
 struct KitDisplaySettings {
-    int width = 640;
+    int width = 640;  // the picture's
     int height = 480;
+    int window_width = 0;  // the window's at opening; 0: the picture's
+    int window_height = 0;
+    bool fullscreen = false;
     std::string title;
     std::string application_id;
     std::string screenshot_folder = "screenshots";
+    std::string config_folder;  // "" for none
 };
 
 // The 3D view: camera, projection and the one point light, in the
@@ -89,9 +93,13 @@ struct KitBackend {
     int (*process_messages)();
     int32_t (*now_ms)();
     void (*wait_ms)(int ms);
+    void (*sleep_ms)(int ms);
     int (*mouse_buttons)();
     void (*mouse_position)(int* x, int* y);
     void (*read_keys)(uint8_t keys[256]);
+    void (*read_pad)(KitPad* pad);  // given zeroed
+    void (*set_fullscreen)(bool on);
+    KitWindow (*window_state)();
     // The frame is complete: show it. The frame's storage is reused after.
     void (*present)(const KitFrame& frame);
     int (*load_mesh)(const char* path);    // mesh id, -1 when it cannot load
@@ -101,6 +109,7 @@ struct KitBackend {
     int (*load_sound)(const char* path, int buffers);  // sound id, -1
     void (*set_sound_volume)(int sound, int volume);
     void (*play_sound)(int sound);
+    void (*set_master_volume)(int percent);
     int (*add_private_font)(const char* path);
     int (*remove_private_font)(const char* path);
     void (*message_box)(const char* text, const char* caption);

@@ -1,3 +1,10 @@
+// Index:
+//   [SECTION] Little-endian values
+//   [SECTION] Decoding
+//   [SECTION] Encoding
+//   [SECTION] The game and a saved game
+//   [SECTION] Loading
+//   [SECTION] Saving
 #include "save/save_files.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -11,26 +18,22 @@
 #include <string>
 #include <vector>
 
-#include "core/game_state.h"
 #include "bonus/slot.h"
 #include "coins/layout.h"
-#include "coins/registry.h"
+#include "core/game_state.h"
+#include "core/play_stats.h"
 #include "physics/bodies.h"
-#include "save/save_store.h"
+#include "save/stats_file.h"
+
+const char* const SAVE_FILE_NAMES[SAVE_FILE_COUNT] = {
+    "own_coin.dat", "coin_position.dat", "shower.dat", "wall.dat", "pusher.dat", "slot.dat", "count.dat",
+};
 
 namespace {
-// The seven files in the order they are read and written.
-enum SaveFile { OWN_COIN_FILE, COIN_FILE, SHOWER_FILE, WALL_FILE, PUSHER_FILE, SLOT_FILE, COUNT_FILE, SAVE_FILE_COUNT };
+enum SaveFile { OWN_COIN_FILE, COIN_FILE, SHOWER_FILE, WALL_FILE, PUSHER_FILE, SLOT_FILE, COUNT_FILE };
 
-struct SaveFileLayout {
-    const char* name;
-    size_t size;  // the coin file: its count, the records follow
-};
-
-const SaveFileLayout SAVE_FILES[SAVE_FILE_COUNT] = {
-    {"own_coin.dat", 4}, {"coin_position.dat", 4}, {"shower.dat", 12}, {"wall.dat", 8},
-    {"pusher.dat", 4},   {"slot.dat", 24},          {"count.dat", 48},
-};
+// Bytes of each fixed layout; the coin file's count, the records follow.
+const size_t LAYOUT_SIZES[SAVE_FILE_COUNT] = {4, 4, 12, 8, 4, 24, 48};
 
 constexpr size_t COIN_RECORD_SIZE = 56;
 
@@ -38,10 +41,9 @@ constexpr size_t COIN_RECORD_SIZE = 56;
 // beyond it is noise, and the physics would overflow to infinity with it.
 constexpr float FARTHEST_PLAUSIBLE = 1.0e6f;
 
-std::string save_path(int file) { return game.save_folder + "/" + SAVE_FILES[file].name; }
-
 // ---------------------------------------------------------------------------
-// Little-endian values, whatever the machine's own byte order.
+// [SECTION] Little-endian values
+// Whatever the machine's own byte order.
 
 uint32_t read_u32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -79,8 +81,9 @@ void put_f32(std::vector<uint8_t>& out, float value) {
 }
 
 // ---------------------------------------------------------------------------
-// Loading. Every fault found is noted in one sentence for the player's
-// report; the values that can be trusted are still taken.
+// [SECTION] Decoding
+// Every fault found is noted in one sentence for the player's report; the
+// values that can be trusted are still taken.
 
 using Faults = std::vector<std::string>;
 
@@ -98,31 +101,34 @@ std::string describe(const char* format, ...) {
 // it. A longer file is used for its first bytes, which is all the game has
 // ever read of it; the rest is kept in the copy set aside.
 const uint8_t* fixed_layout(int file, const std::vector<uint8_t>& bytes, Faults& faults) {
-    const SaveFileLayout& layout = SAVE_FILES[file];
-    if (bytes.size() < layout.size) {
-        faults.push_back(describe("%s is %zu bytes, shorter than its %zu", layout.name, bytes.size(), layout.size));
+    const char* name = SAVE_FILE_NAMES[file];
+    size_t size = LAYOUT_SIZES[file];
+    if (bytes.size() < size) {
+        faults.push_back(describe("%s is %zu bytes, shorter than its %zu", name, bytes.size(), size));
         return nullptr;
     }
-    if (bytes.size() > layout.size)
-        faults.push_back(describe("%s is %zu bytes, longer than its %zu", layout.name, bytes.size(), layout.size));
+    if (bytes.size() > size)
+        faults.push_back(describe("%s is %zu bytes, longer than its %zu", name, bytes.size(), size));
     return bytes.data();
 }
 
-// Each load_ function below takes one file. A file too short for its layout
-// leaves its values as start-up set them, which are a new game's values:
-// the rest of the save is still the player's, and worth more than a new game.
+// Each decode_ function below takes one file. A file too short for its
+// layout leaves its values as they were, which at start-up are a new
+// game's: the rest of the save is still the player's, and worth more than
+// a new game.
 
-void load_own_coin(const std::vector<uint8_t>& bytes, Faults& faults) {
+void decode_own_coin(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {
     const uint8_t* p = fixed_layout(OWN_COIN_FILE, bytes, faults);
     // Start-up sets no stock; with the saved one lost the player goes on
     // with a new game's, keeping the field and everything else.
-    game.own_coin = p ? read_i32(p) : STARTING_STOCK;
+    saved.own_coin = p ? read_i32(p) : STARTING_STOCK;
 }
 
 bool plausible(float value) { return std::isfinite(value) && std::fabs(value) <= FARTHEST_PLAUSIBLE; }
 
-void load_coins(const std::vector<uint8_t>& bytes, Faults& faults) {
-    const char* name = SAVE_FILES[COIN_FILE].name;
+void decode_coins(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {
+    const char* name = SAVE_FILE_NAMES[COIN_FILE];
+    saved.coins.clear();
     if (bytes.size() < 4) {
         faults.push_back(describe("%s is %zu bytes, too short for its coin count; the field starts empty", name,
                                   bytes.size()));
@@ -149,17 +155,19 @@ void load_coins(const std::vector<uint8_t>& bytes, Faults& faults) {
 
     int bad_kinds = 0;
     int bad_numbers = 0;
+    saved.coins.reserve(restored);
     for (size_t i = 0; i < restored; ++i) {
         const uint8_t* record = bytes.data() + 4 + i * COIN_RECORD_SIZE;
-        int32_t kind = read_i32(record);
+        SavedCoin coin;
+        coin.kind = read_i32(record);
         float v[13];
         for (int k = 0; k < 13; ++k) v[k] = read_f32(record + 4 + 4 * k);
-        CoinVector position = {v[0], v[1], v[2]};
-        CoinRotation rotation = {v[4], v[5], v[6], v[3]};  // stored w first
-        CoinVector linear = {v[7], v[8], v[9]};
-        CoinVector angular = {v[10], v[11], v[12]};
+        coin.position = {v[0], v[1], v[2]};
+        coin.rotation = {v[4], v[5], v[6], v[3]};  // stored w first
+        coin.linear = {v[7], v[8], v[9]};
+        coin.angular = {v[10], v[11], v[12]};
         // One bad record costs one coin, not the field: it is skipped.
-        if (kind < 0 || kind >= KIND_COUNT) {
+        if (coin.kind < 0 || coin.kind >= KIND_COUNT) {
             ++bad_kinds;
             continue;
         }
@@ -167,13 +175,13 @@ void load_coins(const std::vector<uint8_t>& bytes, Faults& faults) {
         for (int k = 0; k < 13; ++k) numbers_ok = numbers_ok && plausible(v[k]);
         // The writer stores unit quaternions; a far-off length (a zeroed
         // record above all) would give the body no rotation at all.
-        float length2 = rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z +
-                        rotation.w * rotation.w;
+        const CoinRotation& r = coin.rotation;
+        float length2 = r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w;
         if (!numbers_ok || !(std::fabs(length2 - 1.0f) <= 0.01f)) {
             ++bad_numbers;
             continue;
         }
-        restore_coin(kind, position, rotation, linear, angular);
+        saved.coins.push_back(coin);
     }
     if (bad_kinds > 0)
         faults.push_back(describe("%s: skipped %d coin record(s) with a kind outside 0-13", name, bad_kinds));
@@ -181,46 +189,46 @@ void load_coins(const std::vector<uint8_t>& bytes, Faults& faults) {
         faults.push_back(describe("%s: skipped %d coin record(s) with impossible numbers", name, bad_numbers));
 }
 
-void load_shower(const std::vector<uint8_t>& bytes, Faults& faults) {
+void decode_shower(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {
     const uint8_t* p = fixed_layout(SHOWER_FILE, bytes, faults);
     if (!p) return;
-    game.shower_cooldown = read_i32(p);
-    game.shower_pool += read_i32(p + 4);
-    game.shower_special_pool += read_i32(p + 8);
+    saved.shower_cooldown = read_i32(p);
+    saved.shower_pool = read_i32(p + 4);
+    saved.shower_special_pool = read_i32(p + 8);
 }
 
-void load_wall(const std::vector<uint8_t>& bytes, Faults& faults) {
+void decode_wall(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {
     const uint8_t* p = fixed_layout(WALL_FILE, bytes, faults);
     if (!p) return;
-    game.wall_left += read_i32(p);
+    saved.wall_left = read_i32(p);
     int32_t height = read_i32(p + 4);
     // The wall only ever stands between down (-10) and up (0); the time
     // left, which is what the player won, is kept either way.
     if (height < -10 || height > 0) {
-        faults.push_back(describe("%s: wall height %d is outside -10..0", SAVE_FILES[WALL_FILE].name, height));
+        faults.push_back(describe("%s: wall height %d is outside -10..0", SAVE_FILE_NAMES[WALL_FILE], height));
         height = height < -10 ? -10 : 0;
     }
-    game.wall_height = height;
+    saved.wall_height = height;
 }
 
-void load_pusher(const std::vector<uint8_t>& bytes, Faults& faults) {
+void decode_pusher(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {
     const uint8_t* p = fixed_layout(PUSHER_FILE, bytes, faults);
     if (!p) return;
     float phase = read_f32(p);
     // A phase that is no angle of the stroke would stop the pusher or make
     // its body's position meaningless; the stroke starts over instead.
     if (!(phase >= 0.0f && phase < 360.0f)) {
-        faults.push_back(describe("%s: pusher phase %g is outside 0..360", SAVE_FILES[PUSHER_FILE].name, phase));
+        faults.push_back(describe("%s: pusher phase %g is outside 0..360", SAVE_FILE_NAMES[PUSHER_FILE], phase));
         phase = 0.0f;
     }
-    game.pusher_phase = phase;
+    saved.pusher_phase = phase;
 }
 
-void load_slot(const std::vector<uint8_t>& bytes, Faults& faults) {
-    const char* name = SAVE_FILES[SLOT_FILE].name;
+void decode_slot(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {
+    const char* name = SAVE_FILE_NAMES[SLOT_FILE];
     const uint8_t* p = fixed_layout(SLOT_FILE, bytes, faults);
     if (!p) return;
-    game.spin_left = read_i32(p);
+    saved.spin_left = read_i32(p);
     int32_t state = read_i32(p + 4);
     int32_t timer = read_i32(p + 8);
     int32_t reels[3] = {read_i32(p + 12), read_i32(p + 16), read_i32(p + 20)};
@@ -242,15 +250,15 @@ void load_slot(const std::vector<uint8_t>& bytes, Faults& faults) {
         faults.push_back(describe("%s: slot timer %d is outside 0..%d", name, timer, longest));
         timer = 0;
     }
-    game.slot_state = state;
-    game.slot_timer = timer;
-    for (int i = 0; i < 3; ++i) game.reels[i] = reels[i];
+    saved.slot_state = state;
+    saved.slot_timer = timer;
+    for (int i = 0; i < 3; ++i) saved.reels[i] = reels[i];
 }
 
-void load_counts(const std::vector<uint8_t>& bytes, Faults& faults) {
+void decode_counts(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {
     const uint8_t* p = fixed_layout(COUNT_FILE, bytes, faults);
     if (!p) return;
-    CountBlock& c = game.counts;
+    CountBlock& c = saved.counts;
     c.inserted_count = read_i32(p);
     c.side_total = read_i32(p + 4);
     c.won_total = read_i32(p + 8);
@@ -258,15 +266,168 @@ void load_counts(const std::vector<uint8_t>& bytes, Faults& faults) {
     for (int i = 0; i < SYMBOL_COUNT; ++i) c.symbol_hits[i] = read_i32(p + 16 + 4 * i);
 }
 
-void (*const FILE_LOADERS[SAVE_FILE_COUNT])(const std::vector<uint8_t>&, Faults&) = {
-    load_own_coin, load_coins, load_shower, load_wall, load_pusher, load_slot, load_counts,
+void (*const FILE_DECODERS[SAVE_FILE_COUNT])(const std::vector<uint8_t>&, SavedGame&, Faults&) = {
+    decode_own_coin, decode_coins, decode_shower, decode_wall, decode_pusher, decode_slot, decode_counts,
 };
+}  // namespace
+
+void decode_save_file(int file, const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {
+    if (file >= 0 && file < SAVE_FILE_COUNT) FILE_DECODERS[file](bytes, saved, faults);
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// [SECTION] Encoding
+
+std::vector<uint8_t> coin_file_bytes(const std::vector<SavedCoin>& coins) {
+    std::vector<uint8_t> out;
+    out.reserve(4 + COIN_RECORD_SIZE * coins.size());
+    put_i32(out, static_cast<int32_t>(coins.size()));
+    for (const SavedCoin& coin : coins) {
+        put_i32(out, coin.kind);
+        const CoinVector &p = coin.position, &l = coin.linear, &a = coin.angular;
+        const CoinRotation& r = coin.rotation;
+        for (float value : {p.x, p.y, p.z, r.w, r.x, r.y, r.z, l.x, l.y, l.z, a.x, a.y, a.z}) put_f32(out, value);
+    }
+    return out;
+}
+
+std::vector<uint8_t> values_bytes(std::initializer_list<int32_t> values) {
+    std::vector<uint8_t> out;
+    for (int32_t value : values) put_i32(out, value);
+    return out;
+}
+}  // namespace
+
+std::vector<FileImage> encode_save_set(const SavedGame& s) {
+    std::vector<uint8_t> pusher;
+    put_f32(pusher, s.pusher_phase);
+    const CountBlock& c = s.counts;
+    std::vector<uint8_t> files[SAVE_FILE_COUNT] = {
+        values_bytes({s.own_coin}),
+        coin_file_bytes(s.coins),
+        values_bytes({s.shower_cooldown, s.shower_pool, s.shower_special_pool}),
+        values_bytes({s.wall_left, static_cast<int32_t>(s.wall_height)}),
+        pusher,
+        values_bytes({s.spin_left, s.slot_state, s.slot_timer, s.reels[0], s.reels[1], s.reels[2]}),
+        values_bytes({c.inserted_count, c.side_total, c.won_total, c.spin_count, c.symbol_hits[0], c.symbol_hits[1],
+                      c.symbol_hits[2], c.symbol_hits[3], c.symbol_hits[4], c.symbol_hits[5], c.symbol_hits[6],
+                      c.symbol_hits[7]}),
+    };
+    std::vector<FileImage> set;
+    for (int i = 0; i < SAVE_FILE_COUNT; ++i) set.push_back({SAVE_FILE_NAMES[i], std::move(files[i])});
+    return set;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// [SECTION] The game and a saved game
+
+// The saved fields but the coins, named alike in the record and in a
+// saved game: one list, read one way for a snapshot, the other to restore.
+template <typename From, typename To>
+void copy_saved_fields(const From& from, To& to) {
+    to.own_coin = from.own_coin;
+    to.shower_cooldown = from.shower_cooldown;
+    to.shower_pool = from.shower_pool;
+    to.shower_special_pool = from.shower_special_pool;
+    to.wall_left = from.wall_left;
+    to.wall_height = from.wall_height;
+    to.pusher_phase = from.pusher_phase;
+    to.spin_left = from.spin_left;
+    to.slot_state = from.slot_state;
+    to.slot_timer = from.slot_timer;
+    for (int i = 0; i < 3; ++i) to.reels[i] = from.reels[i];
+    to.counts = from.counts;
+}
+
+void restore_saved_game(const SavedGame& saved) {
+    copy_saved_fields(saved, game);
+    for (const SavedCoin& coin : saved.coins)
+        restore_coin(coin.kind, coin.position, coin.rotation, coin.linear, coin.angular);
+}
+}  // namespace
+
+SavedGame snapshot_game() {
+    SavedGame saved;
+    copy_saved_fields(game, saved);
+    saved.all_time = all_time_stats();
+    for (const Coin* coin = game.coin_first; coin; coin = coin->next) {
+        btTransform pose = body_pose(coin->body);
+        btQuaternion rotation;
+        pose.getBasis().getRotation(rotation);
+        const btVector3& origin = pose.getOrigin();
+        const btVector3& linear = coin->body->getLinearVelocity();
+        const btVector3& angular = coin->body->getAngularVelocity();
+        SavedCoin& saved_coin = saved.coins.emplace_back();
+        saved_coin.kind = coin->kind;
+        saved_coin.position = {origin.x(), origin.y(), origin.z()};
+        saved_coin.rotation = {rotation.x(), rotation.y(), rotation.z(), rotation.w()};
+        saved_coin.linear = {linear.x(), linear.y(), linear.z()};
+        saved_coin.angular = {angular.x(), angular.y(), angular.z()};
+    }
+    return saved;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// [SECTION] Loading
 
 struct FoundFile {
-    FileRead state;
+    FileRead state = FileRead::Missing;
     std::vector<uint8_t> bytes;
     std::string error;
 };
+
+struct FoundSet {
+    FoundFile files[SAVE_FILE_COUNT];
+    bool any_present = false;
+};
+
+FoundSet read_set(const std::string& folder) {
+    FoundSet found;
+    for (int i = 0; i < SAVE_FILE_COUNT; ++i) {
+        FoundFile& file = found.files[i];
+        file.state = read_whole_file(folder + "/" + SAVE_FILE_NAMES[i], file.bytes, file.error);
+        found.any_present = found.any_present || file.state != FileRead::Missing;
+    }
+    return found;
+}
+
+struct DecodedSet {
+    SavedGame saved;
+    Faults faults;
+    int files_read = 0;  // in order, up to the first missing or unreadable one
+    bool whole() const { return files_read == SAVE_FILE_COUNT && faults.empty(); }
+};
+
+// Files are taken in order up to the first that is missing or unreadable.
+// A missing file has always meant a new game, and deleting one is how a
+// player starts over; with nothing there at all it is simply the first
+// run. When other files of the set are there, though, the player may not
+// have meant it: that is a fault.
+DecodedSet decode_set(const FoundSet& found, const SavedGame& base) {
+    DecodedSet set;
+    set.saved = base;
+    for (; set.files_read < SAVE_FILE_COUNT && found.files[set.files_read].state == FileRead::Read; ++set.files_read)
+        decode_save_file(set.files_read, found.files[set.files_read].bytes, set.saved, set.faults);
+    if (set.files_read < SAVE_FILE_COUNT && found.any_present) {
+        const FoundFile& stop = found.files[set.files_read];
+        const char* name = SAVE_FILE_NAMES[set.files_read];
+        if (stop.state == FileRead::Missing) set.faults.push_back(describe("%s is missing", name));
+        else set.faults.push_back(describe("%s cannot be read (%s)", name, stop.error.c_str()));
+    }
+    return set;
+}
+
+std::string joined(const Faults& faults) {
+    std::string text;
+    for (const std::string& fault : faults) text += (text.empty() ? "" : "; ") + fault;
+    return text;
+}
 
 std::string utc_stamp() {
     std::time_t now = std::time(nullptr);
@@ -277,106 +438,84 @@ std::string utc_stamp() {
     return text;
 }
 
-// The next save replaces the damaged set; a copy of it as found is kept
-// beside it first, so that nothing the player had is gone for good.
-void keep_damaged_set(const FoundFile (&found)[SAVE_FILE_COUNT], const Faults& faults) {
-    std::string what;
-    for (const std::string& fault : faults) what += (what.empty() ? "" : "; ") + fault;
+// A damaged set is replaced by the next save, or is no longer looked at;
+// a copy of it as found is kept first, so that nothing the player had is
+// gone for good. Says where, for the report.
+std::string set_aside(const FoundSet& found, const std::string& prefix) {
     std::vector<FileImage> copies;
     for (int i = 0; i < SAVE_FILE_COUNT; ++i)
-        if (found[i].state == FileRead::Read) copies.push_back({SAVE_FILES[i].name, found[i].bytes});
+        if (found.files[i].state == FileRead::Read) copies.push_back({SAVE_FILE_NAMES[i], found.files[i].bytes});
     std::string folder;
     std::string error;
-    if (write_new_folder(game.save_folder + "/damaged-" + utc_stamp(), copies, folder, error))
-        std::fprintf(stderr, "brasshold: the saved game was damaged (%s); the files as found are kept in %s/\n",
-                     what.c_str(), folder.c_str());
-    else
-        std::fprintf(stderr, "brasshold: the saved game was damaged (%s); copying it aside failed: %s\n",
-                     what.c_str(), error.c_str());
-}
-
-// ---------------------------------------------------------------------------
-// Saving.
-
-std::vector<uint8_t> coin_file_bytes() {
-    int32_t count = coin_count();
-    std::vector<uint8_t> out;
-    out.reserve(4 + COIN_RECORD_SIZE * static_cast<size_t>(count));
-    put_i32(out, count);
-    int32_t written = 0;
-    for (Coin* coin = game.coin_first; coin && written < count; coin = coin->next, ++written) {
-        btTransform pose = body_pose(coin->body);
-        btQuaternion rotation;
-        pose.getBasis().getRotation(rotation);
-        const btVector3& origin = pose.getOrigin();
-        const btVector3& linear = coin->body->getLinearVelocity();
-        const btVector3& angular = coin->body->getAngularVelocity();
-        put_i32(out, coin->kind);
-        for (float value : {origin.x(), origin.y(), origin.z(), rotation.w(), rotation.x(), rotation.y(),
-                            rotation.z(), linear.x(), linear.y(), linear.z(), angular.x(), angular.y(), angular.z()})
-            put_f32(out, value);
-    }
-    return out;
-}
-
-std::vector<uint8_t> values_bytes(std::initializer_list<int32_t> values) {
-    std::vector<uint8_t> out;
-    for (int32_t value : values) put_i32(out, value);
-    return out;
-}
-
-std::vector<FileImage> save_set() {
-    const CountBlock& c = game.counts;
-    std::vector<uint8_t> pusher;
-    put_f32(pusher, game.pusher_phase);
-    std::vector<uint8_t> files[SAVE_FILE_COUNT] = {
-        values_bytes({game.own_coin}),
-        coin_file_bytes(),
-        values_bytes({game.shower_cooldown, game.shower_pool, game.shower_special_pool}),
-        values_bytes({game.wall_left, static_cast<int32_t>(game.wall_height)}),
-        pusher,
-        values_bytes({game.spin_left, game.slot_state, game.slot_timer, game.reels[0], game.reels[1], game.reels[2]}),
-        values_bytes({c.inserted_count, c.side_total, c.won_total, c.spin_count, c.symbol_hits[0], c.symbol_hits[1],
-                      c.symbol_hits[2], c.symbol_hits[3], c.symbol_hits[4], c.symbol_hits[5], c.symbol_hits[6],
-                      c.symbol_hits[7]}),
-    };
-    std::vector<FileImage> set;
-    for (int i = 0; i < SAVE_FILE_COUNT; ++i) set.push_back({save_path(i), std::move(files[i])});
-    return set;
+    if (write_new_folder(prefix, copies, folder, error)) return "the files as found are kept in " + folder + "/";
+    return "copying it aside failed: " + error;
 }
 }  // namespace
 
-bool load_game() {
-    FoundFile found[SAVE_FILE_COUNT];
-    bool any_present = false;
-    for (int i = 0; i < SAVE_FILE_COUNT; ++i) {
-        found[i].state = read_whole_file(save_path(i), found[i].bytes, found[i].error);
-        any_present = any_present || found[i].state != FileRead::Missing;
+SaveLoaded load_game() {
+    const std::string folder = game.save_folder;
+    std::string unfinished;
+    std::vector<std::string> names(SAVE_FILE_NAMES, SAVE_FILE_NAMES + SAVE_FILE_COUNT);
+    names.push_back(STATS_FILE_NAME);
+    Recovery recovery = finish_interrupted_commit(folder, names, unfinished);
+    // Start-up has set every saved field to a new game's value and laid no
+    // coin yet: what a file cannot be trusted for stays at that.
+    const SavedGame start = snapshot_game();
+    FoundSet current = read_set(folder);
+    DecodedSet loaded = decode_set(current, start);
+    // A save that could not be finished may have left a mix of two sets,
+    // each file whole: nothing in the files themselves would show it.
+    if (recovery == Recovery::Abandoned || recovery == Recovery::Stuck)
+        loaded.faults.insert(loaded.faults.begin(), unfinished);
+    if (loaded.faults.empty()) {
+        game.save_set_whole = loaded.files_read == SAVE_FILE_COUNT;
+        if (!game.save_set_whole) return SaveLoaded::NewGame;
+        restore_saved_game(loaded.saved);
+        return SaveLoaded::Saved;
     }
-    Faults faults;
-    int file = 0;
-    for (; file < SAVE_FILE_COUNT && found[file].state == FileRead::Read; ++file)
-        FILE_LOADERS[file](found[file].bytes, faults);
-    if (file < SAVE_FILE_COUNT) {
-        // A missing file has always meant a new game, and deleting one is
-        // how a player starts over; with nothing there at all it is simply
-        // the first run. When other files of the set are there, though,
-        // the player may not have meant it, so the set is kept aside.
-        if (any_present) {
-            if (found[file].state == FileRead::Missing)
-                faults.push_back(describe("%s is missing; a new game was started", SAVE_FILES[file].name));
-            else
-                faults.push_back(describe("%s cannot be read (%s); a new game was started", SAVE_FILES[file].name,
-                                          found[file].error.c_str()));
-        }
+
+    game.save_set_whole = false;
+    std::string stamp = utc_stamp();
+    std::string report = "the saved game was damaged (" + joined(loaded.faults) + "); " +
+                         set_aside(current, folder + "/damaged-" + stamp);
+    std::string backup_folder = folder + "/" + BACKUP_FOLDER;
+    FoundSet backup = read_set(backup_folder);
+    DecodedSet previous = decode_set(backup, start);
+    if (previous.whole()) {
+        std::fprintf(stderr, "brasshold: %s; the previous save, kept in %s/, was loaded instead\n", report.c_str(),
+                     backup_folder.c_str());
+        restore_saved_game(previous.saved);
+        return SaveLoaded::Backup;
     }
-    if (!faults.empty()) keep_damaged_set(found, faults);
-    return file == SAVE_FILE_COUNT;
+    if (backup.any_present)
+        report += "; its backup was damaged too (" + joined(previous.faults) + "); " +
+                  set_aside(backup, folder + "/damaged-backup-" + stamp);
+    if (loaded.files_read < SAVE_FILE_COUNT) {
+        std::fprintf(stderr, "brasshold: %s; a new game was started\n", report.c_str());
+        // Spins read from the slot file before the file that stopped the
+        // load are the player's, and a new game keeps them.
+        game.spin_left = loaded.saved.spin_left;
+        return SaveLoaded::NewGame;
+    }
+    std::fprintf(stderr, "brasshold: %s\n", report.c_str());
+    restore_saved_game(loaded.saved);
+    return SaveLoaded::Saved;
 }
 
-void save_game() {
-    std::vector<FileImage> set = save_set();
-    std::string error;
-    if (!make_folder(game.save_folder, error) || !replace_files(game.save_folder, set, error))
+// ---------------------------------------------------------------------------
+// [SECTION] Saving
+
+bool write_save_set(const SavedGame& saved, const std::string& folder, bool keep_backup, std::string& error) {
+    std::vector<FileImage> files = encode_save_set(saved);
+    files.push_back({STATS_FILE_NAME, stats_file_bytes(saved.all_time)});
+    return make_folder(folder, error) && commit_files(folder, files, keep_backup, error);
+}
+
+bool save_game(std::string& error) {
+    if (!write_save_set(snapshot_game(), game.save_folder, game.save_set_whole, error)) {
         std::fprintf(stderr, "brasshold: the game could not be saved: %s\n", error.c_str());
+        return false;
+    }
+    game.save_set_whole = true;
+    return true;
 }

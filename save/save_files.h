@@ -1,8 +1,69 @@
-// The seven save files under savedata/.
+// The seven save files: what they hold, and the game loaded from them and
+// saved to them.
 #pragma once
 
-// Reads the set into the game record. False when there is no set, or it
-// cannot be used: the caller then starts a new game. A damaged set is
-// copied aside first.
-bool load_game();
-void save_game();
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "coins/registry.h"
+#include "core/game_state.h"
+#include "save/save_store.h"
+
+constexpr int SAVE_FILE_COUNT = 7;
+// In the order they are read and written.
+extern const char* const SAVE_FILE_NAMES[SAVE_FILE_COUNT];
+
+// What the seven files hold: the record's saved fields and every coin's
+// kind, pose and motion, apart from the record and the physics world.
+struct SavedCoin {
+    int32_t kind = 0;
+    CoinVector position = {0, 0, 0};
+    CoinRotation rotation = {0, 0, 0, 1};
+    CoinVector linear = {0, 0, 0};
+    CoinVector angular = {0, 0, 0};
+};
+struct SavedGame {
+    int32_t own_coin = 0;
+    std::vector<SavedCoin> coins;  // registry order, oldest first
+    int32_t shower_cooldown = 0;
+    int32_t shower_pool = 0;
+    int32_t shower_special_pool = 0;
+    int32_t wall_left = 0;
+    double wall_height = 0.0;
+    float pusher_phase = 0.0f;
+    int32_t spin_left = 0;
+    int32_t slot_state = Idle;
+    int32_t slot_timer = 0;
+    int32_t reels[3] = {0, 0, 0};
+    CountBlock counts = {};
+    // Not in the seven files: all time's statistics, stats.dat, committed
+    // with them so that the figures always match the game saved.
+    PlayStats all_time = {};
+};
+
+// The game as it stands, read on the game thread between two frames.
+SavedGame snapshot_game();
+std::vector<FileImage> encode_save_set(const SavedGame& saved);
+// One file's bytes decoded over saved: the values the file can be trusted
+// for replace saved's, the others stay; each fault found is added to
+// faults as one sentence for the player's report.
+void decode_save_file(int file, const std::vector<uint8_t>& bytes, SavedGame& saved,
+                      std::vector<std::string>& faults);
+
+// Encodes the set and the statistics and commits them together to the
+// folder, which is made when missing. keep_backup: the set now there is
+// whole and becomes the backup.
+bool write_save_set(const SavedGame& saved, const std::string& folder, bool keep_backup, std::string& error);
+
+enum class SaveLoaded {
+    NewGame,  // no set, or none that could be used: the caller starts a new game
+    Saved,    // the set, or what of a damaged one could be repaired
+    Backup,   // the set was damaged and the one it replaced was loaded instead
+};
+// Reads the set into the game record, after finishing a save the last run
+// died in. A damaged set is copied aside first and reported on stderr.
+SaveLoaded load_game();
+// The save at exit. False with the reason (also said on stderr) when the
+// set could not be written: the folder then holds what it held.
+bool save_game(std::string& error);

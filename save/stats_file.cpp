@@ -6,16 +6,26 @@
 #include <filesystem>
 
 #include "core/play_stats.h"
+#include "save/save_files.h"
+#include "save/save_store.h"
+
+const char* const STATS_FILE_NAME = "stats.dat";
 
 namespace {
-const char* const STATS_NAME = "stats.dat";
 const char MAGIC[4] = {'B', 'H', 'S', 'T'};
 constexpr size_t FIGURE_COUNT = 10 + SYMBOL_COUNT;
 static_assert(sizeof(PlayStats) == 8 * FIGURE_COUNT, "a new figure needs its place in the file and a new version");
 constexpr size_t CHECKED_SIZE = 8 + 8 * FIGURE_COUNT;
 constexpr size_t FILE_SIZE = CHECKED_SIZE + 4;
 
-std::string stats_path() { return game.save_folder + "/" + STATS_NAME; }
+std::string stats_path() { return game.save_folder + "/" + STATS_FILE_NAME; }
+
+bool nothing_saved() {
+    std::error_code unlisted;
+    for (const char* name : SAVE_FILE_NAMES)
+        if (std::filesystem::exists(game.save_folder + "/" + name, unlisted)) return false;
+    return true;
+}
 
 // The figures in the file's order.
 std::array<uint64_t*, FIGURE_COUNT> figures_of(PlayStats& stats) {
@@ -82,28 +92,18 @@ bool read_stats_bytes(const std::vector<uint8_t>& bytes, PlayStats& stats, std::
     return true;
 }
 
-FileImage stats_file_image() { return {stats_path(), stats_file_bytes(all_time_stats())}; }
-
 void load_stats() {
     game.earlier_stats = PlayStats();
     std::vector<uint8_t> bytes;
     std::string error;
     const std::string path = stats_path();
     FileRead found = read_whole_file(path, bytes, error);
-    // Nothing saved yet, the first run, is no fault: no save folder, or the
-    // empty one an installed game makes at its start.
-    std::error_code unlisted;
-    if (found == FileRead::Missing && (!std::filesystem::is_directory(game.save_folder, unlisted) ||
-                                       std::filesystem::is_empty(game.save_folder, unlisted)))
-        return;
+    // Nothing saved yet, the first run, is no fault: no file of the save
+    // set beside it (the folder may exist, made by an installed game's
+    // start, and hold the lock).
+    if (found == FileRead::Missing && nothing_saved()) return;
     if (found == FileRead::Missing) error = "it is missing";
     else if (found == FileRead::Read && read_stats_bytes(bytes, game.earlier_stats, error)) return;
     std::fprintf(stderr, "brasshold: %s cannot be used (%s); the all-time statistics start from zero\n", path.c_str(),
                  error.c_str());
-}
-
-void save_stats() {
-    std::string error;
-    if (!make_folder(game.save_folder, error) || !replace_files(game.save_folder, {stats_file_image()}, error))
-        std::fprintf(stderr, "brasshold: the statistics could not be saved: %s\n", error.c_str());
 }

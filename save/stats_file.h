@@ -1,6 +1,7 @@
 // stats.dat: the player's all-time statistics, in the save folder
-// (game.save_folder, savedata/) beside the save set and apart from it, so
-// that a damaged one costs the figures only and a new game keeps them.
+// (game.save_folder, savedata/) beside the seven files. Committed with them
+// (save/save_files.cpp: write_save_set), but read apart from them, so that
+// a damaged one costs the figures only and a new game keeps them.
 //
 // Layout, little-endian, 156 bytes:
 //   offset   0  4 bytes   "BHST"
@@ -17,21 +18,16 @@
 #include <vector>
 
 #include "core/game_state.h"
-#include "save/save_store.h"
 
 constexpr uint32_t STATS_FILE_VERSION = 1;
+extern const char* const STATS_FILE_NAME;
 
 std::vector<uint8_t> stats_file_bytes(const PlayStats& stats);
 // The figures in a file's bytes. False, with the reason in error and the
 // figures untouched, for bytes that are no stats file of this version.
 bool read_stats_bytes(const std::vector<uint8_t>& bytes, PlayStats& stats, std::string& error);
 
-// The file with all time's figures as they stand: the earlier ones and
-// this session's.
-FileImage stats_file_image();
 // Into game.earlier_stats. A missing or damaged file leaves them at zero
 // and says so in one line on stderr, but for the first run, when there is
 // no save folder yet.
 void load_stats();
-// Writes the file atomically, on its own.
-void save_stats();

@@ -117,6 +117,7 @@ bool after_frame(Run& run, uint64_t presented) {
     figures.frames = presented;
     figures.coins = coin_count();
     figures.nonfinite_poses += count_nonfinite_poses();
+    note_autosave(figures);
     if (presented % (60 * static_cast<uint64_t>(run.per_second)) == 0 && presented > 0) {
         figures.rss_mb_by_minute.push_back(resident_mb());
         figures.heap_mb_by_minute.push_back(heap_in_use_mb());
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
     if (run.options.mode == HighSpec) game_argv[game_argc++] = "-highspec";
     if (run.options.small_window) game_argv[game_argc++] = "-smallwindow";
     read_options(game_argc, game_argv);
+    if (run.options.autosave_seconds >= 0) game.autosave_seconds = static_cast<int32_t>(run.options.autosave_seconds);
     int code = run_game();
     stop_bullet_alone(run.bullet_alone);
     print_report(run.options, run.figures);

@@ -20,7 +20,8 @@ namespace {
                  "usage: brasshold-sim [--dir DIR] [--frames N] [--mode normal|lite|highspec]\n"
                  "                     [--seed S] [--auto-drop] [--input FILE] [--small-window]\n"
                  "                     [--render headless|offscreen|window] [--scenario field:N|shower]\n"
-                 "                     [--settle N] [--baseline] [--baseline-draw] [--runs N]\n",
+                 "                     [--settle N] [--baseline] [--baseline-draw] [--autosave SECONDS]\n"
+                 "                     [--runs N]\n",
                  message);
     std::exit(2);
 }
@@ -139,7 +140,11 @@ Options read_command_line(int argc, char** argv) {
         else if (arg == "--settle") options.settle = static_cast<int64_t>(parse_number(value(), "--settle"));
         else if (arg == "--baseline") options.baseline = true;
         else if (arg == "--baseline-draw") options.baseline_draw = true;
-        else if (arg == "--runs") {
+        else if (arg == "--autosave") {
+            uint64_t seconds = parse_number(value(), "--autosave");
+            if (seconds > 24 * 3600) usage("--autosave takes 0 (none) to 86400 seconds");
+            options.autosave_seconds = static_cast<int64_t>(seconds);
+        } else if (arg == "--runs") {
             options.runs = parse_number(value(), "--runs");
             if (options.runs < 1 || options.runs > 10000) usage("--runs takes 1 to 10000 runs");
             continue;

@@ -40,6 +40,7 @@ struct Options {
     // the simulator again with the other arguments as given.
     uint64_t runs = 0;
     std::vector<std::string> run_arguments;
+    int64_t autosave_seconds = -1;  // -1: the game's own
 };
 
 // Exits with status 2 and the usage on anything it cannot take.

@@ -7,6 +7,7 @@
 
 #include "core/play_stats.h"
 
+#include "save/autosave.h"
 #include "sim/memory.h"
 #include "sim/scenarios.h"
 
@@ -39,6 +40,14 @@ void print_play_stats(const PlayStats& stats) {
 
 }  // namespace
 
+void note_autosave(Figures& figures) {
+    const AutosaveCost& cost = last_autosave_cost;
+    if (cost.snapshots != figures.snapshots) add_sample(figures.snapshot_ms, cost.snapshot_ms);
+    if (cost.writes != figures.autosave_writes) add_sample(figures.autosave_write_ms, cost.write_ms);
+    figures.snapshots = cost.snapshots;
+    figures.autosave_writes = cost.writes;
+}
+
 void print_report(const Options& options, const Figures& figures) {
     const CoinTally& now = game.coin_tally;
     const CoinTally& then = figures.tally_at_start;
@@ -64,6 +73,12 @@ void print_report(const Options& options, const Figures& figures) {
     // From one frame's end to the next's on the wall clock: in a window, the
     // pace the player sees.
     print_series("period_ms", figures.period_ms);
+    // Autosaving: how many (one falling due while the last is still being
+    // written waits for it, so a slow disk can make fewer), the snapshot on
+    // the game thread, and the encoding and writing on its own thread.
+    std::printf(",\"autosaves\":%llu", figures.snapshots);
+    if (figures.snapshot_ms.count) print_series("snapshot_ms", figures.snapshot_ms);
+    if (figures.autosave_write_ms.count) print_series("autosave_write_ms", figures.autosave_write_ms);
     double period = series_mean(figures.period_ms);
     std::printf(",\"frames_per_second\":%.2f,\"game_fps\":%.1f", period > 0 ? 1000.0 / period : 0.0, game.fps);
     const Series& coins = figures.coins_timed;

@@ -16,6 +16,8 @@ struct Figures {
     int coins = 0;
     Series update_ms, draw_ms, frame_ms, baseline_ms, bare_draw_ms, present_cpu_ms, period_ms;
     Series coins_timed, baseline_coins;
+    Series snapshot_ms, autosave_write_ms;
+    unsigned long long snapshots = 0, autosave_writes = 0;
     int64_t settle_frames = 0;
     double startup_ms = -1.0;
     std::vector<double> rss_mb_by_minute;
@@ -25,5 +27,7 @@ struct Figures {
     CoinTally tally_at_start = {};
 };
 
+// The autosaves finished since the last call, into the figures.
+void note_autosave(Figures& figures);
 // To standard output, with the game's counts read from the game record.
 void print_report(const Options& options, const Figures& figures);

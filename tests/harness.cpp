@@ -4,14 +4,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/startup.h"
 #include "platform/kit.h"
 
 namespace fs = std::filesystem;
 
-GameFolder::GameFolder(bool with_assets) {
-    std::string pattern = (fs::temp_directory_path() / "brasshold-test-XXXXXX").string();
+GameFolder::GameFolder(bool with_assets, bool in_memory) {
+    fs::path base = in_memory && fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "brasshold-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     path_ = pattern;
     previous_ = fs::current_path().string();
@@ -49,9 +52,10 @@ void stop_headless_game() {
 }
 
 int run_headless(uint64_t frames, const std::function<void(uint64_t)>& before_frame,
-                 int frame_mode, int small_window, uint32_t seed) {
+                 int frame_mode, int small_window, uint32_t seed, const KitBackend* backend) {
     reset_game_state();
     use_headless_backend();
+    if (backend) kit_use_backend(backend);
     set_fixed_seed(seed);
     headless().on_messages = [frames, before_frame](uint64_t presented) {
         if (presented >= frames) return false;
@@ -65,4 +69,18 @@ int run_headless(uint64_t frames, const std::function<void(uint64_t)>& before_fr
     if (small_window) argv[argc++] = "-smallwindow";
     read_options(argc, argv);
     return run_game();
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool frame_shows(const std::string& text) {
+    const KitFrame& frame = headless().last_frame;
+    for (const KitDrawItem& item : frame.items)
+        if (item.kind == KitDrawKind::Text && frame.text_of(item) == text) return true;
+    return false;
 }

@@ -7,6 +7,7 @@
 #include "app/frame_loop.h"
 #include "bonus/awards.h"
 #include "core/random.h"
+#include "core/texts.h"
 #include "tests/machine_fixture.h"
 
 namespace {
@@ -97,6 +98,20 @@ TEST_F(AwardTest, EveryCoinDropSoundIsPlayedInTurn) {
 
 // ---------------------------------------------------------------------------
 // Announcements
+
+// The announcements the game posts, in English: the same numbers, the
+// same times and styles.
+TEST_F(AwardTest, AnnouncementsInEnglish) {
+    start();
+    game.language = English;
+    award_won_coin(bronze);
+    EXPECT_STREQ(game.announce_text, "30 SPINS!");
+    award_won_coin(pink);
+    EXPECT_STREQ(game.announce_text, "SHOWER 10000!");
+    EXPECT_EQ(game.announce_frames, 300);
+    award_won_coin(green);
+    EXPECT_STREQ(game.announce_text, "HELP WALL!");
+}
 
 using AnnouncementTest = MachineTest;
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <btBulletDynamicsCommon.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "app/frame_loop.h"
@@ -87,5 +92,156 @@ TEST(FrameLoop, PacesEachModeAndKeepsPacingAcrossTheClockWrap) {
             EXPECT_LE(period, frame_timing(mode).period_ms + 3) << "mode " << mode << " frame " << i;
         }
         EXPECT_LT(starts.back(), 0x7FFFFF00) << "the clock wrapped during the run";
+    }
+}
+
+namespace {
+
+constexpr int KEY_P = 0x19;
+
+// Everything a frame moves on, as numbers: equal digests, the same game.
+std::vector<double> game_digest() {
+    std::vector<double> d = {static_cast<double>(game.frame_count), game.pusher_phase, double(game.wall_left),
+                             game.wall_height, double(game.spin_left), double(game.slot_state),
+                             double(game.slot_timer), double(game.shower_pool), double(game.shower_special_pool),
+                             double(game.shower_cooldown), double(game.announce_frames), double(game.announce_colour),
+                             double(game.launch_cooldown), double(game.own_coin), double(game.auto_drop),
+                             double(game.mt_index)};
+    for (int32_t reel : game.reels) d.push_back(reel);
+    const int32_t* counters = reinterpret_cast<const int32_t*>(&game.counts);
+    d.insert(d.end(), counters, counters + sizeof game.counts / sizeof(int32_t));
+    for (uint64_t n : {game.coin_tally.dropped, game.coin_tally.poured, game.coin_tally.won, game.coin_tally.lost,
+                       game.coin_tally.cleared})
+        d.push_back(static_cast<double>(n));
+    for (uint32_t word : game.mt_state) d.push_back(word);
+    auto add_body = [&](const btRigidBody* body) {
+        const btTransform& pose = body->getWorldTransform();
+        const btQuaternion turn = pose.getRotation();
+        const btVector3 values[] = {pose.getOrigin(), body->getLinearVelocity(), body->getAngularVelocity()};
+        for (const btVector3& v : values) d.insert(d.end(), {v.x(), v.y(), v.z()});
+        d.insert(d.end(), {turn.x(), turn.y(), turn.z(), turn.w()});
+    };
+    if (game.pusher_body) add_body(game.pusher_body);
+    for (const Coin* coin = game.coin_first; coin; coin = coin->next) {
+        d.push_back(coin->kind);
+        add_body(coin->body);
+    }
+    return d;
+}
+
+// Something of everything under way: automatic dropping, spins, a shower,
+// the help wall and the welcome.
+void busy_start(uint64_t presented) {
+    if (presented == 0) {
+        game.spin_left = 30;
+        game.shower_pool = 400;
+        game.wall_left = 1200;
+    }
+    headless().keys[KEY_A] = presented == 0;
+}
+
+}  // namespace
+
+TEST(Pause, HoldsEveryCounterFrameByFrameWhileThePictureStays) {
+    GameFolder folder;
+    constexpr uint64_t PAUSED_AT = 60, RESUMED_AT = 120;
+    std::vector<std::vector<double>> digests;
+    std::vector<bool> paused_shown;
+    run_headless(140, [&](uint64_t presented) {
+        busy_start(presented);
+        headless().keys[KEY_P] = presented == PAUSED_AT || presented == RESUMED_AT;
+        digests.push_back(game_digest());
+        paused_shown.push_back(frame_shows("PAUSE"));
+    });
+    ASSERT_EQ(digests.size(), 140u);
+    EXPECT_EQ(headless().frames_presented, 140u);  // the pause's frames are drawn too
+    EXPECT_NE(digests[PAUSED_AT - 1], digests[PAUSED_AT]) << "nothing moved before the pause";
+    for (uint64_t frame = PAUSED_AT + 1; frame <= RESUMED_AT; ++frame) {
+        EXPECT_EQ(digests[frame], digests[PAUSED_AT]) << "frame " << frame;
+        EXPECT_TRUE(paused_shown[frame]) << "frame " << frame;
+    }
+    EXPECT_NE(digests[RESUMED_AT + 1], digests[PAUSED_AT]);
+    EXPECT_FALSE(paused_shown[RESUMED_AT + 1]);
+    EXPECT_FALSE(paused_shown[PAUSED_AT]);
+}
+
+// The pause's own frames see other input: a moving cursor, buttons, Enter,
+// A and D. None of it may reach the game, nor may the input around the
+// pause be seen differently: the button held into the pause is let go
+// during it, which reads as a release on the first frame after.
+TEST(Pause, APausedRunEndsAsTheSameRunWithoutThePauseFrames) {
+    constexpr uint64_t PAUSED_AT = 70, RESUMED_AT = 110, FRAMES = 260;
+    auto input_of = [](uint64_t g) {
+        HeadlessState& input = headless();
+        input.keys[KEY_A] = g == 0;
+        input.mouse_x = 300 + static_cast<int>(g * 7 % 420);
+        input.mouse_y = 300;
+        input.mouse_buttons = g >= 40 && g < 70 ? 1 : 0;
+        input.keys[KEY_ENTER] = g >= 120 && g < 140;
+        input.keys[KEY_D] = g == 200;
+        input.keys[KEY_P] = 0;
+    };
+    std::vector<uint8_t> saves[2];
+    std::vector<double> ends[2];
+    for (int paused = 0; paused < 2; ++paused) {
+        GameFolder folder;
+        const uint64_t frames = paused ? FRAMES : FRAMES - (RESUMED_AT - PAUSED_AT);
+        run_headless(frames, [&](uint64_t f) {
+            if (f == 0) game.spin_left = 30;
+            if (!paused || f < PAUSED_AT) input_of(f);
+            else if (f >= RESUMED_AT) input_of(f - (RESUMED_AT - PAUSED_AT));
+            else {
+                HeadlessState& input = headless();
+                input.mouse_x = 900 - static_cast<int>(f);
+                input.mouse_buttons = f % 3;
+                input.keys[KEY_ENTER] = f % 2;
+                input.keys[KEY_A] = f % 5 == 0;
+                input.keys[KEY_D] = f == PAUSED_AT + 20;
+            }
+            if (paused) headless().keys[KEY_P] = f == PAUSED_AT || f == RESUMED_AT;
+            if (f + 1 == frames) ends[paused] = game_digest();
+        });
+        for (const char* name : {"own_coin.dat", "coin_position.dat", "shower.dat", "wall.dat", "pusher.dat",
+                                 "slot.dat", "count.dat"}) {
+            std::ifstream file(std::string("savedata/") + name, std::ios::binary);
+            saves[paused].insert(saves[paused].end(), std::istreambuf_iterator<char>(file),
+                                 std::istreambuf_iterator<char>());
+        }
+    }
+    EXPECT_GT(game.counts.inserted_count, 40);  // the launcher was at work
+    EXPECT_FALSE(ends[0].empty());
+    EXPECT_EQ(ends[0], ends[1]);
+    EXPECT_EQ(saves[0], saves[1]);
+}
+
+TEST(Pause, EscapeStillEndsTheGameAndSaves) {
+    GameFolder folder;
+    run_headless(100, [](uint64_t presented) {
+        headless().keys[KEY_P] = presented == 5;
+        headless().keys[KEY_ESCAPE] = presented == 10;
+    });
+    EXPECT_TRUE(game.paused);
+    EXPECT_EQ(headless().frames_presented, 10u);
+    EXPECT_TRUE(std::filesystem::exists("savedata/count.dat"));
+}
+
+TEST(FrameLoop, OutOfSightNothingIsDrawnAndTheGameGoesOnAtItsPace) {
+    GameFolder folder;
+    std::vector<uint64_t> presented_by_frame;
+    std::vector<int32_t> starts;
+    run_headless(40, [&](uint64_t) {
+        presented_by_frame.push_back(headless().frames_presented);
+        starts.push_back(game.frame_start_ms);
+        headless().window.shown = presented_by_frame.size() <= 10 || presented_by_frame.size() > 25;
+    });
+    // Calls 11 to 25 set it hidden: frames 11 to 25 draw nothing.
+    EXPECT_EQ(presented_by_frame[10], 10u);
+    EXPECT_EQ(presented_by_frame[25], 10u);
+    EXPECT_EQ(presented_by_frame[26], 11u);
+    EXPECT_EQ(game.frame_count, 40u + 15u);
+    // It sleeps through its waits then, and still starts every frame on time.
+    for (size_t frame = 12; frame <= 25; ++frame) {
+        EXPECT_GE(starts[frame] - starts[frame - 1], 33) << frame;
+        EXPECT_LE(starts[frame] - starts[frame - 1], 36) << frame;
     }
 }

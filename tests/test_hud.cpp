@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/texts.h"
 #include "tests/machine_fixture.h"
 #include "ui/hud.h"
 
@@ -64,6 +65,31 @@ std::string hud_value_below(const char* label) {
     for (size_t i = 0; i + 1 < texts.size(); ++i)
         if (texts[i].text == label) return texts[i + 1].text;
     return "(no " + std::string(label) + ")";
+}
+
+// The English HUD is the Japanese one with other words: every text, colour
+// and place the same but the labels, which come from the English column.
+TEST_F(HudTest, InEnglishEveryLineStandsWhereTheJapaneseOneDoes) {
+    for (int small : {1, 0}) {
+        SCOPED_TRACE(small ? "800x600" : "1024x768");
+        start(Normal, small);
+        game.own_coin = 12345;
+        game.counts = {1, 2, 3, 4, {5, 6, 7, 8, 9, 10, 11, 12}};
+        game.language = Japanese;
+        std::vector<DrawnText> japanese = texts_of(frame_of(draw_hud));
+        game.language = English;
+        std::vector<DrawnText> english = texts_of(frame_of(draw_hud));
+        ASSERT_EQ(english.size(), japanese.size());
+        int label = 0;
+        for (size_t i = 0; i < english.size(); ++i) {
+            DrawnText expected = japanese[i];
+            // Labels and values alternate, the frame rate closes the list.
+            if (i % 2 == 0 && i + 1 < english.size())
+                expected.text = text_in(static_cast<TextId>(static_cast<int>(TextId::HudCoins) + label++), English);
+            EXPECT_EQ(english[i], expected) << i;
+        }
+        EXPECT_EQ(label, 17);
+    }
 }
 
 TEST_F(HudTest, WallTimeIsShownInWholeSecondsRoundedUp) {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <btBulletDynamicsCommon.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,133 +19,19 @@
 #include <string>
 #include <vector>
 
-#include "core/game_state.h"
+#include "app/frame_loop.h"
+#include "app/startup.h"
 #include "coins/registry.h"
+#include "core/game_state.h"
 #include "physics/bodies.h"
+#include "save/autosave.h"
+#include "save/folder_lock.h"
+#include "save/save_store.h"
 #include "save/stats_file.h"
 #include "tests/harness.h"
-
-namespace fs = std::filesystem;
+#include "tests/save_fixtures.h"
 
 namespace {
-using Bytes = std::vector<uint8_t>;
-using SaveSet = std::map<std::string, Bytes>;  // file name in savedata/ -> contents
-
-const char* const SAVE_NAMES[7] = {"own_coin.dat", "coin_position.dat", "shower.dat", "wall.dat",
-                                   "pusher.dat",   "slot.dat",          "count.dat"};
-
-void put(Bytes& out, uint32_t bits) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(bits >> shift));
-}
-Bytes ints(std::initializer_list<int32_t> values) {
-    Bytes out;
-    for (int32_t v : values) put(out, static_cast<uint32_t>(v));
-    return out;
-}
-Bytes floats(std::initializer_list<float> values) {
-    Bytes out;
-    for (float v : values) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        put(out, bits);
-    }
-    return out;
-}
-int32_t int_at(const Bytes& bytes, size_t offset) {
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(bytes.at(offset + i)) << (8 * i);
-    return static_cast<int32_t>(bits);
-}
-float float_at(const Bytes& bytes, size_t offset) {
-    int32_t bits = int_at(bytes, offset);
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
-
-// kind, position x y z, rotation w x y z, linear velocity, angular velocity
-Bytes coin_record(int32_t kind, std::initializer_list<float> thirteen) {
-    Bytes out = ints({kind});
-    Bytes rest = floats(thirteen);
-    out.insert(out.end(), rest.begin(), rest.end());
-    return out;
-}
-Bytes coin_file(int32_t count, const std::vector<Bytes>& records) {
-    Bytes out = ints({count});
-    for (const Bytes& r : records) out.insert(out.end(), r.begin(), r.end());
-    return out;
-}
-
-const Bytes LYING_COIN = coin_record(7, {1, 0.5f, 2, 0.70710677f, 0.70710677f, 0, 0, 0.25f, 0, 0, 0, 0, 0.5f});
-const Bytes FALLING_COIN = coin_record(12, {-3, 12, -9, 1, 0, 0, 0, 0, -4, 0, 0, 0, 0});
-const Bytes SIDE_COIN = coin_record(2, {9, 1, 1, 0, 0, 0.70710677f, 0.70710677f, 0, 0, 0, 0, 0, 0});
-
-// A game in the middle of play, as a well-formed set.
-SaveSet sample_set() {
-    return {
-        {"own_coin.dat", ints({4321})},
-        {"coin_position.dat", coin_file(3, {LYING_COIN, FALLING_COIN, SIDE_COIN})},
-        {"shower.dat", ints({3, 500, 2000})},
-        {"wall.dat", ints({1200, -6})},
-        {"pusher.dat", floats({90.0f})},
-        {"slot.dat", ints({12, Spinning, 4, 2, 5, 7})},
-        {"count.dat", ints({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
-    };
-}
-
-void write_file(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-Bytes read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-void write_set(const SaveSet& set) {
-    fs::create_directories("savedata");
-    for (const auto& [name, bytes] : set) write_file(fs::path("savedata") / name, bytes);
-    // Beside the set, so that only what a test does to the set is reported.
-    write_file("savedata/stats.dat", stats_file_bytes(PlayStats()));
-}
-SaveSet read_set(const fs::path& folder = "savedata") {
-    SaveSet set;
-    for (const char* name : SAVE_NAMES)
-        if (fs::exists(folder / name)) set[name] = read_file(folder / name);
-    return set;
-}
-std::vector<std::string> folder_entries(const fs::path& folder = "savedata") {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-std::vector<fs::path> damaged_copies() {
-    std::vector<fs::path> found;
-    if (!fs::is_directory("savedata")) return found;
-    for (const auto& entry : fs::directory_iterator("savedata"))
-        if (entry.path().filename().string().rfind("damaged-", 0) == 0) found.push_back(entry.path());
-    return found;
-}
-
-std::vector<int> coin_kinds() {
-    std::vector<int> kinds;
-    for (const Coin* coin = game.coin_first; coin; coin = coin->next) kinds.push_back(coin->kind);
-    return kinds;
-}
-
-// Starts the game from what is in savedata/ and returns what it wrote on stderr.
-std::string start_and_capture(uint32_t seed = 1) {
-    testing::internal::CaptureStderr();
-    start_headless_game(Normal, 0, seed);
-    return testing::internal::GetCapturedStderr();
-}
-std::string stop_and_capture() {
-    testing::internal::CaptureStderr();
-    stop_headless_game();
-    return testing::internal::GetCapturedStderr();
-}
-size_t line_count(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
-
 struct CoinSnapshot {
     int kind;
     bool spin_check_pending;
@@ -180,10 +67,7 @@ TEST(SaveFiles, FirstStartLaysOutANewGameAndSavesItByteForByte) {
 
     // The folder is made by the save, which leaves exactly the seven files
     // and the statistics.
-    std::vector<std::string> expected_names(std::begin(SAVE_NAMES), std::end(SAVE_NAMES));
-    expected_names.push_back("stats.dat");
-    std::sort(expected_names.begin(), expected_names.end());
-    EXPECT_EQ(folder_entries(), expected_names);
+    EXPECT_EQ(folder_entries(), committed_names());
     SaveSet saved = read_set();
     EXPECT_EQ(saved["own_coin.dat"], ints({10000}));
     EXPECT_EQ(saved["shower.dat"], ints({0, 0, 0}));
@@ -484,38 +368,151 @@ TEST(SaveFiles, DamagedSetsAreRepairedReportedAndKeptAside) {
     }
 }
 
-TEST(SaveFiles, ACrashWhileSavingLeavesTheOldSetLoadable) {
-    GameFolder folder(false);
-    start_headless_game();
-    stop_headless_game();
-    SaveSet before = read_set();
+namespace {
+// A set to save over, and the one it replaced, both whole.
+SaveSet older_set() {
+    SaveSet set = sample_set();
+    set["own_coin.dat"] = ints({1111});
+    return set;
+}
 
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The file size limit kills the process in the middle of writing
-        // the coin file's temporary, as a crash or kill -9 would.
-        signal(SIGXFSZ, SIG_DFL);
-        start_headless_game();
-        game.own_coin = 1;
-        rlimit limit = {100, 100};
-        setrlimit(RLIMIT_FSIZE, &limit);
+// A game started from what is on disk, changed in what every one of the
+// seven files holds, and saved: at exit, or by an autosave on its thread.
+enum class SaveWay { AtExit, Autosave };
+
+void change_and_save(SaveWay way) {
+    start_headless_game();
+    game.own_coin = 777;
+    add_coin(gold_deka, {0.0f, 12.0f, -8.0f}, {0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0});
+    game.shower_cooldown = 90;
+    game.wall_left = 600;
+    game.pusher_phase = 45.0f;
+    game.spin_left = 40;
+    game.counts.side_total = 99;
+    if (way == SaveWay::AtExit) {
         stop_headless_game();
+        return;
+    }
+    game.autosave_seconds = 1;
+    for (int frame = 0; frame < 30; ++frame) run_frame();
+    finish_autosave();
+}
+
+// Runs change_and_save in a child process, killed before that step of the
+// save (0: not at all). The child's stderr goes to log. True when the
+// kill came; false when the save was over first.
+bool save_in_child(SaveWay way, int kill_at, const fs::path& log) {
+    pid_t child = fork();
+    if (child == 0) {
+        freopen(log.c_str(), "w", stderr);
+        if (kill_at > 0) setenv("BRASSHOLD_SAVE_KILL_STEP", std::to_string(kill_at).c_str(), 1);
+        change_and_save(way);
         _exit(0);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-    EXPECT_TRUE(fs::exists("savedata/own_coin.dat.tmp"));  // it did die while saving
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return true;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return false;
+}
 
-    EXPECT_EQ(read_set(), before);
-    EXPECT_EQ(start_and_capture(), "");
-    EXPECT_EQ(game.own_coin, 10000);
-    EXPECT_EQ(coin_kinds().size(), 30u);
-    game.own_coin = 2;
-    stop_headless_game();
-    EXPECT_EQ(read_set()["own_coin.dat"], ints({2}));
-    EXPECT_EQ(folder_entries().size(), 8u);  // the leftovers were replaced and renamed away
+// A start in a child process, killed before that step of its recovery.
+// True when the kill came.
+bool start_in_child(int kill_at, const fs::path& log) {
+    pid_t child = fork();
+    if (child == 0) {
+        freopen(log.c_str(), "w", stderr);
+        setenv("BRASSHOLD_SAVE_KILL_STEP", std::to_string(kill_at).c_str(), 1);
+        start_headless_game();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+std::string file_text(const fs::path& path) {
+    Bytes bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void copy_folder(const fs::path& from, const fs::path& to) {
+    fs::remove_all(to);
+    fs::copy(from, to, fs::copy_options::recursive);
+}
+
+// What the next start must find: the old set with its backup, or the new
+// set with the old one as its backup; nothing said about damage; nothing
+// of the save left over.
+void expect_one_whole_set(const SaveSet& before, const SaveSet& after, const std::string& report) {
+    EXPECT_EQ(report, "");
+    SaveSet now = read_set();
+    bool saved = now == after;
+    EXPECT_TRUE(saved || now == before) << "a mix of the two sets";
+    EXPECT_EQ(read_set("savedata/backup"), saved ? before : older_set());
+    EXPECT_EQ(game.own_coin, int_at(now["own_coin.dat"], 0));
+    EXPECT_EQ(folder_entries("savedata/backup"), committed_names());
+    std::vector<std::string> names = committed_names({"backup"});
+    EXPECT_EQ(folder_entries(), names);
+}
+}  // namespace
+
+// Each step of a save (every write, flush, link, rename and removal) in
+// turn is the last the process takes: the next start loads the old set or
+// the new one, whole and silently. Where the process died with the save
+// committed, the new one. Where it died first thing after the commit, with
+// everything still to do, the start that finishes the save is killed in
+// turn at each of its own steps: the start after it still does.
+TEST(SaveFiles, EveryStepOfASaveCanBeTheLast) {
+    for (SaveWay way : {SaveWay::AtExit, SaveWay::Autosave}) {
+        SCOPED_TRACE(way == SaveWay::AtExit ? "at exit" : "autosave");
+        GameFolder folder(false, true);
+        const fs::path log = fs::path(folder.path()) / "child.log";
+        const fs::path killed = fs::path(folder.path()) / "killed";
+        const SaveSet before = sample_set();
+        auto lay_out = [&] {
+            fs::remove_all("savedata");
+            write_set(before);
+            write_set(older_set(), "savedata/backup");
+        };
+        lay_out();
+        ASSERT_FALSE(save_in_child(way, 0, log));
+        const SaveSet after = read_set();
+        for (const auto& [name, bytes] : before) ASSERT_NE(after.at(name), bytes) << name << " is the same in both";
+
+        int last_step = 0;
+        bool recovery_killed = false;
+        for (int step = 1; save_in_child(way, step, log); ++step) {
+            last_step = step;
+            SCOPED_TRACE(file_text(log));
+            bool committed = fs::exists("savedata/journal");
+            if (committed && !recovery_killed) {
+                recovery_killed = true;
+                copy_folder("savedata", killed);
+                for (int recovery_step = 1;; ++recovery_step) {
+                    copy_folder(killed, "savedata");
+                    if (!start_in_child(recovery_step, log)) break;
+                    SCOPED_TRACE(file_text(log));
+                    std::string report = start_and_capture();
+                    expect_one_whole_set(before, after, report);
+                    EXPECT_EQ(read_set(), after) << "a committed save was not finished";
+                    stop_headless_game();
+                }
+                copy_folder(killed, "savedata");
+            }
+            std::string report = start_and_capture();
+            expect_one_whole_set(before, after, report);
+            if (committed) {
+                EXPECT_EQ(read_set(), after) << "a committed save was not finished";
+            }
+            stop_headless_game();
+            lay_out();
+        }
+        // The hook did stop the saves: seven files written and flushed, the
+        // journal, the backup and the renames are well over thirty steps.
+        EXPECT_GT(last_step, 30);
+        EXPECT_TRUE(recovery_killed);
+    }
 }
 
 TEST(SaveFiles, ASaveThatCannotBeWrittenLosesNothingOnDisk) {
@@ -529,11 +526,7 @@ TEST(SaveFiles, ASaveThatCannotBeWrittenLosesNothingOnDisk) {
     EXPECT_EQ(line_count(report), 1u) << report;
     EXPECT_NE(report.find("count.dat.tmp"), std::string::npos) << report;
     EXPECT_EQ(read_set(), sample_set());
-    std::vector<std::string> expected_names(std::begin(SAVE_NAMES), std::end(SAVE_NAMES));
-    expected_names.push_back("count.dat.tmp");
-    expected_names.push_back("stats.dat");
-    std::sort(expected_names.begin(), expected_names.end());
-    EXPECT_EQ(folder_entries(), expected_names);
+    EXPECT_EQ(folder_entries(), committed_names({"count.dat.tmp"}));
 }
 
 TEST(SaveFiles, AFileWhereTheFolderShouldBeIsLeftAlone) {
@@ -542,8 +535,228 @@ TEST(SaveFiles, AFileWhereTheFolderShouldBeIsLeftAlone) {
     EXPECT_EQ(start_and_capture(), "");  // as good as no save at all
     EXPECT_EQ(game.own_coin, 10000);
     std::string report = stop_and_capture();
-    // One line for the set, one for the statistics written beside it.
-    EXPECT_EQ(line_count(report), 2u) << report;
+    EXPECT_EQ(line_count(report), 1u) << report;
     EXPECT_NE(report.find("savedata"), std::string::npos) << report;
     EXPECT_EQ(read_file("savedata"), (Bytes{'k', 'e', 'e', 'p'}));
+}
+
+// A damaged set gives way to the set it replaced, when that one is whole:
+// one line on stderr and a notice in the game say so. When the backup is
+// no better, the current set is repaired or a new game starts, as with no
+// backup at all. Every damaged set is copied aside first; a backup that
+// was loaded is kept as it is until a save has replaced the damaged set.
+TEST(SaveFiles, ADamagedSetGivesWayToItsBackup) {
+    enum Outcome { Current, FromBackup, NewGame };
+    struct Case {
+        const char* name;
+        std::function<void(SaveSet&)> current, backup;  // how each differs from a whole set
+        Outcome outcome;
+        size_t copies_aside;
+        bool backup_replaced;  // by the set loaded, at the next save
+    };
+    auto whole = [](SaveSet&) {};
+    auto stock_cut = [](SaveSet& set) { set["own_coin.dat"].resize(2); };
+    auto counters_missing = [](SaveSet& set) { set.erase("count.dat"); };
+    auto nothing = [](SaveSet& set) { set.clear(); };
+    const Case cases[] = {
+        {"a damaged file, a whole backup", stock_cut, whole, FromBackup, 1, false},
+        {"a missing file, a whole backup", counters_missing, whole, FromBackup, 1, false},
+        {"both damaged: the current set is repaired", stock_cut, stock_cut, Current, 2, false},
+        {"both with a file missing: a new game", counters_missing, counters_missing, NewGame, 2, false},
+        {"a whole set, a damaged backup", whole, stock_cut, Current, 0, true},
+        {"no set, a whole backup: the player started over", nothing, whole, NewGame, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder folder(false);
+        SaveSet current = sample_set(), backup = older_set();
+        c.current(current);
+        c.backup(backup);
+        write_set(current);
+        write_set(backup, "savedata/backup");
+        std::string report = start_and_capture();
+        switch (c.outcome) {
+        case Current: EXPECT_EQ(coin_kinds().size(), 3u); break;
+        case FromBackup: EXPECT_EQ(game.own_coin, 1111); break;
+        case NewGame: EXPECT_EQ(coin_kinds().size(), 30u); break;
+        }
+        EXPECT_STREQ(game.announce_text,
+                     text(c.outcome == FromBackup ? TextId::PreviousSaveRestored : TextId::Welcome));
+        std::vector<fs::path> copies = damaged_copies();
+        EXPECT_EQ(copies.size(), c.copies_aside);
+        EXPECT_EQ(line_count(report), c.copies_aside ? 1u : 0u) << report;
+        for (const fs::path& copy : copies) EXPECT_NE(report.find(copy.string() + "/"), std::string::npos) << report;
+        if (c.outcome == FromBackup) {
+            EXPECT_NE(report.find("savedata/backup/"), std::string::npos) << report;
+        }
+        int32_t stock = game.own_coin;
+        stop_headless_game();
+        EXPECT_EQ(read_set("savedata/backup"), c.backup_replaced ? current : backup);
+        EXPECT_EQ(int_at(read_set()["own_coin.dat"], 0), stock);
+    }
+}
+
+TEST(SaveFiles, EachSaveKeepsTheSetItReplaced) {
+    GameFolder folder(false);
+    write_set(sample_set());
+    start_headless_game();
+    game.own_coin = 5;
+    stop_headless_game();
+    EXPECT_EQ(read_set("savedata/backup"), sample_set());
+    SaveSet first = read_set();
+    start_headless_game();
+    game.own_coin = 6;
+    stop_headless_game();
+    EXPECT_EQ(read_set("savedata/backup"), first);
+    EXPECT_EQ(read_set()["own_coin.dat"], ints({6}));
+}
+
+// A journal left by a save that does not match the files it names cannot
+// come from a save that died: the disk lost what it said was written, or a
+// hand changed the folder. The set may be a mix of two, so it is treated
+// as damaged.
+TEST(SaveFiles, AJournalThatDoesNotMatchTheDiskCountsAsDamage) {
+    GameFolder folder(false);
+    write_set(sample_set());
+    write_set(older_set(), "savedata/backup");
+    Journal journal;
+    journal.keep_backup = true;
+    for (const char* name : SAVE_NAMES) journal.entries.push_back({name, 4, 0x0123456789abcdefull});
+    write_file("savedata/journal", encode_journal(journal));
+    write_file("savedata/own_coin.dat.tmp", ints({9}));
+    std::string report = start_and_capture();
+    EXPECT_EQ(game.own_coin, 1111);
+    EXPECT_EQ(line_count(report), 1u) << report;
+    EXPECT_NE(report.find("journal"), std::string::npos) << report;
+    EXPECT_FALSE(fs::exists("savedata/journal"));
+    EXPECT_FALSE(fs::exists("savedata/own_coin.dat.tmp"));
+    ASSERT_EQ(damaged_copies().size(), 1u);
+    EXPECT_EQ(read_set(damaged_copies()[0]), sample_set());
+    stop_headless_game();
+}
+
+// A journal names the files of the commit it finishes. One left by a
+// build whose set was smaller (the seven files without the statistics) is
+// finished all the same; one naming a file outside the set is not trusted,
+// and the file is not made.
+TEST(SaveFiles, AJournalIsFinishedOnlyForTheSetsOwnFiles) {
+    struct Case {
+        const char* name;
+        const char* extra;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"the seven files alone", nullptr, true},
+        {"the seven and the statistics", "stats.dat", true},
+        {"a file outside the set", "../elsewhere.dat", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder folder(false);
+        write_set(sample_set());
+        write_set(older_set(), "savedata/backup");
+        SaveSet next = sample_set();
+        next["own_coin.dat"] = ints({77});
+        if (c.extra) next[c.extra] = stats_file_bytes(PlayStats());
+        Journal journal;
+        journal.keep_backup = true;
+        for (const auto& [name, bytes] : next) {
+            journal.entries.push_back({name, bytes.size(), file_digest(bytes)});
+            write_file("savedata/" + name + ".tmp", bytes);
+        }
+        write_file("savedata/journal", encode_journal(journal));
+        std::string report = start_and_capture();
+        EXPECT_FALSE(fs::exists("savedata/journal"));
+        EXPECT_FALSE(fs::exists("savedata/own_coin.dat.tmp"));
+        EXPECT_FALSE(fs::exists("elsewhere.dat"));
+        if (c.finished) {
+            EXPECT_EQ(report, "");
+            EXPECT_EQ(game.own_coin, 77);
+            EXPECT_EQ(read_set("savedata/backup"), sample_set());
+            EXPECT_TRUE(damaged_copies().empty());
+        } else {
+            EXPECT_EQ(line_count(report), 1u) << report;
+            EXPECT_NE(report.find("journal"), std::string::npos) << report;
+            EXPECT_EQ(game.own_coin, 1111);
+        }
+        stop_headless_game();
+    }
+}
+
+// A second game on a folder one already runs on is turned away before it
+// reads or writes a save file, with a message box; a lock left by a
+// process that died keeps nobody out.
+TEST(SaveFiles, OneGameAtATimeOnASaveFolder) {
+    GameFolder folder(false);
+    write_set(sample_set());
+    int held = open("savedata/lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_headless(3), -1);
+    std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(line_count(report), 1u) << report;
+    EXPECT_NE(report.find("another game is running on this save folder"), std::string::npos) << report;
+    ASSERT_EQ(headless().message_boxes.size(), 1u);
+    EXPECT_EQ(headless().message_boxes[0].text.rfind(text_before_argument(TextId::SaveFolderInUse), 0), 0u);
+    EXPECT_EQ(headless().frames_presented, 0u);
+    EXPECT_EQ(read_set(), sample_set());
+    EXPECT_EQ(folder_entries(), committed_names({"lock"}));
+    close(held);
+
+    pid_t child = fork();
+    if (child == 0) {
+        int lock = open("savedata/lock", O_RDWR);
+        flock(lock, LOCK_EX);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(run_headless(3), 0);
+    for (const HeadlessMessageBox& box : headless().message_boxes)
+        EXPECT_EQ(box.text.find("Another game"), std::string::npos);
+}
+
+// The folder the game writes in is chosen at start (core/folders): an
+// installed game's or BRASSHOLD_HOME's is no savedata/ in the current
+// folder. The set, its backup, a damaged copy, the lock and what a save
+// left behind are all in the folder chosen, and nothing is written beside
+// it.
+TEST(SaveFiles, EverythingGoesInTheChosenSaveFolder) {
+    GameFolder folder(false);
+    const fs::path chosen = "home/brasshold/savedata";
+    SaveSet damaged = sample_set();
+    damaged["own_coin.dat"].resize(2);
+    write_set(damaged, chosen);
+    write_set(older_set(), chosen / "backup");
+    write_file(chosen / "count.dat.tmp", ints({9}));
+    testing::internal::CaptureStderr();
+    boot_headless();
+    game.save_folder = chosen.string();
+    ASSERT_EQ(lock_save_folder(), FolderLock::Held);
+    initialise_game();
+    std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(game.own_coin, 1111);
+    EXPECT_NE(report.find((chosen / "backup").string() + "/"), std::string::npos) << report;
+    EXPECT_FALSE(fs::exists(chosen / "count.dat.tmp"));
+
+    game.own_coin = 7;
+    game.autosave_ticks = game.autosave_seconds * 60;
+    autosave_when_due();
+    finish_autosave();
+    game.own_coin = 8;
+    stop_headless_game();
+    unlock_save_folder();
+    EXPECT_EQ(int_at(read_set(chosen)["own_coin.dat"], 0), 8);
+    EXPECT_EQ(int_at(read_set(chosen / "backup")["own_coin.dat"], 0), 7);
+    std::vector<std::string> entries = folder_entries(chosen), expected = committed_names({"backup", "lock"});
+    auto copy = std::find_if(entries.begin(), entries.end(),
+                             [](const std::string& name) { return name.rfind("damaged-", 0) == 0; });
+    ASSERT_NE(copy, entries.end());
+    EXPECT_EQ(read_set(chosen / *copy), damaged);
+    expected.push_back(*copy);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(folder_entries("."), std::vector<std::string>{"home"});
+    EXPECT_EQ(folder_entries("home/brasshold"), std::vector<std::string>{"savedata"});
 }

@@ -152,10 +152,12 @@ TEST_F(StatsFileGame, MissingOrDamagedStartsFromZeroWithOneLine) {
         {"missing", [] { std::filesystem::remove("savedata/stats.dat"); }, 1},
         // Nothing saved at all is the first run, no fault.
         {"the first run", [] { std::filesystem::remove_all("savedata"); }, 0},
-        // An installed game makes its save folder at start, empty.
+        // An installed game makes its save folder at start, and the lock
+        // in it.
         {"the first run, installed", [] {
              std::filesystem::remove_all("savedata");
              std::filesystem::create_directory("savedata");
+             std::ofstream("savedata/lock");
          }, 0},
         {"damaged", [] {
              std::vector<uint8_t> bytes = file_bytes("savedata/stats.dat");

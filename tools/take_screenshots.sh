@@ -29,7 +29,7 @@ play() {
   BRASSHOLD_HOME="$home" "$game" >"$work/game.log" 2>&1 &
   game_pid=$!
   local window
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Brasshold$' | head -n 1)
+  window=$(find_game_window)
   xdotool mousemove --window "$window" --sync 512 384
   press_key a
   while [ $# -gt 0 ]; do

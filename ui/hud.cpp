@@ -2,12 +2,13 @@
 
 #include "core/frame_modes.h"
 #include "core/game_state.h"
+#include "core/texts.h"
 #include "coins/registry.h"
 #include "platform/kit.h"
 
 namespace {
 struct HudLine {
-    const char* label;
+    TextId label;
     uint32_t colour;
     int small_x, small_y;  // 800x600
     int large_x, large_y;  // 1024x768
@@ -18,23 +19,23 @@ constexpr uint32_t WHITE = 0xFFFFFF;
 // In the small window the lifetime totals move to a column of their own on
 // the left, or the right column would run off the bottom.
 const HudLine HUD_LINES[] = {
-    {"コイン", 0xFFFF00, 600, 30, 830, 30},
-    {"のこりスピン", WHITE, 600, 70, 830, 70},
-    {"のこりシャワー", WHITE, 600, 110, 830, 110},
-    {"のこりウォール", WHITE, 600, 150, 830, 150},
-    {"かくとくコイン", WHITE, 30, 30, 830, 230},
-    {"いれたコイン", WHITE, 30, 70, 830, 270},
-    {"よこおちコイン", WHITE, 30, 110, 830, 310},
-    {"スピンかいすう", WHITE, 600, 210, 830, 390},
-    {"ブラックセブン", 0x808080, 600, 250, 830, 430},
-    {"レッドセブン", 0xFF8080, 600, 290, 830, 470},
-    {"BAR", WHITE, 600, 330, 830, 510},
-    {"ベル", 0xFFD020, 600, 370, 830, 550},
-    {"プラム", 0x8080FF, 600, 410, 830, 590},
-    {"スイカ", 0x80FF80, 600, 450, 830, 630},
-    {"オレンジ", 0xFFB080, 600, 490, 830, 670},
-    {"レモン", 0xFFFF00, 600, 530, 830, 710},
-    {"だいのうえのコイン", WHITE, 30, 520, 30, 690},
+    {TextId::HudCoins, 0xFFFF00, 600, 30, 830, 30},
+    {TextId::HudSpinsLeft, WHITE, 600, 70, 830, 70},
+    {TextId::HudShowerLeft, WHITE, 600, 110, 830, 110},
+    {TextId::HudWallLeft, WHITE, 600, 150, 830, 150},
+    {TextId::HudCoinsWon, WHITE, 30, 30, 830, 230},
+    {TextId::HudCoinsDropped, WHITE, 30, 70, 830, 270},
+    {TextId::HudSideLosses, WHITE, 30, 110, 830, 310},
+    {TextId::HudSpinsPlayed, WHITE, 600, 210, 830, 390},
+    {TextId::HudBlackSeven, 0x808080, 600, 250, 830, 430},
+    {TextId::HudRedSeven, 0xFF8080, 600, 290, 830, 470},
+    {TextId::HudBar, WHITE, 600, 330, 830, 510},
+    {TextId::HudBell, 0xFFD020, 600, 370, 830, 550},
+    {TextId::HudPlum, 0x8080FF, 600, 410, 830, 590},
+    {TextId::HudWatermelon, 0x80FF80, 600, 450, 830, 630},
+    {TextId::HudOrange, 0xFFB080, 600, 490, 830, 670},
+    {TextId::HudLemon, 0xFFFF00, 600, 530, 830, 710},
+    {TextId::HudCoinsOnField, WHITE, 30, 520, 30, 690},
 };
 constexpr int HUD_LINE_COUNT = sizeof HUD_LINES / sizeof HUD_LINES[0];
 
@@ -68,7 +69,7 @@ void draw_hud() {
         const HudLine& line = HUD_LINES[i];
         int x = small ? line.small_x : line.large_x;
         int y = small ? line.small_y : line.large_y;
-        kit_draw_text(x, y, line.colour, game.hud_font, "%s", line.label);
+        kit_draw_text(x, y, line.colour, game.hud_font, "%s", text(line.label));
         kit_draw_text(x, y + 20, line.colour, game.hud_font, "%9d", values[i]);
     }
     if (small) draw_frame_rate(30, 560);

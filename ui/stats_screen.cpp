@@ -13,6 +13,7 @@
 #include "core/game_state.h"
 #include "core/play_stats.h"
 #include "core/reel_weights.h"
+#include "core/texts.h"
 #include "platform/kit.h"
 
 namespace {
@@ -20,9 +21,9 @@ namespace {
 // ---------------------------------------------------------------------------
 // [SECTION] Texts
 // ---------------------------------------------------------------------------
-// Japanese first, then English; the game's language option picks the
-// column. The English ones fit the room the layout gives the Japanese
-// (the labels' column is 162 pixels wide, nine kana).
+// From the game's table of texts, in its language. The English ones fit
+// the room the layout gives the Japanese (the labels' column is 162 pixels
+// wide, nine kana).
 
 enum StatsText {
     TITLE, HINT, HEAD_SESSION, HEAD_ALL_TIME, HEAD_PREDICTED,
@@ -32,41 +33,17 @@ enum StatsText {
     CHART_TITLE, MINUTES, STATS_TEXT_COUNT
 };
 
-struct StatsLabel {
-    const char* japanese;
-    const char* english;
+const TextId STATS_TEXTS[STATS_TEXT_COUNT] = {
+    TextId::StatsTitle,     TextId::StatsClose,       TextId::StatsSession,      TextId::StatsAllTime,
+    TextId::StatsPredicted, TextId::StatsDropped,     TextId::StatsWonCoins,     TextId::StatsWonValue,
+    TextId::StatsLost,      TextId::StatsPayback,     TextId::StatsNet,          TextId::StatsSpins,
+    TextId::HudBlackSeven,  TextId::HudRedSeven,      TextId::HudBar,            TextId::HudBell,
+    TextId::HudPlum,        TextId::HudWatermelon,    TextId::HudOrange,         TextId::HudLemon,
+    TextId::StatsShowers,   TextId::StatsShowerCoins, TextId::StatsBiggestAward, TextId::StatsTimePlayed,
+    TextId::StatsChartTitle, TextId::StatsMinutes,
 };
 
-const StatsLabel STATS_TEXTS[STATS_TEXT_COUNT] = {
-    {"とうけい", "STATISTICS"},
-    {"TAB: とじる", "TAB: CLOSE"},
-    {"セッション", "SESSION"},
-    {"ぜんぶ", "ALL TIME"},
-    {"よそう", "REELS"},
-    {"いれたコイン", "DROPPED"},
-    {"かくとくまいすう", "COINS WON"},
-    {"かくとくコイン", "VALUE WON"},
-    {"よこおちまいすう", "LOST"},
-    {"ペイバック", "PAYBACK"},
-    {"しゅうし", "NET COINS"},
-    {"スピンかいすう", "SPINS"},
-    {"ブラックセブン", "BLACK SEVEN"},
-    {"レッドセブン", "RED SEVEN"},
-    {"BAR", "BAR"},
-    {"ベル", "BELL"},
-    {"プラム", "PLUM"},
-    {"スイカ", "WATERMELON"},
-    {"オレンジ", "ORANGE"},
-    {"レモン", "LEMON"},
-    {"シャワーかいすう", "SHOWERS"},
-    {"シャワーのコイン", "COINS POURED"},
-    {"さいだいしょうきん", "BIGGEST AWARD"},
-    {"プレイじかん", "TIME PLAYED"},
-    {"コインのざんだか (1ぷんごと)", "COINS IN STOCK, EACH MINUTE"},
-    {"%dふん", "%d MIN"},
-};
-
-const char* stats_text(StatsText id) { return STATS_TEXTS[id].japanese; }
+const char* stats_text(StatsText id) { return text(STATS_TEXTS[id]); }
 
 // ---------------------------------------------------------------------------
 // [SECTION] Layout

@@ -8,10 +8,16 @@
 // so the large announcement font stays larger than the small one) and
 // rendered solid. The HUD's lines stand 20 pixels apart, which 16-pixel
 // text fits. The substitute faces read well enough unantialiased at these
-// sizes too.
+// sizes too. A picture drawn larger than the game's pixels has its text
+// rendered at the multiple of 8 nearest the scaled size (halves downward,
+// so the HUD's lines do not run into each other), its edge widened in
+// proportion.
 #include <SDL2/SDL_ttf.h>
 
 #include <strings.h>
+
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "platform/window/window_internal.h"
@@ -41,6 +47,9 @@ struct OpenFace {
 };
 
 struct Font {
+    std::string path;
+    int pixels;  // at the game's own scale
+    bool italic;
     TTF_Font* font;
     int edge;
 };
@@ -55,6 +64,12 @@ struct Fonts {
 Fonts fonts;
 
 int grid_size(int size) { return size < GRID ? GRID : (size + GRID / 2) / GRID * GRID; }
+
+int scaled_size(int pixels, float scale) {
+    if (scale <= 1.0f) return pixels;
+    const int eighths = static_cast<int>(std::ceil(pixels * scale / GRID - 0.5f));
+    return std::max(eighths, 1) * GRID;
+}
 
 TTF_Font* open_face(const std::string& path, int pixels, bool italic) {
     for (const OpenFace& face : fonts.faces)
@@ -128,7 +143,7 @@ int fonts_create(const KitFontSpec& spec) {
     for (const std::string& path : candidates) {
         TTF_Font* font = open_face(path, grid_size(spec.size), spec.italic);
         if (!font) continue;
-        fonts.created.push_back(Font{font, spec.edge_size > 0 ? 1 : 0});
+        fonts.created.push_back(Font{path, grid_size(spec.size), spec.italic, font, spec.edge_size > 0 ? 1 : 0});
         return static_cast<int>(fonts.created.size()) - 1;
     }
     return -1;
@@ -143,14 +158,22 @@ int fonts_text_width(int font, const char* text) {
     return width;
 }
 
-bool fonts_render(int font, const std::string& text, TextImage* image) {
+int fonts_pixel_size(int font, float scale) {
+    std::lock_guard<std::mutex> hold(fonts_lock);
+    const Font* chosen = font_of(font);
+    return chosen ? scaled_size(chosen->pixels, scale) : 0;
+}
+
+bool fonts_render(int font, int pixels, const std::string& text, TextImage* image) {
     std::lock_guard<std::mutex> hold(fonts_lock);
     const Font* chosen = font_of(font);
     if (!chosen || text.empty()) return false;
-    SDL_Surface* glyphs = TTF_RenderUTF8_Solid(chosen->font, text.c_str(), SDL_Color{255, 255, 255, 255});
+    TTF_Font* face = pixels == chosen->pixels ? chosen->font : open_face(chosen->path, pixels, chosen->italic);
+    if (!face) return false;
+    SDL_Surface* glyphs = TTF_RenderUTF8_Solid(face, text.c_str(), SDL_Color{255, 255, 255, 255});
     if (!glyphs) return false;
     // A solid rendering is 8-bit: index 0 is the background.
-    const int edge = chosen->edge;
+    const int edge = chosen->edge * std::max((pixels + chosen->pixels / 2) / chosen->pixels, 1);
     const int width = glyphs->w + 2 * edge, height = glyphs->h + 2 * edge;
     image->width = width;
     image->height = height;

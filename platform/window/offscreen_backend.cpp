@@ -91,6 +91,10 @@ int process_messages() { return 0; }
 int mouse_buttons() { return 0; }
 void mouse_position(int* x, int* y) { *x = *y = 0; }
 void read_keys(uint8_t*) {}
+void read_pad(KitPad*) {}
+void set_fullscreen(bool) {}
+// Always seen, never minimised: the pictures are the point.
+KitWindow window_state() { return KitWindow{true, true, false, offscreen.width, offscreen.height}; }
 
 // llvmpipe may leave the work queued until the picture is read; a present
 // waits for it, so the frame is done when the game goes on.
@@ -107,9 +111,13 @@ const KitBackend OFFSCREEN_BACKEND = {
     process_messages,
     clock_now_ms,          // now_ms
     clock_wait_ms,         // wait_ms
+    clock_sleep_ms,        // sleep_ms
     mouse_buttons,
     mouse_position,
     read_keys,
+    read_pad,
+    set_fullscreen,
+    window_state,
     present,
     renderer_load_mesh,    // load_mesh
     renderer_load_image,   // load_image
@@ -118,6 +126,7 @@ const KitBackend OFFSCREEN_BACKEND = {
     sound_load,            // load_sound
     sound_set_volume,      // set_sound_volume
     sound_play,            // play_sound
+    sound_set_master_volume,  // set_master_volume
     fonts_add_private,     // add_private_font
     fonts_remove_private,  // remove_private_font
     message_to_stderr,     // message_box

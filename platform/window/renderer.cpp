@@ -32,6 +32,11 @@
 // only where that number is k or less, which is exactly where no later
 // model would have covered it.
 //
+// The picture keeps the proportions of the game's own pixels in a drawable
+// of any size: it is drawn in the largest such rectangle, centred, the bars
+// around it black. Text is rasterised again for the drawable's pixels, so
+// a dot of the pixel font stays a whole number of them.
+//
 // Index of this file:
 // [SECTION] Shaders
 // [SECTION] Types and state
@@ -59,6 +64,7 @@
 #include <list>
 #include <unordered_map>
 
+#include "platform/letterbox.h"
 #include "platform/mqo.h"
 #include "platform/window/window_internal.h"
 
@@ -209,7 +215,7 @@ struct Texture {
 
 struct CachedText {
     GLuint texture;
-    int width, height;
+    int width, height;  // texels
     std::list<std::string>::iterator age;  // position in the use order
 };
 
@@ -280,6 +286,10 @@ struct Renderer {
     bool into_window = false;
     int samples = 0;
     int width = 0, height = 0;
+    // Where the picture lies in them, and the drawable's pixels per pixel
+    // of the game along each axis.
+    PictureRect picture = {0, 0, 0, 0};
+    float scale_x = 1.0f, scale_y = 1.0f;
     GLuint draw_fbo = 0, draw_colour = 0, draw_depth = 0;  // depth with stencil
     GLuint frame_fbo = 0, frame_colour = 0;
     bool presented = false;
@@ -470,6 +480,9 @@ void make_framebuffers(int width, int height) {
     delete_framebuffers();
     renderer.width = width;
     renderer.height = height;
+    renderer.picture = picture_rect(renderer.settings.width, renderer.settings.height, width, height);
+    renderer.scale_x = static_cast<float>(renderer.picture.width) / static_cast<float>(renderer.settings.width);
+    renderer.scale_y = static_cast<float>(renderer.picture.height) / static_cast<float>(renderer.settings.height);
     if (renderer.into_window) return;
     glGenFramebuffers(1, &renderer.frame_fbo);
     glGenRenderbuffers(1, &renderer.frame_colour);
@@ -496,10 +509,13 @@ void make_framebuffers(int width, int height) {
 }
 
 // The back buffer starts black every frame, its depth far and its stencil
-// 0; alpha stays 1 so that a read-back frame is opaque.
+// 0; alpha stays 1 so that a read-back frame is opaque. The clear covers the
+// bars too; the drawing, only the picture's rectangle.
 void start_picture() {
     glBindFramebuffer(GL_FRAMEBUFFER, renderer.draw_fbo);
-    glViewport(0, 0, renderer.width, renderer.height);
+    const PictureRect& picture = renderer.picture;
+    // OpenGL counts rows from the bottom.
+    glViewport(picture.x, renderer.height - picture.y - picture.height, picture.width, picture.height);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
@@ -555,7 +571,9 @@ GLuint upload_rgba(const uint8_t* pixels, int width, int height, bool smooth) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     } else {
         // Text keeps its dots: no filtering, no wrap-around at the edges.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        // Shrunk into a picture smaller than the game's pixels it is
+        // blended instead, or whole rows of dots would drop out.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -659,8 +677,9 @@ void add_indexed(const std::vector<MqoVertex>& triangles, std::vector<MqoVertex>
 // [SECTION] Text cache
 // ---------------------------------------------------------------------------
 
-const CachedText* cached_text(int font, const char* text, size_t length) {
+const CachedText* cached_text(int font, int pixels, const char* text, size_t length) {
     renderer.text_key.assign(reinterpret_cast<const char*>(&font), sizeof font);
+    renderer.text_key.append(reinterpret_cast<const char*>(&pixels), sizeof pixels);
     renderer.text_key.append(text, length);
     auto found = renderer.text_cache.find(renderer.text_key);
     if (found != renderer.text_cache.end()) {
@@ -668,7 +687,7 @@ const CachedText* cached_text(int font, const char* text, size_t length) {
         return found->second.texture ? &found->second : nullptr;
     }
     CachedText entry = {0, 0, 0, {}};
-    if (fonts_render(font, std::string(text, length), &renderer.text_image)) {
+    if (fonts_render(font, pixels, std::string(text, length), &renderer.text_image)) {
         entry.texture = upload_rgba(renderer.text_image.rgba.data(), renderer.text_image.width,
                                     renderer.text_image.height, false);
         entry.width = renderer.text_image.width;
@@ -713,12 +732,19 @@ void add_flat_quad(float x0, float y0, float x1, float y1, float x2, float y2, f
     renderer.overlays.push_back(call);
 }
 
+// Text in a picture drawn larger than the game's pixels is rasterised for
+// the drawable and laid texel on pixel from a whole pixel: every dot stays
+// sharp, at the cost of text a little larger or smaller than the picture's
+// scale would make it. In a smaller picture it is shrunk from its own size.
 void add_text(const KitFrame& frame, const KitDrawItem& item, int run) {
-    const CachedText* text = cached_text(item.resource, frame.text.data() + item.text_offset, item.text_length);
+    const float scale_x = std::max(renderer.scale_x, 1.0f), scale_y = std::max(renderer.scale_y, 1.0f);
+    const int pixels = fonts_pixel_size(item.resource, scale_y);
+    const CachedText* text =
+        cached_text(item.resource, pixels, frame.text.data() + item.text_offset, item.text_length);
     if (!text) return;
-    float x = static_cast<float>(item.x1), y = static_cast<float>(item.y1);
-    add_flat_quad(x, y, x + text->width, y, x + text->width, y + text->height, x, y + text->height,
-                  text->texture, item.colour, run);
+    const float x = std::round(item.x1 * scale_x) / scale_x, y = std::round(item.y1 * scale_y) / scale_y;
+    const float width = text->width / scale_x, height = text->height / scale_y;
+    add_flat_quad(x, y, x + width, y, x + width, y + height, x, y + height, text->texture, item.colour, run);
 }
 
 // A line of the given thickness is a rectangle around the segment joining

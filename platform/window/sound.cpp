@@ -1,8 +1,12 @@
 // Sound through SDL_mixer: every sound is decoded once into a chunk and
 // owns as many mixer channels as it has playback buffers, so its plays can
 // overlap that often; a further play restarts the one that began first.
+// The master volume scales them all in the mixer.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#if defined(__linux__)
+#include <alsa/asoundlib.h>
+#endif
 
 #include <cstdio>
 
@@ -26,6 +30,16 @@ struct Mixer {
 
 Mixer mixer;
 
+// SDL asks ALSA for its devices; on a machine without a sound card ALSA's
+// library writes a page of its own complaints to stderr. The game says it
+// in one line instead.
+#if defined(__linux__)
+void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+void quiet_alsa() { snd_lib_error_set_handler(ignore_alsa_error); }
+#else
+void quiet_alsa() {}
+#endif
+
 bool open_device() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) == 0) return true;
@@ -42,7 +56,10 @@ Sound* sound_of(int sound) {
 
 void sound_open(bool real_device) {
     mixer = Mixer{};
+    quiet_alsa();
     bool opened = real_device && open_device();
+    if (real_device && !opened)
+        std::fprintf(stderr, "brasshold: no audio device (%s); playing without sound\n", SDL_GetError());
     if (!opened) {
         // No sound card, or none wanted: the dummy driver plays silently in
         // real time, so everything else behaves as with sound.
@@ -93,6 +110,10 @@ void sound_set_volume(int sound, int volume) {
     if (volume < 0) volume = 0;
     if (volume > 255) volume = 255;
     Mix_VolumeChunk(chosen->chunk, volume * MIX_MAX_VOLUME / 255);
+}
+
+void sound_set_master_volume(int percent) {
+    if (mixer.open) Mix_MasterVolume(percent * MIX_MAX_VOLUME / 100);
 }
 
 void sound_play(int sound) {

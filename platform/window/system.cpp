@@ -23,6 +23,8 @@ void clock_wait_ms(int ms) {
     }
 }
 
+void clock_sleep_ms(int ms) { SDL_Delay(static_cast<Uint32>(ms)); }
+
 void message_to_stderr(const char* text, const char* caption) {
     if (caption && *caption) std::fprintf(stderr, "%s: %s\n", caption, text ? text : "");
     else std::fprintf(stderr, "%s\n", text ? text : "");
@@ -71,6 +73,11 @@ std::string save_screenshot(const std::string& folder) {
 #ifdef WINDOW_LEAK_CHECKED
 #include <dlfcn.h>
 #include <link.h>
+
+// The tally of suppressions used is the sanitizer's, printed at exit on
+// the game's stderr, where the player's one line about the sound would no
+// longer be alone.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 // Mesa, LLVM, X11, fontconfig and the audio libraries keep some memory to
 // the end of the process on purpose; their leaks are not ours to report.

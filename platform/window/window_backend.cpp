@@ -1,13 +1,17 @@
 // The kit in a real window: SDL2 opens it with an OpenGL 3.3 core context,
-// pumps its events and reads the mouse and keyboard. Each frame is drawn on
-// a thread of its own while the game goes on with the next, and F12 saves
-// the next frame drawn as a screenshot.
+// pumps its events and reads the mouse, the keyboard and the game
+// controllers (gamepad.cpp). Each frame is drawn on a thread of its own
+// while the game goes on with the next, and F12 saves the next frame drawn
+// as a screenshot. The window takes any size and the desktop's full
+// screen; the picture is letterboxed into it and the cursor read back
+// through the same placement (platform/letterbox.h).
 //
 // Index of this file:
 // [SECTION] The window
 // [SECTION] The drawing thread
 // [SECTION] Opening and closing
 // [SECTION] Messages, frames and loading
+// [SECTION] Size, fullscreen and visibility
 // [SECTION] Input
 // [SECTION] The message box and the backend table
 // [SECTION] What the programs call
@@ -24,6 +28,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/letterbox.h"
 #include "platform/window/scancodes.h"
 #include "platform/window/window_backend.h"
 #include "platform/window/window_internal.h"
@@ -37,6 +42,9 @@ namespace {
 struct GameWindow {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+    int picture_width = 0, picture_height = 0;
+    // The size to come back to from fullscreen, and to remember.
+    int windowed_width = 0, windowed_height = 0;
     bool closed = false;
     bool screenshot_wanted = false;
     std::string screenshot_folder;
@@ -163,8 +171,10 @@ SDL_Window* create_window(const KitDisplaySettings& settings) {
     // renderer's own framebuffer and the window receives the finished frame.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     return SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            settings.width, settings.height, SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+                            game_window.windowed_width, game_window.windowed_height, flags);
 }
 
 int init(const KitDisplaySettings& settings) {
@@ -199,10 +209,14 @@ int init(const KitDisplaySettings& settings) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return -1;
     }
+    game_window.picture_width = settings.width;
+    game_window.picture_height = settings.height;
+    game_window.windowed_width = settings.window_width > 0 ? settings.window_width : settings.width;
+    game_window.windowed_height = settings.window_height > 0 ? settings.window_height : settings.height;
     game_window.window = create_window(settings);
     if (!game_window.window) {
-        std::fprintf(stderr, "brasshold: cannot open a %dx%d window: %s\n", settings.width, settings.height,
-                     SDL_GetError());
+        std::fprintf(stderr, "brasshold: cannot open a %dx%d window: %s\n", game_window.windowed_width,
+                     game_window.windowed_height, SDL_GetError());
         close_window();
         return -1;
     }
@@ -227,6 +241,8 @@ int init(const KitDisplaySettings& settings) {
         return -1;
     }
     renderer_draw_into_window();
+    // Without controllers the game is still played with the mouse and keys.
+    gamepads_open(settings.config_folder);
     fonts_open();
     sound_open(true);
     start_drawing();
@@ -238,6 +254,7 @@ void shutdown() {
     keep_libraries_loaded();
     sound_close();
     fonts_close();
+    gamepads_close();
     renderer_shutdown();
     close_window();
 }
@@ -256,6 +273,7 @@ int process_messages() {
             int code = direct_input_code(event.key.keysym.scancode);
             if (code) game_window.keys_pressed[code] = 1;
         }
+        gamepads_handle_event(event);
         if (event.type == SDL_MOUSEBUTTONDOWN) {
             if (event.button.button == SDL_BUTTON_LEFT) game_window.buttons_pressed |= 1;
             if (event.button.button == SDL_BUTTON_RIGHT) game_window.buttons_pressed |= 2;
@@ -293,6 +311,35 @@ int load_image(const char* path) {
     int image = -1;
     run_drawing([&] { image = renderer_load_image(path); });
     return image;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Size, fullscreen and visibility
+// ---------------------------------------------------------------------------
+
+// A window the player maximised is not the size to remember.
+void follow_windowed_size(Uint32 flags) {
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) return;
+    SDL_GetWindowSize(game_window.window, &game_window.windowed_width, &game_window.windowed_height);
+}
+
+void set_fullscreen(bool on) {
+    if (!game_window.window) return;
+    follow_windowed_size(SDL_GetWindowFlags(game_window.window));
+    SDL_SetWindowFullscreen(game_window.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+KitWindow window_state() {
+    KitWindow state = {false, false, false, game_window.windowed_width, game_window.windowed_height};
+    if (!game_window.window) return state;
+    const Uint32 flags = SDL_GetWindowFlags(game_window.window);
+    follow_windowed_size(flags);
+    state.shown = !(flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+    state.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+    state.fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+    state.windowed_width = game_window.windowed_width;
+    state.windowed_height = game_window.windowed_height;
+    return state;
 }
 
 // ---------------------------------------------------------------------------
@@ -334,11 +381,10 @@ bool x11_pointer(int* x, int* y) {
 #endif
 }
 
-// In the window's logical pixels even on a high-density display. Once the
-// cursor has left the window SDL keeps its last position inside, so the
-// desktop position tells where it really is.
-void mouse_position(int* x, int* y) {
-    if (!game_window.window) return;
+// In the window's points even on a high-density display. Once the cursor
+// has left the window SDL keeps its last position inside, so the desktop
+// position tells where it really is.
+void window_point(int* x, int* y) {
     if (SDL_GetMouseFocus() == game_window.window) {
         SDL_GetMouseState(x, y);
         return;
@@ -349,6 +395,16 @@ void mouse_position(int* x, int* y) {
     SDL_GetWindowPosition(game_window.window, &window_x, &window_y);
     *x = global_x - window_x;
     *y = global_y - window_y;
+}
+
+void mouse_position(int* x, int* y) {
+    if (!game_window.window) return;
+    int point_x = 0, point_y = 0;
+    window_point(&point_x, &point_y);
+    WindowLayout layout = {game_window.picture_width, game_window.picture_height, 0, 0, 0, 0};
+    SDL_GetWindowSize(game_window.window, &layout.window_width, &layout.window_height);
+    SDL_GL_GetDrawableSize(game_window.window, &layout.drawable_width, &layout.drawable_height);
+    window_to_picture(layout, point_x, point_y, x, y);
 }
 
 void read_keys(uint8_t keys[256]) {
@@ -384,9 +440,13 @@ const KitBackend WINDOW_BACKEND = {
     process_messages,
     clock_now_ms,          // now_ms
     clock_wait_ms,         // wait_ms
+    clock_sleep_ms,        // sleep_ms
     mouse_buttons,
     mouse_position,
     read_keys,
+    gamepads_read,         // read_pad
+    set_fullscreen,
+    window_state,
     present,
     load_mesh,
     load_image,
@@ -395,6 +455,7 @@ const KitBackend WINDOW_BACKEND = {
     sound_load,            // load_sound
     sound_set_volume,      // set_sound_volume
     sound_play,            // play_sound
+    sound_set_master_volume,  // set_master_volume
     fonts_add_private,     // add_private_font
     fonts_remove_private,  // remove_private_font
     message_box,

@@ -24,6 +24,18 @@ const KitBackend* offscreen_backend();
 // to the end, for comparison.
 void offscreen_draw_bare(const KitFrame& frame);
 
+// The window's game controllers without a window: SDL's game-controller
+// layer by itself, which needs no display. gamepads_pump handles the events
+// waiting, as the window's message pump does; gamepads_read is the window
+// table's read_pad. A program or a test pairs them with another backend's
+// table.
+// Mappings are read from config_folder's gamecontrollerdb.txt, then the
+// current folder's. A failure is told on stderr; no controller plays then.
+void gamepads_open(const std::string& config_folder = "");
+void gamepads_close();
+void gamepads_pump();
+void gamepads_read(KitPad* pad);
+
 // The last presented frame as RGBA bytes, top row first, at the resolution
 // it was drawn in. False when no frame has been presented since init.
 bool window_read_pixels(std::vector<uint8_t>* rgba, int* width, int* height);

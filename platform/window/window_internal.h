@@ -10,6 +10,8 @@
 
 #include "platform/kit_backend.h"
 
+union SDL_Event;
+
 // --- renderer (needs a current OpenGL 3.3 core context)
 // Sets up shaders and buffers for pictures whose 2D coordinates are the
 // settings' width x height logical pixels. False with the reason in *error.
@@ -39,7 +41,7 @@ bool renderer_read_pixels(std::vector<uint8_t>* rgba, int* width, int* height);
 
 // --- fonts (SDL_ttf)
 struct TextImage {
-    int width = 0;   // logical pixels
+    int width = 0;   // pixels of the face's size
     int height = 0;
     std::vector<uint8_t> rgba;  // glyphs white, their edge black, top row first
 };
@@ -49,8 +51,12 @@ int fonts_add_private(const char* path);
 int fonts_remove_private(const char* path);
 int fonts_create(const KitFontSpec& spec);
 int fonts_text_width(int font, const char* text);
-// False when the text draws nothing (empty, or a font that failed).
-bool fonts_render(int font, const std::string& text, TextImage* image);
+// The face's size in pixels for a picture drawn at scale times the game's
+// pixels: the font's own below 1, else a multiple of 8 near scale times it.
+int fonts_pixel_size(int font, float scale);
+// Renders at a size fonts_pixel_size gave. False when the text draws
+// nothing (empty, or a font that failed).
+bool fonts_render(int font, int pixels, const std::string& text, TextImage* image);
 
 // --- sound (SDL_mixer)
 // Opens the mixer on the real audio device when real_device is set, and on
@@ -60,10 +66,16 @@ void sound_close();
 int sound_load(const char* path, int buffers);
 void sound_set_volume(int sound, int volume);
 void sound_play(int sound);
+void sound_set_master_volume(int percent);
+
+// --- game controllers (gamepad.cpp; opened by the window backend): an
+// event the window's pump took that may concern them
+void gamepads_handle_event(const SDL_Event& event);
 
 // --- clock, shared by both backends
 int32_t clock_now_ms();
 void clock_wait_ms(int ms);
+void clock_sleep_ms(int ms);
 
 // --- the message box text on stderr, where no window can show it
 void message_to_stderr(const char* text, const char* caption);

@@ -31,18 +31,22 @@ fresh_folder() {
 }
 
 # One line per run: its name, the report without the figures that depend on
-# the machine's speed, and a digest of each save file.
+# the machine's speed (the count of autosaves too: a save still being
+# written when the next falls due makes that one wait), and a digest of
+# each save file.
 summarise() {
   local name=$1 dir=$2
   /usr/bin/python3 - "$name" "$dir" <<'PY'
 import hashlib, json, os, re, sys
 name, folder = sys.argv[1], sys.argv[2]
 report = json.loads(open(os.path.join(folder, "report.json")).read().strip().splitlines()[-1])
-timing = re.compile(r"_ms_(median|p99)$|^(frames_per_second|startup_ms|peak_rss_mb|rss_mb_by_minute|heap_mb_by_minute|update_ratio.*|draw_ratio)$")
+timing = re.compile(r"_ms_(median|p99)$|^(frames_per_second|startup_ms|peak_rss_mb|rss_mb_by_minute|heap_mb_by_minute"
+                    r"|update_ratio.*|draw_ratio|autosaves)$")
 kept = {k: v for k, v in report.items() if not timing.search(k)}
 print(name, json.dumps(kept, sort_keys=True, separators=(",", ":")))
+# The seven files of the set; the backup, the lock and the like are not the game.
 saves = os.path.join(folder, "savedata")
-for file in sorted(os.listdir(saves)):
+for file in sorted(f for f in os.listdir(saves) if f.endswith(".dat")):
     print(name, file, hashlib.sha256(open(os.path.join(saves, file), "rb").read()).hexdigest())
 PY
 }

@@ -88,7 +88,7 @@ else
   home=$(new_home game)
   as_player "$home" sh -c "$exec_line" >"$work/game.log" 2>&1 &
   game_pid=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Brasshold$' | head -n 1) \
+  window=$(find_game_window) \
     || { cat "$work/game.log"; fail "the game's window did not appear"; }
   class=$(xprop -id "$window" WM_CLASS)
   [[ "$class" == *"\"$wm_class\", \"$wm_class\""* ]] \

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A game ended by SIGTERM, SIGINT or SIGHUP (its terminal closed) saves as
 # one closed by its window: the seven files are there, whole, with no
-# temporary left over, and the next start loads them without a word about
-# damage.
+# temporary or journal left over, and the next start loads them without a
+# word about damage.
 set -euo pipefail
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)  # the assets' links must hold from anywhere
 dir=$(mktemp -d)
@@ -27,7 +27,9 @@ for signal in TERM INT HUP; do
   coins=$(od -An -t d4 -N 4 "$dir/savedata/coin_position.dat" | tr -d ' ')
   [ "$(size_of coin_position.dat)" -eq $((4 + 56 * coins)) ] \
     || { echo "SIG$signal: coin_position.dat is $(size_of coin_position.dat) bytes for $coins coins"; exit 1; }
-  if ls "$dir/savedata" | grep -v '\.dat$'; then echo "SIG$signal: leftovers in savedata"; exit 1; fi
+  if ls "$dir/savedata" | grep -v -e '\.dat$' -e '^lock$' -e '^backup$'; then
+    echo "SIG$signal: leftovers in savedata"; exit 1
+  fi
 
   "$sim" --dir "$dir" --frames 1 > "$dir/again.json" 2> "$dir/err.txt"
   if [ -s "$dir/err.txt" ]; then echo "SIG$signal: the saved game did not load cleanly:"; cat "$dir/err.txt"; exit 1; fi

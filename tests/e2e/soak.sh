@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Endurance: the game headless with automatic dropping, a pink coin's
 # shower and a BlackSeven payout started from a crafted save, and key D
-# at the end of the second game minute and of the last. No crash, no
-# sanitizer report (the sanitizer build fails the run on one), every body's
-# pose finite in every frame, the coins' books balanced (at start + dropped
-# + poured = on the field + won + lost + cleared) and, in the normal build,
-# no memory left behind between the two clears.
+# at the end of the second game minute and of the last, autosaving every
+# minute of play as the game does. No crash, no sanitizer report (the
+# sanitizer build fails the run on one), every body's pose finite in every
+# frame, the coins' books balanced (at start + dropped + poured = on the
+# field + won + lost + cleared), an autosave each minute and, in the normal
+# build, no memory left behind between the two clears.
 #
 # usage: soak.sh BUILD_DIR [FRAMES]
 # Without FRAMES: five minutes of game time (9000 frames) in the normal
@@ -47,7 +48,7 @@ import json, sys
 report = json.load(open(sys.argv[1]))
 frames, sanitized = int(sys.argv[2]), sys.argv[3] == "true"
 print("soak:", {k: report[k] for k in ("frames", "coins", "coins_at_start", "dropped", "poured", "won_coins",
-                                     "lost_coins", "cleared_coins", "nonfinite_poses", "peak_rss_mb",
+                                     "lost_coins", "cleared_coins", "nonfinite_poses", "autosaves", "peak_rss_mb",
                                      "rss_mb_by_minute", "heap_mb_by_minute")})
 faults = []
 if report["frames"] != frames:
@@ -64,6 +65,9 @@ if report["poured"] < min(frames // 4 - 100, 10000):
     faults.append(f"only {report['poured']} coins poured: the shower stopped early")
 if report["won_coins"] == 0 or report["lost_coins"] == 0 or report["cleared_coins"] == 0:
     faults.append("no coin was won, lost or cleared")
+# The game saves each minute of play (Normal: 1800 frames) as it goes.
+if report["autosaves"] < frames // 1800 - 1:
+    faults.append(f"only {report['autosaves']} autosaves in {frames // 1800} minutes")
 # The memory a leak leaves behind: what the heap holds just after the
 # last clear less what it held just after the first, a game minute at a
 # time. Both samples are of a new field with only the coins in flight

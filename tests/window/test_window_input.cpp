@@ -1,5 +1,6 @@
 // The real window under a virtual X server: the pointer, the buttons and
-// the keys that xdotool produces reach the kit's calls in the game's terms.
+// the keys that xdotool produces reach the kit's calls in the game's terms,
+// at any size of the window, and the picture fills it letterboxed.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -129,6 +131,43 @@ protected:
         xdotool("mousemove " + std::to_string(left_ + x) + " " + std::to_string(top_ + y));
     }
 
+    bool resize(int width, int height) const {
+        xdotool("windowsize " + window_ + " " + std::to_string(width) + " " + std::to_string(height));
+        return frames_until([&] {
+            KitWindow window = kit_window();
+            return window.windowed_width == width && window.windowed_height == height;
+        });
+    }
+
+    bool cursor_reads(int x, int y) const {
+        int seen_x = 0, seen_y = 0;
+        bool seen = frames_until([&] {
+            kit_mouse_position(&seen_x, &seen_y);
+            return seen_x == x && seen_y == y;
+        });
+        if (!seen) ADD_FAILURE() << "the kit saw " << seen_x << "," << seen_y << " for " << x << "," << y;
+        return seen;
+    }
+
+    struct Picture {
+        std::vector<uint8_t> rgba;
+        int width = 0, height = 0;
+        uint32_t at(int x, int y) const {
+            const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+            return (p[0] << 16) | (p[1] << 8) | p[2];
+        }
+    };
+
+    static Picture drawn(const std::function<void()>& draw) {
+        kit_process_messages();
+        kit_clear_screen();
+        draw();
+        kit_flip();
+        Picture picture;
+        EXPECT_TRUE(window_read_pixels(&picture.rgba, &picture.width, &picture.height));
+        return picture;
+    }
+
     static pid_t server_;
     static int report_;
     static std::string display_;
@@ -242,4 +281,66 @@ TEST_F(RealWindow, ATapOrClickShorterThanAFrameStillReadsAsDownOnce) {
     kit_read_keys(keys);
     EXPECT_EQ(keys[KEY_A], 0);
     EXPECT_EQ(kit_mouse_buttons(), 0);
+}
+
+TEST_F(RealWindow, AWiderOrTallerWindowLetterboxesThePictureAndTheCursorFollowsIt) {
+    ASSERT_TRUE(resize(1200, 600));
+    // A band across the whole picture: the bars on either side stay black.
+    Picture wide = drawn([] { kit_draw_line(0, HEIGHT / 2, WIDTH - 1, HEIGHT / 2, 0xFFFF00, 100); });
+    ASSERT_EQ(wide.width, 1200);
+    ASSERT_EQ(wide.height, 600);
+    for (int x : {0, 100, 199, 1000, 1199}) EXPECT_EQ(wide.at(x, HEIGHT / 2), 0x000000u) << x;
+    for (int x : {201, 600, 998}) EXPECT_EQ(wide.at(x, HEIGHT / 2), 0xFFFF00u) << x;
+    move_to(300, 50);
+    cursor_reads(100, 50);
+    move_to(150, 50);
+    cursor_reads(-50, 50);  // over the left bar: outside the picture
+    move_to(999, 599);
+    cursor_reads(799, 599);
+    move_to(1000, 599);
+    cursor_reads(800, 599);  // over the right bar
+
+    ASSERT_TRUE(resize(800, 900));
+    Picture tall = drawn([] { kit_draw_line(WIDTH / 2, 0, WIDTH / 2, HEIGHT - 1, 0xFFFF00, 100); });
+    for (int y : {0, 149, 750, 899}) EXPECT_EQ(tall.at(WIDTH / 2, y), 0x000000u) << y;
+    for (int y : {151, 450, 748}) EXPECT_EQ(tall.at(WIDTH / 2, y), 0xFFFF00u) << y;
+    move_to(400, 100);
+    cursor_reads(400, -50);
+}
+
+TEST_F(RealWindow, ATinyWindowStillDrawsAndReadsTheCursor) {
+    ASSERT_TRUE(resize(160, 120));
+    Picture tiny = drawn([] { kit_draw_line(0, HEIGHT / 2, WIDTH - 1, HEIGHT / 2, 0xFFFF00, 100); });
+    ASSERT_EQ(tiny.width, 160);
+    EXPECT_EQ(tiny.at(80, 60), 0xFFFF00u);
+    EXPECT_EQ(tiny.at(80, 2), 0x000000u);
+    move_to(80, 60);
+    cursor_reads(402, 302);
+}
+
+// The game's pixel font in a picture twice the game's size is rasterised
+// at twice the size: every dot and every pixel of its edge is a two by two
+// block of the picture at the game's size, not a blur of it.
+TEST_F(RealWindow, TextAtTwiceTheSizeIsTheSameDotsTwiceAsLarge) {
+    ASSERT_EQ(kit_add_private_font(BRASSHOLD_GAME_DIR "/font/FAMania/FAMania2.6.TTF"), 1);
+    const int font = kit_create_font("FAMania", 18, -1, KIT_FONT_EDGED, -1, 1, false);
+    ASSERT_GE(font, 0);
+    auto text = [font] {
+        kit_draw_line(0, 130, WIDTH - 1, 130, 0x0000FF, 80);  // a field to show the edge on
+        kit_draw_text(101, 111, 0xFFFF00, font, "%s", "コイン 1234567");
+    };
+    const Picture once = drawn(text);
+    const int width = kit_text_width(font, "%s", "コイン 1234567");
+    ASSERT_TRUE(resize(2 * WIDTH, 2 * HEIGHT));
+    const Picture twice = drawn(text);
+    ASSERT_EQ(twice.width, 2 * WIDTH);
+    int yellow = 0, differing = 0;
+    for (int y = 100; y < 150; ++y)
+        for (int x = 95; x < 110 + width; ++x) {
+            yellow += once.at(x, y) == 0xFFFF00u;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) differing += twice.at(2 * x + dx, 2 * y + dy) != once.at(x, y);
+        }
+    EXPECT_GT(yellow, 200);
+    EXPECT_EQ(differing, 0);
 }

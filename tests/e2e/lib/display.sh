@@ -49,8 +49,58 @@ stop_display() {
   unset DISPLAY
 }
 
-# Holds a key for a moment: the game reads a snapshot of the keyboard once
-# per frame.
+# Holds a key for a moment, and lets a frame see it released: the game
+# reads a snapshot of the keyboard once per frame.
 press_key() {
-  xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"
+  xdotool keydown "$1"; sleep 0.3; xdotool keyup "$1"; sleep 0.2
+}
+
+# The id of the game's window once it shows, within 30 seconds, retried: a
+# search that meets a window going away as it looks fails with an X error.
+find_game_window() {
+  local id
+  for _ in $(seq 60); do
+    id=$(xdotool search --onlyvisible --name '^Brasshold$' 2>/dev/null | head -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.5
+  done
+  return 1
+}
+
+# For the scripts that play the build's real game: sets build, game and a
+# scratch folder work (removed at exit with the display and the game) and
+# starts the display; exits 77, a skip, when there can be none. fail then
+# ends the script with the game's output.
+open_game_display() { # BUILD_DIR
+  build=$(cd "$1" && pwd)
+  game="$build/game/brasshold"
+  [ -x "$game" ] || { echo "no game at $game" >&2; exit 1; }
+  command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
+  command -v xdotool >/dev/null || { echo "xdotool is not installed" >&2; exit 1; }
+  work=$(mktemp -d /tmp/brasshold-e2e.XXXXXX)
+  trap 'clean_up "$work"' EXIT
+  if ! start_display "$work"; then
+    echo "SKIP: Xvfb could not start:"; cat "$work/xvfb.log"
+    exit 77
+  fi
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- game output:" >&2; cat "$work/game.log" >&2 || true
+  exit 1
+}
+
+# Escape, which must end the game with status 0.
+quit_game() {
+  local status=0
+  press_key Escape
+  for _ in $(seq 300); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$game_pid" 2>/dev/null && fail "Escape did not end the game"
+  wait "$game_pid" || status=$?
+  game_pid=""
+  [ "$status" -eq 0 ] || fail "the game exited with $status"
 }

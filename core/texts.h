@@ -1,0 +1,114 @@
+// Every text the game shows, in Japanese and in English: the HUD's labels,
+// the announcements (printf formats for post_announcement), the message
+// boxes, the controls screen and its hint, the statistics screen. game.language picks the column.
+#pragma once
+
+#include <cstdint>
+
+enum class TextId : int32_t {
+    // The HUD's labels, in the HUD's order.
+    HudCoins,
+    HudSpinsLeft,
+    HudShowerLeft,
+    HudWallLeft,
+    HudCoinsWon,
+    HudCoinsDropped,
+    HudSideLosses,
+    HudSpinsPlayed,
+    HudBlackSeven,
+    HudRedSeven,
+    HudBar,
+    HudBell,
+    HudPlum,
+    HudWatermelon,
+    HudOrange,
+    HudLemon,
+    HudCoinsOnField,
+    // Announcements: formats taking the arguments named.
+    Welcome,
+    SpinsWon,   // %d spins
+    ShowerWon,  // %d coins
+    WallWon,
+    SlotHit,
+    Payout,  // %d coins
+    PreviousSaveRestored,
+    SaveFailedNotice,
+    // Message boxes, FontLoadFailed to SaveFailed, kept together.
+    FontLoadFailed,
+    FontRemoveFailed,
+    SaveFolderInUse,  // %s the folder
+    SaveFailed,       // %s the reason
+    // The controls screen: headings, the controls, what they do.
+    ControlsTitle,
+    ControlsClose,
+    ControlsHint,
+    HeadingMouse,
+    HeadingKeyboard,
+    HeadingGamepad,
+    ControlMouseMove,
+    ControlLeftButton,
+    ControlRightButton,
+    ControlEnter,
+    ControlKeyA,
+    ControlKeyD,
+    ControlKeyF1,
+    ControlKeyF12,
+    ControlEscape,
+    ControlKeyPause,
+    ControlKeyFullscreen,
+    ControlKeyMute,
+    ControlKeyVolume,
+    ControlKeyTab,
+    ControlStick,
+    ControlPadSouth,
+    ControlPadWest,
+    ControlPadBackHeld,
+    ControlPadBackGuide,
+    ControlPadStart,
+    ActionAim,
+    ActionDropWhileHeld,
+    ActionDropOne,
+    ActionAutoDrop,
+    ActionClearField,
+    ActionShowControls,
+    ActionScreenshot,
+    ActionSaveAndQuit,
+    ActionPause,
+    ActionFullscreen,
+    ActionMute,
+    ActionVolume,
+    ActionShowStats,
+    // The statistics screen: its title, hint and headings, the labels of
+    // its rows (the symbols' are the HUD's), the chart's title and its
+    // time axis (%d minutes).
+    StatsTitle,
+    StatsClose,
+    StatsSession,
+    StatsAllTime,
+    StatsPredicted,
+    StatsDropped,
+    StatsWonCoins,
+    StatsWonValue,
+    StatsLost,
+    StatsPayback,
+    StatsNet,
+    StatsSpins,
+    StatsShowers,
+    StatsShowerCoins,
+    StatsBiggestAward,
+    StatsTimePlayed,
+    StatsChartTitle,
+    StatsMinutes,
+    Count
+};
+
+constexpr int TEXT_COUNT = static_cast<int>(TextId::Count);
+
+// The text in the game's language.
+const char* text(TextId id);
+// The text in a language given (Japanese or English; any other reads as
+// Japanese).
+const char* text_in(TextId id, int32_t language);
+// "ja" or "en" (as -lang and the settings file give it); false, and the
+// language untouched, for anything else.
+bool language_from_code(const char* code, int32_t* language);

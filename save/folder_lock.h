@@ -1,0 +1,13 @@
+// One game per save folder: a lock on a file inside it, held while the game
+// runs. The kernel lets go of it when the process ends, however it ends, so
+// a game that died never keeps the next one out.
+#pragma once
+
+enum class FolderLock {
+    Held,      // by this process, until unlock_save_folder
+    Taken,     // by another process running on the folder
+    Unlocked,  // no lock can be had here (no folder can be made, or the
+               // file system has no locks): the game runs without one
+};
+FolderLock lock_save_folder();
+void unlock_save_folder();

@@ -1,0 +1,161 @@
+// Index of this file:
+// [SECTION] What the screen lists
+// [SECTION] Showing and hiding
+// [SECTION] Drawing
+#include "ui/controls_screen.h"
+
+#include "core/frame_modes.h"
+#include "core/game_state.h"
+#include "core/input.h"
+#include "core/texts.h"
+#include "platform/kit.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// [SECTION] What the screen lists
+// ---------------------------------------------------------------------------
+
+struct Row {
+    TextId control;  // a heading when the row has no action
+    TextId action;
+};
+
+constexpr TextId HEADING = TextId::Count;
+
+const Row ROWS[] = {
+    {TextId::HeadingMouse, HEADING},
+    {TextId::ControlMouseMove, TextId::ActionAim},
+    {TextId::ControlLeftButton, TextId::ActionDropWhileHeld},
+    {TextId::ControlRightButton, TextId::ActionDropOne},
+    {TextId::HeadingKeyboard, HEADING},
+    {TextId::ControlEnter, TextId::ActionDropWhileHeld},
+    {TextId::ControlKeyA, TextId::ActionAutoDrop},
+    {TextId::ControlKeyD, TextId::ActionClearField},
+    {TextId::ControlKeyPause, TextId::ActionPause},
+    {TextId::ControlKeyFullscreen, TextId::ActionFullscreen},
+    {TextId::ControlKeyMute, TextId::ActionMute},
+    {TextId::ControlKeyVolume, TextId::ActionVolume},
+    {TextId::ControlKeyF1, TextId::ActionShowControls},
+    {TextId::ControlKeyTab, TextId::ActionShowStats},
+    {TextId::ControlKeyF12, TextId::ActionScreenshot},
+    {TextId::ControlEscape, TextId::ActionSaveAndQuit},
+    {TextId::HeadingGamepad, HEADING},
+    {TextId::ControlStick, TextId::ActionAim},
+    {TextId::ControlPadSouth, TextId::ActionDropWhileHeld},
+    {TextId::ControlPadWest, TextId::ActionAutoDrop},
+    {TextId::ControlPadBackHeld, TextId::ActionClearField},
+    {TextId::ControlPadBackGuide, TextId::ActionShowControls},
+    {TextId::ControlPadStart, TextId::ActionPause},
+};
+
+constexpr int32_t HINT_TICKS = 8 * 60;
+
+// ---------------------------------------------------------------------------
+// [SECTION] Showing and hiding
+// ---------------------------------------------------------------------------
+
+bool toggle_asked() {
+    return key_state(KEY_F1) == Pressed || pad_button_state(PAD_GUIDE) == Pressed ||
+           (pad_button_state(PAD_BACK) == Released && game.pad_back_ticks < BACK_HOLD_TICKS);
+}
+
+// A key, a mouse button or a controller button that plays. F12 is not
+// one: a screenshot of the screen should show it. Start pauses, and the
+// screen stays up through the pause.
+bool play_input() {
+    for (int code = 0; code < 256; ++code)
+        if (code != KEY_F1 && code != KEY_F12 && key_state(code) == Pressed) return true;
+    for (int button : {1, 2, 4})
+        if (mouse_button_state(button) == Pressed) return true;
+    for (uint32_t button : {PAD_SOUTH, PAD_WEST, PAD_LEFT, PAD_RIGHT})
+        if (pad_button_state(button) == Pressed) return true;
+    return false;
+}
+
+}  // namespace
+
+void show_controls_hint() { game.controls_hint_ticks = HINT_TICKS; }
+
+void update_controls_screen() {
+    if (game.controls_hint_ticks > 0) game.controls_hint_ticks -= frame_timing(game.frame_mode).ticks_per_frame;
+    if (toggle_asked()) {
+        game.controls_shown = !game.controls_shown;
+        game.controls_hint_ticks = 0;  // found: the hint has done its work
+    } else if (game.controls_shown && play_input()) {
+        game.controls_shown = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Drawing
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// One panel for both window sizes, in the middle of the window. The
+// columns leave room for the longest text of either language.
+constexpr int MARGIN = 16;
+constexpr int CONTROL_COLUMN = 216;
+constexpr int ACTION_COLUMN = 232;
+constexpr int PANEL_WIDTH = 2 * MARGIN + CONTROL_COLUMN + ACTION_COLUMN;
+constexpr int TITLE_HEIGHT = 44;
+constexpr int ROW_HEIGHT = 18;
+constexpr int SECTION_GAP = 6;
+constexpr int ROW_COUNT = sizeof ROWS / sizeof ROWS[0];
+constexpr int HEADING_COUNT = 3;
+constexpr int PANEL_HEIGHT = MARGIN + TITLE_HEIGHT + ROW_COUNT * ROW_HEIGHT + HEADING_COUNT * SECTION_GAP +
+                             SECTION_GAP + ROW_HEIGHT + MARGIN;
+
+constexpr uint32_t BACKGROUND = 0x000000;
+constexpr uint32_t BORDER = 0xC8A040;
+constexpr uint32_t TITLE = 0xFFFF00;
+constexpr uint32_t HEADING_COLOUR = 0x80FFFF;
+constexpr uint32_t CONTROL = 0xFFFFFF;
+constexpr uint32_t ACTION = 0xD0D0D0;
+
+int window_width() { return game.small_window ? 800 : 1024; }
+int window_height() { return game.small_window ? 600 : 768; }
+
+void draw_panel(int left, int top) {
+    int right = left + PANEL_WIDTH, bottom = top + PANEL_HEIGHT;
+    kit_draw_line(left, top + PANEL_HEIGHT / 2, right, top + PANEL_HEIGHT / 2, BACKGROUND, PANEL_HEIGHT);
+    kit_draw_line(left, top, right, top, BORDER, 2);
+    kit_draw_line(left, bottom, right, bottom, BORDER, 2);
+    kit_draw_line(left, top, left, bottom, BORDER, 2);
+    kit_draw_line(right, top, right, bottom, BORDER, 2);
+}
+
+void draw_screen() {
+    int left = (window_width() - PANEL_WIDTH) / 2, top = (window_height() - PANEL_HEIGHT) / 2;
+    draw_panel(left, top);
+    int x = left + MARGIN, y = top + MARGIN;
+    kit_draw_text(x, y, TITLE, game.announce_font_small, "%s", text(TextId::ControlsTitle));
+    y += TITLE_HEIGHT;
+    for (const Row& row : ROWS) {
+        if (row.action == HEADING) {
+            y += SECTION_GAP;
+            kit_draw_text(x, y, HEADING_COLOUR, game.hud_font, "%s", text(row.control));
+        } else {
+            kit_draw_text(x + MARGIN, y, CONTROL, game.hud_font, "%s", text(row.control));
+            kit_draw_text(x + CONTROL_COLUMN, y, ACTION, game.hud_font, "%s", text(row.action));
+        }
+        y += ROW_HEIGHT;
+    }
+    y += SECTION_GAP;
+    kit_draw_text(x, y, HEADING_COLOUR, game.hud_font, "%s", text(TextId::ControlsClose));
+}
+
+// At the bottom, in the middle: clear of the HUD's columns and the launcher.
+void draw_hint() {
+    const char* hint = text(TextId::ControlsHint);
+    int x = window_width() / 2 - kit_text_width(game.hud_font, "%s", hint) / 2;
+    kit_draw_text(x, window_height() - 20, 0xFFFFFF, game.hud_font, "%s", hint);
+}
+
+}  // namespace
+
+void draw_controls_screen() {
+    if (game.controls_shown) draw_screen();
+    else if (game.controls_hint_ticks > 0) draw_hint();
+}

@@ -1,0 +1,11 @@
+// The controls over the game, in the game's language: shown by F1, the
+// controller's guide button or a short press of its back button, hidden by
+// the same or by any play input. And the one-line hint that tells of it,
+// for a few seconds of a new game's first start.
+#pragma once
+
+void show_controls_hint();
+void update_controls_screen();
+// Over everything else of the frame.
+void draw_controls_screen();
+
