@@ -1,22 +1,26 @@
 // The statistics screen as the headless backend records it: every label in
-// both window sizes, nothing off the panel's side of the screen or on top
-// of anything else, the chart inside its box, and Tab showing and hiding
-// it while the game plays on.
+// both window sizes and both languages, nothing off the panel's side of the
+// screen or on top of anything else, the chart inside its box, and Tab
+// showing and hiding it while the game plays on.
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "core/play_stats.h"
+#include "core/texts.h"
 #include "ui/stats_screen.h"
 #include "tests/machine_fixture.h"
 
 namespace {
 
-const char* const LABELS[] = {
-    "とうけい", "TAB: とじる", "セッション", "ぜんぶ", "よそう",
-    "いれたコイン", "かくとくまいすう", "かくとくコイン", "よこおちまいすう", "ペイバック", "しゅうし",
-    "スピンかいすう", "ブラックセブン", "レッドセブン", "BAR", "ベル", "プラム", "スイカ", "オレンジ", "レモン",
-    "シャワーかいすう", "シャワーのコイン", "さいだいしょうきん", "プレイじかん", "コインのざんだか (1ぷんごと)",
+const TextId LABELS[] = {
+    TextId::StatsTitle,      TextId::StatsClose,       TextId::StatsSession,      TextId::StatsAllTime,
+    TextId::StatsPredicted,  TextId::StatsDropped,     TextId::StatsWonCoins,     TextId::StatsWonValue,
+    TextId::StatsLost,       TextId::StatsPayback,     TextId::StatsNet,          TextId::StatsSpins,
+    TextId::HudBlackSeven,   TextId::HudRedSeven,      TextId::HudBar,            TextId::HudBell,
+    TextId::HudPlum,         TextId::HudWatermelon,    TextId::HudOrange,         TextId::HudLemon,
+    TextId::StatsShowers,    TextId::StatsShowerCoins, TextId::StatsBiggestAward, TextId::StatsTimePlayed,
+    TextId::StatsChartTitle,
 };
 
 struct WindowSize {
@@ -66,9 +70,11 @@ std::vector<int32_t> stock_of_many_minutes() {
 using StatsScreenTest = MachineTest;
 
 TEST_F(StatsScreenTest, EveryLabelInBothWindowSizesAndNothingOnTopOfAnother) {
+    for (int language : {Japanese, English})
     for (const WindowSize& size : SIZES) {
-        SCOPED_TRACE(size.width);
+        SCOPED_TRACE(testing::Message() << size.width << (language == English ? ", English" : ", Japanese"));
         start(Normal, size.small_window);
+        game.language = language;
         game.stats_shown = 1;
         // Wide figures: a long session with a few of everything.
         game.session_stats.dropped = 1234567;
@@ -80,7 +86,8 @@ TEST_F(StatsScreenTest, EveryLabelInBothWindowSizesAndNothingOnTopOfAnother) {
         game.stock_by_minute = stock_of_many_minutes();
         std::vector<TextBox> boxes = text_boxes(frame_of(draw_stats_screen));
 
-        for (const char* label : LABELS) {
+        for (TextId id : LABELS) {
+            const char* label = text_in(id, language);
             bool found = false;
             for (const TextBox& box : boxes) found = found || box.text == label;
             EXPECT_TRUE(found) << label;
