@@ -1,9 +1,10 @@
 // Bytes straight to the decoding, in memory: no disk and no game started,
 // so thousands of inputs a second. The first byte says what the rest is:
-// one of the seven save files (its value modulo 8, 0-6, in file order) or
-// a commit's journal (7). Whatever the bytes, the decoding keeps no more
-// coins than whole records and leaves every value in its range; bytes it
-// takes without a fault encode back to the very same bytes.
+// one of the seven save files (its value modulo 9, 0-6, in file order), a
+// commit's journal (7) or the statistics (8). Whatever the bytes, the
+// decoding keeps no more coins than whole records and leaves every value
+// in its range; bytes it takes without a fault encode back to the very
+// same bytes.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +15,11 @@
 #include "bonus/slot.h"
 #include "save/save_files.h"
 #include "save/save_store.h"
+#include "save/stats_file.h"
 
 namespace {
 constexpr int JOURNAL = 7;
+constexpr int STATISTICS = 8;
 constexpr size_t COIN_RECORD_SIZE = 56;
 
 void require(bool holds) {
@@ -42,11 +45,17 @@ void check_ranges(const SavedGame& saved, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    int what = data[0] % 8;
+    int what = data[0] % 9;
     const std::vector<uint8_t> bytes(data + 1, data + size);
     if (what == JOURNAL) {
         Journal journal;
         if (decode_journal(bytes, journal)) require(encode_journal(journal) == bytes);
+        return 0;
+    }
+    if (what == STATISTICS) {
+        PlayStats stats;
+        std::string error;
+        if (read_stats_bytes(bytes, stats, error)) require(stats_file_bytes(stats) == bytes);
         return 0;
     }
     SavedGame saved;
