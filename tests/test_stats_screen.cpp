@@ -13,16 +13,6 @@
 
 namespace {
 
-const TextId LABELS[] = {
-    TextId::StatsTitle,      TextId::StatsClose,       TextId::StatsSession,      TextId::StatsAllTime,
-    TextId::StatsPredicted,  TextId::StatsDropped,     TextId::StatsWonCoins,     TextId::StatsWonValue,
-    TextId::StatsLost,       TextId::StatsPayback,     TextId::StatsNet,          TextId::StatsSpins,
-    TextId::HudBlackSeven,   TextId::HudRedSeven,      TextId::HudBar,            TextId::HudBell,
-    TextId::HudPlum,         TextId::HudWatermelon,    TextId::HudOrange,         TextId::HudLemon,
-    TextId::StatsShowers,    TextId::StatsShowerCoins, TextId::StatsBiggestAward, TextId::StatsTimePlayed,
-    TextId::StatsChartTitle,
-};
-
 struct WindowSize {
     int small_window;
     int width, height;
@@ -86,7 +76,7 @@ TEST_F(StatsScreenTest, EveryLabelInBothWindowSizesAndNothingOnTopOfAnother) {
         game.stock_by_minute = stock_of_many_minutes();
         std::vector<TextBox> boxes = text_boxes(frame_of(draw_stats_screen));
 
-        for (TextId id : LABELS) {
+        for (TextId id : stats_screen_labels()) {
             const char* label = text_in(id, language);
             bool found = false;
             for (const TextBox& box : boxes) found = found || box.text == label;

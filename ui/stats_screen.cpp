@@ -45,6 +45,13 @@ const TextId STATS_TEXTS[STATS_TEXT_COUNT] = {
 
 const char* stats_text(StatsText id) { return text(STATS_TEXTS[id]); }
 
+}  // namespace
+
+static_assert(MINUTES + 1 == STATS_TEXT_COUNT, "the minute mark is the one text not shown as it is");
+std::vector<TextId> stats_screen_labels() { return {STATS_TEXTS, STATS_TEXTS + MINUTES}; }
+
+namespace {
+
 // ---------------------------------------------------------------------------
 // [SECTION] Layout
 // ---------------------------------------------------------------------------

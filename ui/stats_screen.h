@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/texts.h"
+
 struct StatsBox {
     int left, top, right, bottom;
 };
@@ -14,6 +16,10 @@ struct StatsSegment {
 };
 
 void draw_stats_screen();
+
+// The texts the panel shows word for word (the chart's minute mark is a
+// format filled in).
+std::vector<TextId> stats_screen_labels();
 
 // Where the chart of the stock goes in the window size chosen at start.
 StatsBox stats_chart_box();
