@@ -49,15 +49,20 @@ void load_cabinet_models() {
     models.nails[0] = kit_load_model("model/nail.mqo");
     for (int i = 1; i < NAIL_COUNT; ++i) models.nails[i] = kit_duplicate_model(models.nails[0]);
     models.start_board = kit_load_model("model/start.mqo");
-    // Lamps blink: every other fixture looks the same in every frame.
-    for (int model : {models.floor, models.side_walls[0], models.side_walls[1], models.back_wall, models.start_board})
-        kit_set_model_still(model, true);
-    for (int model : models.nails) kit_set_model_still(model, true);
     models.lamps_on[0] = kit_load_model("model/lightON.mqo");
     models.lamps_off[0] = kit_load_model("model/lightOFF.mqo");
     for (int i = 1; i < LAMP_COUNT; ++i) {
         models.lamps_on[i] = kit_duplicate_model(models.lamps_on[0]);
         models.lamps_off[i] = kit_duplicate_model(models.lamps_off[0]);
+    }
+    // Every fixture looks the same from frame to frame; the lamps change
+    // only as a win starts and ends, when the still picture is drawn again.
+    for (int model : {models.floor, models.side_walls[0], models.side_walls[1], models.back_wall, models.start_board})
+        kit_set_model_still(model, true);
+    for (int model : models.nails) kit_set_model_still(model, true);
+    for (int i = 0; i < LAMP_COUNT; ++i) {
+        kit_set_model_still(models.lamps_on[i], true);
+        kit_set_model_still(models.lamps_off[i], true);
     }
 }
 
