@@ -127,6 +127,14 @@ protected:
                                   .c_str());
     }
 
+    // A glowing white pane, half see-through: half either way of its
+    // centre across, thin along z.
+    int pane(float half) {
+        const float low[3] = {-half, -half, -0.2f}, high[3] = {half, half, 0.2f};
+        const int faces[6] = {0, 0, 0, 0, 0, 0};
+        return kit_load_model(write("pane.mqo", box_file({{"pane", 1, 1, 1, 0.5f, true}}, low, high, faces)).c_str());
+    }
+
     static void place(int model, float x, float y, float z) {
         kit_set_model_matrix(model, kit_translation_matrix({x, y, z}));
     }
@@ -398,10 +406,7 @@ TEST_F(Render, ItemsBetweenModelsStayUnderTheModelsDrawnAfterThem) {
     int wall = glowing_box("wall", GREEN, 12, 1);
     int front = glowing_box("front", RED, 2);
     int behind = glowing_box("behind", BLUE, 2);
-    const float low[3] = {-3, -3, -0.2f}, high[3] = {3, 3, 0.2f};
-    const int faces[6] = {0, 0, 0, 0, 0, 0};
-    int glass = kit_load_model(
-        write("pane.mqo", box_file({{"pane", 1, 1, 1, 0.5f, true}}, low, high, faces)).c_str());
+    int glass = pane(3);
     ASSERT_TRUE(wall >= 0 && front >= 0 && behind >= 0 && glass >= 0);
     int red_x, blue_x, y;
     project(6, 0, &red_x, &y);
@@ -446,10 +451,7 @@ TEST_F(Render, StillModelsKeptInAPictureLookAsIfDrawnEveryFrame) {
     int font = kit_create_font("FAMania", 36, -1, KIT_FONT_EDGED, -1, 1, false);
     int wall = glowing_box("wall", GREEN, 12, 1);
     int mover = glowing_box("mover", RED, 2);
-    const float low[3] = {-6, -6, -0.2f}, high[3] = {6, 6, 0.2f};
-    const int faces[6] = {0, 0, 0, 0, 0, 0};
-    int glass = kit_load_model(
-        write("pane.mqo", box_file({{"pane", 1, 1, 1, 0.5f, true}}, low, high, faces)).c_str());
+    int glass = pane(6);
     ASSERT_TRUE(font >= 0 && wall >= 0 && mover >= 0 && glass >= 0);
     kit_set_model_still(wall, true);
     kit_set_model_still(glass, true);
