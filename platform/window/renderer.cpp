@@ -518,16 +518,6 @@ void make_framebuffers(int width, int height) {
     renderer.picture = picture_rect(renderer.settings.width, renderer.settings.height, width, height);
     renderer.scale_x = static_cast<float>(renderer.picture.width) / static_cast<float>(renderer.settings.width);
     renderer.scale_y = static_cast<float>(renderer.picture.height) / static_cast<float>(renderer.settings.height);
-    glGenFramebuffers(1, &renderer.still_fbo);
-    glGenRenderbuffers(1, &renderer.still_colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderer.still_colour);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, renderer.samples, GL_RGBA8, width, height);
-    glGenRenderbuffers(1, &renderer.still_depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderer.still_depth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, renderer.samples, GL_DEPTH24_STENCIL8, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, renderer.still_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderer.still_colour);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderer.still_depth);
     if (renderer.into_window) return;
     glGenFramebuffers(1, &renderer.frame_fbo);
     glGenRenderbuffers(1, &renderer.frame_colour);
@@ -551,6 +541,22 @@ void make_framebuffers(int width, int height) {
         // Without multisampling the frame is drawn where it is kept.
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderer.frame_colour);
     }
+}
+
+// Made with the first frame that has still models, at the drawable's size
+// and with its samples, so that the frame copies it whole.
+void make_still_framebuffer() {
+    glGenFramebuffers(1, &renderer.still_fbo);
+    glGenRenderbuffers(1, &renderer.still_colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderer.still_colour);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, renderer.samples, GL_RGBA8, renderer.width, renderer.height);
+    glGenRenderbuffers(1, &renderer.still_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderer.still_depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, renderer.samples, GL_DEPTH24_STENCIL8, renderer.width,
+                                     renderer.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, renderer.still_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderer.still_colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderer.still_depth);
 }
 
 // The back buffer starts black every frame, its depth far and its stencil
@@ -1105,6 +1111,7 @@ void draw_still_picture() {
 
 // The frame starts as the still picture: colour, depth and stencil copied.
 void start_from_still_picture() {
+    if (!renderer.still_fbo) make_still_framebuffer();
     if (!renderer.still_calls.empty() || !renderer.still_drawn) draw_still_picture();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
