@@ -183,5 +183,10 @@ void draw_slot() {
             kit_set_model_rotation(game.slot_models[i], {angle, 0.0f, 0.0f});
         }
     }
-    for (int model : game.slot_models) kit_draw_model(model);
+    // Between spins the reels stand still and join the cabinet's still
+    // picture, which is drawn again only as a spin starts and ends.
+    for (int model : game.slot_models) {
+        kit_set_model_still(model, game.slot_state != Spinning);
+        kit_draw_model(model);
+    }
 }

@@ -55,6 +55,15 @@ void load_cabinet_models() {
         models.lamps_on[i] = kit_duplicate_model(models.lamps_on[0]);
         models.lamps_off[i] = kit_duplicate_model(models.lamps_off[0]);
     }
+    // Every fixture looks the same from frame to frame; the lamps change
+    // only as a win starts and ends, when the still picture is drawn again.
+    for (int model : {models.floor, models.side_walls[0], models.side_walls[1], models.back_wall, models.start_board})
+        kit_set_model_still(model, true);
+    for (int model : models.nails) kit_set_model_still(model, true);
+    for (int i = 0; i < LAMP_COUNT; ++i) {
+        kit_set_model_still(models.lamps_on[i], true);
+        kit_set_model_still(models.lamps_off[i], true);
+    }
 }
 
 void create_cabinet_bodies() {

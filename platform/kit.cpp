@@ -27,6 +27,7 @@ namespace {
 struct ModelSlot {
     bool alive = false;
     int mesh = -1;
+    bool still = false;
     KitVector position = {0, 0, 0};
     KitVector angles = {0, 0, 0};
     KitMatrix matrix;
@@ -313,6 +314,11 @@ void kit_set_model_matrix(int model, const KitMatrix& matrix) {
     slot->position = {matrix.m[3][0], matrix.m[3][1], matrix.m[3][2]};
 }
 
+void kit_set_model_still(int model, bool still) {
+    ModelSlot* slot = model_slot(model);
+    if (slot) slot->still = still;
+}
+
 void kit_draw_model(int model) {
     const ModelSlot* slot = model_slot(model);
     if (!slot) return;
@@ -320,6 +326,7 @@ void kit_draw_model(int model) {
     item.handle = model;
     item.resource = slot->mesh;
     item.matrix = slot->matrix;
+    item.still = slot->still;
 }
 
 void kit_delete_model(int model) {

@@ -211,6 +211,10 @@ int kit_duplicate_model(int model);
 void kit_set_model_position(int model, KitVector position);
 void kit_set_model_rotation(int model, KitVector angles);
 void kit_set_model_matrix(int model, const KitMatrix& matrix);
+// A still model keeps its placement and its look from frame to frame (the
+// cabinet's walls): the renderer may keep its finished pixels and draw only
+// what moves over them. Off until set; a duplicate takes its template's.
+void kit_set_model_still(int model, bool still);
 void kit_draw_model(int model);
 void kit_delete_model(int model);
 

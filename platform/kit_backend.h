@@ -65,6 +65,7 @@ struct KitDrawItem {
     uint32_t colour;     // 0xRRGGBB
     int thickness;       // Line
     uint32_t text_offset, text_length;  // Text: bytes in KitFrame::text
+    bool still;          // Model: kit_set_model_still
 };
 
 struct KitFrame {

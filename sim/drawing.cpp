@@ -54,7 +54,8 @@ int both_messages() {
 
 }  // namespace
 
-void use_drawing(Render render) {
+void use_drawing(Render render, bool keep_still_models) {
+    renderer_keep_still_models(keep_still_models);
     drawing_with = render == Render::Window ? window_backend() : offscreen_backend();
     drawing_backend = *drawing_with;
     const KitBackend* quiet = headless_backend();
@@ -69,12 +70,15 @@ void use_drawing(Render render) {
     kit_use_backend(&drawing_backend);
 }
 
+bool save_last_picture(const std::string& path) { return window_save_picture(path); }
+
 double draw_bare_frame() {
     Clock::time_point start = Clock::now();
     offscreen_draw_bare(bare_frame);
     return ms_between(start, Clock::now());
 }
 #else
-void use_drawing(Render) {}
+void use_drawing(Render, bool) {}
+bool save_last_picture(const std::string&) { return false; }
 double draw_bare_frame() { return 0.0; }
 #endif

@@ -7,6 +7,8 @@
 // lives in one record the run sets between frames.
 #pragma once
 
+#include <string>
+
 #include "sim/options.h"
 
 struct DrawingState {
@@ -22,8 +24,11 @@ struct DrawingState {
 };
 extern DrawingState drawing_state;
 
-// The kit switched to the renderer with the headless input; nothing in a
-// build without the window backend.
-void use_drawing(Render render);
+// The kit switched to the renderer with the headless input, keeping the
+// still models' picture or not; nothing in a build without the window
+// backend.
+void use_drawing(Render render, bool keep_still_models);
+// The last picture drawn, as a PNG at path; false when it cannot be.
+bool save_last_picture(const std::string& path);
 // The last picture drawn again the plain way; its cost in ms.
 double draw_bare_frame();

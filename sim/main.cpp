@@ -140,7 +140,11 @@ bool after_frame(Run& run, uint64_t presented) {
         drawing_state.keep_bare_frame = options.baseline_draw;
         run.last_frame = presented + options.frames;
     }
-    if (presented >= run.last_frame && run.timing) return false;
+    if (presented >= run.last_frame && run.timing) {
+        if (!options.screenshot.empty() && !save_last_picture(options.screenshot))
+            std::fprintf(stderr, "brasshold-sim: cannot write the picture to %s\n", options.screenshot.c_str());
+        return false;
+    }
     run.last_frame_end = frame_end;
     while (run.next_event < options.events.size() && options.events[run.next_event].frame <= presented)
         apply_event(options.events[run.next_event++]);
@@ -174,7 +178,7 @@ int main(int argc, char** argv) {
     }
 
     use_headless_backend();
-    if (options.render != Render::Headless) use_drawing(options.render);
+    if (options.render != Render::Headless) use_drawing(options.render, !options.no_cache);
     if (options.seeded) set_fixed_seed(options.seed);
     // Centre the cursor so that automatic dropping aims at the middle.
     headless().mouse_x = options.small_window ? 400 : 512;

@@ -21,7 +21,7 @@ namespace {
                  "                     [--seed S] [--auto-drop] [--input FILE] [--small-window]\n"
                  "                     [--render headless|offscreen|window] [--scenario field:N|shower]\n"
                  "                     [--settle N] [--baseline] [--baseline-draw] [--autosave SECONDS]\n"
-                 "                     [--runs N]\n",
+                 "                     [--runs N] [--no-cache] [--screenshot FILE.png]\n",
                  message);
     std::exit(2);
 }
@@ -89,7 +89,7 @@ void read_scenario(const std::string& text, Options* options) {
         options->scenario = Scenario::Shower;
     } else if (text.rfind("field:", 0) == 0) {
         uint64_t coins = parse_number(text.substr(6), "--scenario field:N");
-        if (coins < 1 || coins > 5000) usage("field:N takes 1 to 5000 coins");
+        if (coins > 5000) usage("field:N takes 0 to 5000 coins");
         options->scenario = Scenario::Field;
         options->field_coins = static_cast<int>(coins);
     } else {
@@ -140,6 +140,8 @@ Options read_command_line(int argc, char** argv) {
         else if (arg == "--settle") options.settle = static_cast<int64_t>(parse_number(value(), "--settle"));
         else if (arg == "--baseline") options.baseline = true;
         else if (arg == "--baseline-draw") options.baseline_draw = true;
+        else if (arg == "--no-cache") options.no_cache = true;
+        else if (arg == "--screenshot") options.screenshot = value();
         else if (arg == "--autosave") {
             uint64_t seconds = parse_number(value(), "--autosave");
             if (seconds > 24 * 3600) usage("--autosave takes 0 (none) to 86400 seconds");
@@ -159,6 +161,8 @@ Options read_command_line(int argc, char** argv) {
 #endif
     if (options.baseline_draw && options.render != Render::Offscreen)
         usage("--baseline-draw needs --render offscreen");
+    if (!options.screenshot.empty() && options.render == Render::Headless)
+        usage("--screenshot needs --render offscreen or window");
     // A laid field stands for a few seconds before its stacks start to
     // topple and the count falls: the timing stays within them.
     if (options.scenario == Scenario::Field && !options.frames_given)

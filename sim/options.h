@@ -36,6 +36,8 @@ struct Options {
     int64_t settle = -1;  // frames before timing; -1: the scenario's own choice
     bool baseline = false;
     bool baseline_draw = false;
+    bool no_cache = false;   // the still models drawn every frame like the rest
+    std::string screenshot;  // the last frame drawn, written here as a PNG
     // --runs: so many runs, seeds from seed (1 unless given) up, each run
     // the simulator again with the other arguments as given.
     uint64_t runs = 0;

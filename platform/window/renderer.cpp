@@ -32,6 +32,17 @@
 // only where that number is k or less, which is exactly where no later
 // model would have covered it.
 //
+// The camera and the light never move, so the still models (the cabinet's
+// walls, floor and nails, kit_set_model_still) look the same in every frame:
+// their colour, depth and stencil are drawn once into a picture of their
+// own, and each frame starts as a copy of it, only what moves drawn anew.
+// The picture is drawn again when the drawable's size, the view or the
+// still models drawn change. Their translucent parts (the glass) are in it
+// too, blended over what lies behind them; where a moving model is drawn
+// behind the glass, the glass is blended again over it. The stencil's top
+// bit tells those pixels apart: set where the still picture's own surface
+// (or nothing) is nearest, clear where a moving model has drawn.
+//
 // The picture keeps the proportions of the game's own pixels in a drawable
 // of any size: it is drawn in the largest such rectangle, centred, the bars
 // around it black. Text is rasterised again for the drawable's pixels, so
@@ -66,6 +77,7 @@
 
 #include "platform/letterbox.h"
 #include "platform/mqo.h"
+#include "platform/window/window_backend.h"
 #include "platform/window/window_internal.h"
 
 namespace {
@@ -182,6 +194,14 @@ constexpr GLuint INSTANCE_ROW_LOCATION = 3;
 // material a few hundred times a frame, not thousands.
 constexpr size_t SLICE_PLACEMENTS = 48;
 constexpr size_t MOST_SLICES = 8;
+// The stencil's bit for the still picture's own pixels; the run's number
+// lies below it.
+constexpr GLint STILL_BIT = 0x80;
+constexpr GLuint RUN_BITS = 0x7F;
+
+// Whether still models are kept in a picture of their own: off, every
+// model is drawn every frame.
+bool keep_still_models = true;
 
 struct Material {
     float diffuse[4];
@@ -225,6 +245,7 @@ struct RunEntry {
     int mesh;
     int item;
     int run;
+    bool still;  // kept in the still picture
 };
 
 enum class CallKind : uint8_t { Opaque, Translucent, Flat };
@@ -238,6 +259,7 @@ struct Call {
     int run;       // Opaque: its run; others: the last run drawn before it
     GLuint texture;  // Flat
     uint32_t colour;  // Flat
+    bool still;  // Translucent: a part of the still picture, blended again over what moved
 };
 
 struct FlatVertex {
@@ -293,6 +315,11 @@ struct Renderer {
     GLuint draw_fbo = 0, draw_colour = 0, draw_depth = 0;  // depth with stencil
     GLuint frame_fbo = 0, frame_colour = 0;
     bool presented = false;
+    // The still picture, at the drawable's size, and what it shows: for
+    // each still model its mesh, run and placement.
+    GLuint still_fbo = 0, still_colour = 0, still_depth = 0;
+    bool still_drawn = false;
+    std::vector<float> still_shown, still_wanted;
 
     // Per-frame scratch, kept between frames so drawing allocates nothing
     // once the largest frame has been seen.
@@ -302,6 +329,9 @@ struct Renderer {
     std::vector<int> mesh_rank, mesh_stamp, rank_mesh, rank_start, rank_next;
     int run_stamp = 0;
     std::vector<Call> calls;     // the opaque models, nearest first
+    std::vector<RunEntry> still_run;  // the still models' placements
+    std::vector<Call> still_calls;    // their opaque parts, when the still picture is drawn again
+    std::vector<Call> still_overlays; // and their translucent parts
     std::vector<Call> overlays;  // the rest, in the frame's order
     int runs = 0;
     std::vector<FlatVertex> flat_vertices;
@@ -471,7 +501,12 @@ void delete_framebuffers() {
     glDeleteRenderbuffers(1, &renderer.draw_depth);
     glDeleteFramebuffers(1, &renderer.frame_fbo);
     glDeleteRenderbuffers(1, &renderer.frame_colour);
+    glDeleteFramebuffers(1, &renderer.still_fbo);
+    glDeleteRenderbuffers(1, &renderer.still_colour);
+    glDeleteRenderbuffers(1, &renderer.still_depth);
     renderer.draw_fbo = renderer.draw_colour = renderer.draw_depth = renderer.frame_fbo = renderer.frame_colour = 0;
+    renderer.still_fbo = renderer.still_colour = renderer.still_depth = 0;
+    renderer.still_drawn = false;
     renderer.width = renderer.height = 0;
     renderer.presented = false;
 }
@@ -508,11 +543,27 @@ void make_framebuffers(int width, int height) {
     }
 }
 
+// Made with the first frame that has still models, at the drawable's size
+// and with its samples, so that the frame copies it whole.
+void make_still_framebuffer() {
+    glGenFramebuffers(1, &renderer.still_fbo);
+    glGenRenderbuffers(1, &renderer.still_colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderer.still_colour);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, renderer.samples, GL_RGBA8, renderer.width, renderer.height);
+    glGenRenderbuffers(1, &renderer.still_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderer.still_depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, renderer.samples, GL_DEPTH24_STENCIL8, renderer.width,
+                                     renderer.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, renderer.still_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderer.still_colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderer.still_depth);
+}
+
 // The back buffer starts black every frame, its depth far and its stencil
 // 0; alpha stays 1 so that a read-back frame is opaque. The clear covers the
 // bars too; the drawing, only the picture's rectangle.
-void start_picture() {
-    glBindFramebuffer(GL_FRAMEBUFFER, renderer.draw_fbo);
+void start_picture(GLuint framebuffer = renderer.draw_fbo, GLint stencil = 0) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     const PictureRect& picture = renderer.picture;
     // OpenGL counts rows from the bottom.
     glViewport(picture.x, renderer.height - picture.y - picture.height, picture.width, picture.height);
@@ -520,7 +571,7 @@ void start_picture() {
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClearDepth(1.0);
-    glClearStencil(0);
+    glClearStencil(stencil);
     glStencilMask(0xFF);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
@@ -812,7 +863,8 @@ bool drawable(const KitDrawItem& item) {
 void add_placement(const KitDrawItem& item, int index, int run) {
     const KitVector eye = renderer.view.camera_position;
     float dx = item.matrix.m[3][0] - eye.x, dy = item.matrix.m[3][1] - eye.y, dz = item.matrix.m[3][2] - eye.z;
-    renderer.run.push_back(RunEntry{dx * dx + dy * dy + dz * dz, item.resource, index, run});
+    renderer.run.push_back(
+        RunEntry{dx * dx + dy * dy + dz * dz, item.resource, index, run, item.still && keep_still_models});
 }
 
 // The frame's models in its order, for the plain draw.
@@ -838,26 +890,26 @@ void add_translucent_parts(const KitFrame& frame, size_t begin, int run) {
         for (size_t b = 0; b < mesh.batches.size(); ++b)
             if (mesh.batches[b].translucent)
                 renderer.overlays.push_back(
-                    Call{CallKind::Translucent, entry.mesh, static_cast<int>(b), slot, 1, run, 0, 0});
+                    Call{CallKind::Translucent, entry.mesh, static_cast<int>(b), slot, 1, run, 0, 0, entry.still});
     }
 }
 
 // The opaque placements nearest first, slice by slice; within a slice by
 // run, then material, then mesh.
-void add_opaque_calls(const KitFrame& frame) {
-    std::sort(renderer.run.begin(), renderer.run.end(), [](const RunEntry& a, const RunEntry& b) {
+void add_opaque_calls(const KitFrame& frame, std::vector<RunEntry>& run, std::vector<Call>& calls) {
+    std::sort(run.begin(), run.end(), [](const RunEntry& a, const RunEntry& b) {
         return a.distance2 < b.distance2 || (a.distance2 == b.distance2 && a.item < b.item);
     });
-    const size_t count = renderer.run.size();
+    const size_t count = run.size();
     const size_t slice = std::max(SLICE_PLACEMENTS, (count + MOST_SLICES - 1) / MOST_SLICES);
     for (size_t begin = 0; begin < count; begin += slice) {
-        const auto first = renderer.run.begin() + static_cast<std::ptrdiff_t>(begin);
-        const auto last = renderer.run.begin() + static_cast<std::ptrdiff_t>(std::min(count, begin + slice));
+        const auto first = run.begin() + static_cast<std::ptrdiff_t>(begin);
+        const auto last = run.begin() + static_cast<std::ptrdiff_t>(std::min(count, begin + slice));
         // Each mesh's placements together, still nearest first among them.
         std::stable_sort(first, last, [](const RunEntry& a, const RunEntry& b) {
             return a.run < b.run || (a.run == b.run && a.mesh < b.mesh);
         });
-        const size_t calls_before = renderer.calls.size();
+        const size_t calls_before = calls.size();
         for (auto entry = first; entry != last;) {
             auto end = entry;
             const int slot = static_cast<int>(renderer.instances.size());
@@ -866,17 +918,39 @@ void add_opaque_calls(const KitFrame& frame) {
             const Mesh& mesh = renderer.meshes[entry->mesh];
             for (size_t b = 0; b < mesh.batches.size(); ++b)
                 if (!mesh.batches[b].translucent)
-                    renderer.calls.push_back(Call{CallKind::Opaque, entry->mesh, static_cast<int>(b), slot,
-                                                  static_cast<int>(end - entry), entry->run, 0, 0});
+                    calls.push_back(Call{CallKind::Opaque, entry->mesh, static_cast<int>(b), slot,
+                                         static_cast<int>(end - entry), entry->run, 0, 0, false});
             entry = end;
         }
-        std::stable_sort(renderer.calls.begin() + static_cast<std::ptrdiff_t>(calls_before), renderer.calls.end(),
+        std::stable_sort(calls.begin() + static_cast<std::ptrdiff_t>(calls_before), calls.end(),
                          [](const Call& a, const Call& b) {
                              return a.run < b.run ||
                                     (a.run == b.run && renderer.meshes[a.mesh].batches[a.batch].material <
                                                            renderer.meshes[b.mesh].batches[b.batch].material);
                          });
     }
+}
+
+// Takes the still models out of the frame's run; when they are not what
+// the still picture shows, their calls to draw it again.
+void split_still_models(const KitFrame& frame) {
+    renderer.still_calls.clear();
+    renderer.still_overlays.clear();
+    const auto moving_end = std::stable_partition(renderer.run.begin(), renderer.run.end(),
+                                                  [](const RunEntry& entry) { return !entry.still; });
+    renderer.still_run.assign(moving_end, renderer.run.end());
+    renderer.run.erase(moving_end, renderer.run.end());
+    renderer.still_wanted.clear();
+    for (const RunEntry& entry : renderer.still_run) {
+        renderer.still_wanted.push_back(static_cast<float>(entry.mesh));
+        renderer.still_wanted.push_back(static_cast<float>(entry.run));
+        const KitMatrix& matrix = frame.items[entry.item].matrix;
+        renderer.still_wanted.insert(renderer.still_wanted.end(), &matrix.m[0][0], &matrix.m[0][0] + 16);
+    }
+    if (renderer.still_drawn && renderer.still_wanted == renderer.still_shown) return;
+    add_opaque_calls(frame, renderer.still_run, renderer.still_calls);
+    for (const Call& call : renderer.overlays)
+        if (call.kind == CallKind::Translucent && call.still) renderer.still_overlays.push_back(call);
 }
 
 void build_calls(const KitFrame& frame) {
@@ -905,7 +979,8 @@ void build_calls(const KitFrame& frame) {
         if (item.kind == KitDrawKind::Line) add_line(item, runs);
     }
     if (in_run) add_translucent_parts(frame, run_begin, runs);
-    add_opaque_calls(frame);
+    split_still_models(frame);
+    add_opaque_calls(frame, renderer.run, renderer.calls);
     renderer.runs = runs;
 }
 
@@ -983,24 +1058,16 @@ void use_material(int index) {
     glUniform1f(program.power, m.power);
 }
 
-void run_calls() {
-    // The stencil is needed only when something was drawn before the
-    // frame's last run of models.
-    bool layered = false;
-    for (const Call& call : renderer.overlays) layered = layered || call.run < renderer.runs;
-    if (layered) {
-        glEnable(GL_STENCIL_TEST);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    }
-    Mode mode = Mode::None;
-    enter_models(&mode);
+// Opaque calls, each writing its run (and bits) into the stencil when asked.
+void draw_opaque(const std::vector<Call>& calls, bool stencilled, GLint bits) {
+    if (stencilled) glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     int run = -1;
-    for (const Call& call : renderer.calls) {
-        if (layered && call.run != run) {
+    for (const Call& call : calls) {
+        if (stencilled && call.run != run) {
             run = call.run;
-            glStencilFunc(GL_ALWAYS, run, 0xFF);
+            glStencilFunc(GL_ALWAYS, run | bits, 0xFF);
         }
         const Mesh& mesh = renderer.meshes[call.mesh];
         const Batch& batch = mesh.batches[call.batch];
@@ -1008,31 +1075,82 @@ void run_calls() {
         use_material(batch.material);
         draw_batch(batch, call.count);
     }
-    if (layered) glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-    run = -1;
+    if (stencilled) glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+// Translucent surfaces are tested against the depth but leave it alone, so
+// what lies behind them still shows.
+void draw_translucent(const Call& call, Mode* mode) {
+    enter_models(mode);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    const Mesh& mesh = renderer.meshes[call.mesh];
+    point_instances(mesh, call.first);
+    const Batch& batch = mesh.batches[call.batch];
+    use_material(batch.material);
+    draw_batch(batch, 1);
+}
+
+// The still models' picture: its stencil holds each pixel's run with the
+// still bit, the still bit alone where nothing is drawn.
+void draw_still_picture() {
+    start_picture(renderer.still_fbo, STILL_BIT);
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+    Mode mode = Mode::None;
+    enter_models(&mode);
+    draw_opaque(renderer.still_calls, true, STILL_BIT);
+    for (const Call& call : renderer.still_overlays) {
+        glStencilFunc(GL_GEQUAL, call.run, RUN_BITS);
+        draw_translucent(call, &mode);
+    }
+    glDisable(GL_STENCIL_TEST);
+    renderer.still_shown.swap(renderer.still_wanted);
+    renderer.still_drawn = true;
+}
+
+// The frame starts as the still picture: colour, depth and stencil copied.
+void start_from_still_picture() {
+    if (!renderer.still_fbo) make_still_framebuffer();
+    if (!renderer.still_calls.empty() || !renderer.still_drawn) draw_still_picture();
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, renderer.still_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderer.draw_fbo);
+    glBlitFramebuffer(0, 0, renderer.width, renderer.height, 0, 0, renderer.width, renderer.height,
+                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, renderer.draw_fbo);
+    const PictureRect& picture = renderer.picture;
+    glViewport(picture.x, renderer.height - picture.y - picture.height, picture.width, picture.height);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+}
+
+void run_calls() {
+    // The stencil is needed only when something was drawn before the
+    // frame's last run of models, or the still picture's glass is to be
+    // blended again over what moved behind it.
+    bool stencilled = false;
+    for (const Call& call : renderer.overlays) stencilled = stencilled || call.run < renderer.runs || call.still;
+    if (stencilled) glEnable(GL_STENCIL_TEST);
+    Mode mode = Mode::None;
+    enter_models(&mode);
+    draw_opaque(renderer.calls, stencilled, 0);
     for (const Call& call : renderer.overlays) {
-        if (layered && call.run != run) {
-            run = call.run;
-            glStencilFunc(GL_GEQUAL, run, 0xFF);
-        }
-        if (call.kind == CallKind::Flat) {
-            enter_flat(&mode);
-            glUniform3f(renderer.flat_colour, ((call.colour >> 16) & 255) / 255.0f,
-                        ((call.colour >> 8) & 255) / 255.0f, (call.colour & 255) / 255.0f);
-            bind_texture(call.texture);
-            glDrawArrays(GL_TRIANGLES, call.first, 6);
+        // In a stencilled frame, what is drawn after run k shows only where
+        // no later run's model is nearest, and the still picture's glass
+        // only over what moved (the still picture has it everywhere else).
+        if (call.kind != CallKind::Flat) {
+            if (stencilled) glStencilFunc(GL_GEQUAL, call.run, call.still ? 0xFF : RUN_BITS);
+            draw_translucent(call, &mode);
             continue;
         }
-        // Translucent surfaces are tested against the depth but leave it
-        // alone, so what lies behind them still shows.
-        enter_models(&mode);
-        glEnable(GL_BLEND);
-        glDepthMask(GL_FALSE);
-        const Mesh& mesh = renderer.meshes[call.mesh];
-        point_instances(mesh, call.first);
-        const Batch& batch = mesh.batches[call.batch];
-        use_material(batch.material);
-        draw_batch(batch, 1);
+        if (stencilled) glStencilFunc(GL_GEQUAL, call.run, RUN_BITS);
+        enter_flat(&mode);
+        glUniform3f(renderer.flat_colour, ((call.colour >> 16) & 255) / 255.0f, ((call.colour >> 8) & 255) / 255.0f,
+                    (call.colour & 255) / 255.0f);
+        bind_texture(call.texture);
+        glDrawArrays(GL_TRIANGLES, call.first, 6);
     }
     glDisable(GL_STENCIL_TEST);
     glBindVertexArray(0);
@@ -1128,6 +1246,7 @@ void renderer_shutdown() {
 void renderer_set_view(const KitView& view) {
     if (!renderer.up) return;
     renderer.view = view;
+    renderer.still_drawn = false;
     update_view_projection();
     // Without a point light the light comes from the camera, along the view.
     Vec3 towards_camera = normalised(sub(vec(view.camera_position), vec(view.camera_target)));
@@ -1221,7 +1340,8 @@ void renderer_draw(const KitFrame& frame, int drawable_width, int drawable_heigh
     upload_stream(renderer.flat_buffer, &renderer.flat_capacity, renderer.flat_vertices.data(),
                   renderer.flat_vertices.size() * sizeof(FlatVertex));
 
-    start_picture();
+    if (renderer.still_run.empty()) start_picture();
+    else start_from_still_picture();
     run_calls();
 
     if (renderer.samples > 0) {
@@ -1232,6 +1352,8 @@ void renderer_draw(const KitFrame& frame, int drawable_width, int drawable_heigh
     }
     renderer.presented = true;
 }
+
+void renderer_keep_still_models(bool keep) { keep_still_models = keep; }
 
 void renderer_draw_bare(const KitFrame& frame, int drawable_width, int drawable_height) {
     if (!renderer.up || drawable_width <= 0 || drawable_height <= 0) return;

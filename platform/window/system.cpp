@@ -30,10 +30,26 @@ void message_to_stderr(const char* text, const char* caption) {
     else std::fprintf(stderr, "%s\n", text ? text : "");
 }
 
-std::string save_screenshot(const std::string& folder) {
+bool window_save_picture(const std::string& path) {
     std::vector<uint8_t> rgba;
     int width = 0, height = 0;
-    if (!window_read_pixels(&rgba, &width, &height)) return "";
+    if (!window_read_pixels(&rgba, &width, &height)) return false;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32, width * 4,
+                                                              SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return false;
+    // Written aside and renamed, so whoever watches the folder never picks
+    // up half a picture.
+    std::string partial = path + ".part";
+    int result = IMG_SavePNG(surface, partial.c_str());
+    SDL_FreeSurface(surface);
+    if (result != 0 || std::rename(partial.c_str(), path.c_str()) != 0) {
+        std::remove(partial.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string save_screenshot(const std::string& folder) {
     mkdir(folder.c_str(), 0755);
     std::time_t now = std::time(nullptr);
     std::tm utc = {};
@@ -47,19 +63,7 @@ std::string save_screenshot(const std::string& folder) {
         struct stat existing;
         if (stat(path.c_str(), &existing) != 0) break;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32, width * 4,
-                                                              SDL_PIXELFORMAT_RGBA32);
-    if (!surface) return "";
-    // Written aside and renamed, so whoever watches the folder never picks
-    // up half a picture.
-    std::string partial = path + ".part";
-    int result = IMG_SavePNG(surface, partial.c_str());
-    SDL_FreeSurface(surface);
-    if (result != 0 || std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
-        return "";
-    }
-    return path;
+    return window_save_picture(path) ? path : "";
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/kit_backend.h"
@@ -39,3 +40,11 @@ void gamepads_read(KitPad* pad);
 // The last presented frame as RGBA bytes, top row first, at the resolution
 // it was drawn in. False when no frame has been presented since init.
 bool window_read_pixels(std::vector<uint8_t>* rgba, int* width, int* height);
+// The same frame written as a PNG at path; false when there is none or it
+// cannot be written.
+bool window_save_picture(const std::string& path);
+
+// Whether still models (kit_set_model_still) are drawn once into a picture
+// each frame starts from (the default) or every frame like the rest, for
+// comparison. Set before kit_init, for either backend.
+void renderer_keep_still_models(bool keep);

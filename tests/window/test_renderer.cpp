@@ -127,6 +127,14 @@ protected:
                                   .c_str());
     }
 
+    // A glowing white pane, half see-through: half either way of its
+    // centre across, thin along z.
+    int pane(float half) {
+        const float low[3] = {-half, -half, -0.2f}, high[3] = {half, half, 0.2f};
+        const int faces[6] = {0, 0, 0, 0, 0, 0};
+        return kit_load_model(write("pane.mqo", box_file({{"pane", 1, 1, 1, 0.5f, true}}, low, high, faces)).c_str());
+    }
+
     static void place(int model, float x, float y, float z) {
         kit_set_model_matrix(model, kit_translation_matrix({x, y, z}));
     }
@@ -398,10 +406,7 @@ TEST_F(Render, ItemsBetweenModelsStayUnderTheModelsDrawnAfterThem) {
     int wall = glowing_box("wall", GREEN, 12, 1);
     int front = glowing_box("front", RED, 2);
     int behind = glowing_box("behind", BLUE, 2);
-    const float low[3] = {-3, -3, -0.2f}, high[3] = {3, 3, 0.2f};
-    const int faces[6] = {0, 0, 0, 0, 0, 0};
-    int glass = kit_load_model(
-        write("pane.mqo", box_file({{"pane", 1, 1, 1, 0.5f, true}}, low, high, faces)).c_str());
+    int glass = pane(3);
     ASSERT_TRUE(wall >= 0 && front >= 0 && behind >= 0 && glass >= 0);
     int red_x, blue_x, y;
     project(6, 0, &red_x, &y);
@@ -435,6 +440,54 @@ TEST_F(Render, ItemsBetweenModelsStayUnderTheModelsDrawnAfterThem) {
     EXPECT_GT(p.count(blue_x - width / 2, text_y, blue_x + width / 2, text_y + 44, {255, 255, 255}), 50);
     EXPECT_EQ(p.count(0, 0, WIDTH, HEIGHT, BLUE), 0);
     EXPECT_TRUE(p.is(WIDTH / 2, HEIGHT / 2, RED));
+}
+
+// The still models are drawn once into a picture each frame starts from:
+// what moves in front of them, behind their glass and between them and the
+// text drawn after them must look exactly as when every model is drawn
+// every frame, in the frame that draws the still picture and in those that
+// reuse it.
+TEST_F(Render, StillModelsKeptInAPictureLookAsIfDrawnEveryFrame) {
+    int font = kit_create_font("FAMania", 36, -1, KIT_FONT_EDGED, -1, 1, false);
+    int wall = glowing_box("wall", GREEN, 12, 1);
+    int mover = glowing_box("mover", RED, 2);
+    int glass = pane(6);
+    ASSERT_TRUE(font >= 0 && wall >= 0 && mover >= 0 && glass >= 0);
+    kit_set_model_still(wall, true);
+    kit_set_model_still(glass, true);
+    place(wall, 0, 0, 0);
+    place(glass, 0, 0, 8);
+    struct Case {
+        const char* name;
+        float x, z;
+        bool text;  // text between the still models and the mover
+    } cases[] = {
+        {"behind the glass", 3, 4, false}, {"in front of the glass", -3, 12, false},
+        {"half into the wall", 8, 0, false}, {"behind the glass under text", 3, 4, true},
+        {"in front of the glass over text", -3, 12, true},
+    };
+    auto frame = [&](const Case& c, bool keep) {
+        renderer_keep_still_models(keep);
+        kit_clear_screen();
+        kit_draw_model(wall);
+        kit_draw_model(glass);
+        if (c.text) kit_draw_text(60, HEIGHT / 2 - 20, 0xFFFFFF, font, "%s", "WELCOME!");
+        place(mover, c.x, 0, c.z);
+        kit_draw_model(mover);
+        return picture();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture every = frame(c, false);
+        for (int again = 0; again < 2; ++again) {
+            const Picture kept = frame(c, true);
+            int differing = 0;
+            for (int y = 0; y < HEIGHT; ++y)
+                for (int x = 0; x < WIDTH; ++x) differing += !kept.is(x, y, every.at(x, y), 1);
+            EXPECT_EQ(differing, 0) << (again ? "reusing the still picture" : "drawing it");
+        }
+    }
+    renderer_keep_still_models(true);
 }
 
 }  // namespace

@@ -318,6 +318,46 @@ TEST_F(RealWindow, ATinyWindowStillDrawsAndReadsTheCursor) {
     cursor_reads(402, 302);
 }
 
+// The still models' picture is kept at the window's size: once the window
+// grows it is drawn again at the new size, and the frames started from it
+// look as they do with every model drawn every frame.
+TEST_F(RealWindow, TheStillPictureIsDrawnAgainWhenTheWindowChangesSize) {
+    kit_set_camera({0, 0, 40}, {0, 0, 0});
+    kit_set_clip(1, 100);
+    kit_set_field_of_view(0.9f);
+    kit_set_point_light({0, 0, 40}, 200, 1, 0, 0);
+    const int wall = kit_load_model(BRASSHOLD_GAME_DIR "/model/backwall.mqo");
+    ASSERT_GE(wall, 0);
+    kit_set_model_still(wall, true);
+    auto draw = [wall] { kit_draw_model(wall); };
+    drawn(draw);
+    const Picture small = drawn(draw);
+    ASSERT_TRUE(resize(2 * WIDTH, 2 * HEIGHT));
+    const Picture kept = drawn(draw);
+    renderer_keep_still_models(false);
+    const Picture every = drawn(draw);
+    renderer_keep_still_models(true);
+    ASSERT_EQ(kept.width, 2 * WIDTH);
+    ASSERT_EQ(every.width, 2 * WIDTH);
+    // Textures may round a level apart between the two framebuffers.
+    auto unlike = [](uint32_t a, uint32_t b, int levels) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) > levels)
+                return true;
+        return false;
+    };
+    int differing = 0, unlike_small = 0;
+    for (int y = 0; y < 2 * HEIGHT; ++y)
+        for (int x = 0; x < 2 * WIDTH; ++x) {
+            differing += unlike(kept.at(x, y), every.at(x, y), 2);
+            if (x % 2 == 0 && y % 2 == 0) unlike_small += unlike(kept.at(x, y), small.at(x / 2, y / 2), 48);
+        }
+    EXPECT_EQ(differing, 0);
+    // The same picture at twice the size: only edges and fine texture differ.
+    EXPECT_LT(unlike_small, WIDTH * HEIGHT / 20);
+    EXPECT_NE(kept.at(WIDTH, 2 * HEIGHT * 3 / 4), 0u);  // the wall below its window
+}
+
 // The game's pixel font in a picture twice the game's size is rasterised
 // at twice the size: every dot and every pixel of its edge is a two by two
 // block of the picture at the game's size, not a blur of it.
