@@ -74,13 +74,13 @@ if report["autosaves"] < frames // 1800 - 1:
 # game minute on: the first minute's fuller and fuller field grows Bullet's
 # arrays to the size they keep). Every sample is of a new field with only
 # the coins in flight besides, so a sound run's line stays flat (five
-# minutes: within 0.01 MB a game minute; an hour: within 0.003), while a leak of
-# 0.1 MB a game minute, the size of one found before, is over the limit by
-# a half: 64 bytes leaked a frame measured +0.11. The heap is judged rather
-# than the resident pages because a leak fills chunks freed earlier (each
-# clear frees hundreds of coins) long before the resident count moves. The
-# sanitizer's allocator keeps freed memory in quarantine by design, so its
-# figures say nothing about ours.
+# minutes measured +0.001 MB a game minute), while a leak of 0.1 MB a game
+# minute, the size of one found before, is twice over the limit: 56 bytes
+# leaked a frame (64 with malloc's own) measured +0.111. The heap is judged
+# rather than the resident pages because a leak fills chunks freed earlier
+# (each clear frees hundreds of coins) long before the resident count
+# moves. The sanitizer's allocator keeps freed memory in quarantine by
+# design, so its figures say nothing about ours.
 LEAK_LIMIT_MB_PER_MINUTE = 0.05
 heap = report["heap_mb_by_minute"][1:]
 if not sanitized and len(heap) >= 3:
