@@ -31,6 +31,13 @@ def med(reports, key):
     return statistics.median(r[key] for r in reports)
 
 
+# A table's title and head; its first columns are words, the rest figures.
+def heading(title, columns, words):
+    print(f"\n## {title}\n")
+    print("| " + " | ".join(columns) + " |")
+    print("|" + "---|" * words + "---:|" * (len(columns) - words))
+
+
 def each(reports, key):
     return ", ".join(f"{r[key]:.1f}" for r in reports)
 
@@ -47,10 +54,9 @@ def least_squares_slope(points):
 
 offscreen = load("offscreen")
 if offscreen:
-    print("## Off screen\n")
-    print("| mode | scenario | coins | update ms (p99) | Bullet alone ms | update ratio | draw ms (p99) "
-          "| plain draw ms (p99) | draw ratio | update+draw ms (p99) | start-up ms | peak RSS MB | runs |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    heading("Off screen", ["mode", "scenario", "coins", "update ms (p99)", "Bullet alone ms", "update ratio",
+                           "draw ms (p99)", "plain draw ms (p99)", "draw ratio", "update+draw ms (p99)",
+                           "start-up ms", "peak RSS MB", "runs"], 2)
     for (mode, scenario), reports in offscreen:
         print(f"| {mode} | {scenario} | {med(reports, 'coins_timed_mean'):.0f} "
               f"| {med(reports, 'update_ms_median'):.2f} ({med(reports, 'update_ms_p99'):.2f}) "
@@ -78,9 +84,8 @@ for path in sorted(glob.glob(os.path.join(out, "memory", "*.json"))):
     report = json.load(open(path))
     memory.setdefault(report["render"], []).append(report)
 if memory:
-    print("\n## Memory: the 1000-coin field in Normal, nothing beside the game\n")
-    print("| render | coins | peak RSS MB median (runs) |")
-    print("|---|---:|---:|")
+    heading("Memory: the 1000-coin field in Normal, nothing beside the game",
+            ["render", "coins", "peak RSS MB median (runs)"], 1)
     for render in ("offscreen", "headless"):
         if render in memory:
             reports = memory[render]
@@ -89,10 +94,8 @@ if memory:
 
 window = load("window")
 if window:
-    print("\n## In a window\n")
-    print("| mode (target fps) | scenario | coins | frames timed | frames per second | period ms median (p99) "
-          "| update ms | runs |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|")
+    heading("In a window", ["mode (target fps)", "scenario", "coins", "frames timed", "frames per second",
+                            "period ms median (p99)", "update ms", "runs"], 2)
     for (mode, scenario), reports in window:
         target = {"normal": 30, "highspec": 60, "lite": 15}[mode]
         print(f"| {mode} ({target}) | {scenario} | {med(reports, 'coins_timed_mean'):.0f} "
@@ -105,10 +108,9 @@ for path in sorted(glob.glob(os.path.join(out, "autosave", "*.json"))):
     seconds = os.path.basename(path).split("-")[1]
     saves.setdefault(seconds, []).append(json.load(open(path)))
 if "0" in saves and "1" in saves:
-    print("\n## Autosave: the 1000-coin field, 150 frames in Normal, off screen\n")
-    print("| autosave | coins | frame ms median (runs) | frame ms p99, median of runs "
-          "| snapshot ms median (p99) | written in ms median (p99) |")
-    print("|---|---:|---|---:|---:|---:|")
+    heading("Autosave: the 1000-coin field, 150 frames in Normal, off screen",
+            ["autosave", "coins", "frame ms median (runs)", "frame ms p99, median of runs",
+             "snapshot ms median (p99)", "written in ms median (p99)"], 1)
     for seconds, label in (("0", "none"), ("1", "every second")):
         reports = saves[seconds]
         snapshot = (f"{med(reports, 'snapshot_ms_median'):.3f} ({med(reports, 'snapshot_ms_p99'):.3f})"
