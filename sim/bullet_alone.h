@@ -3,7 +3,9 @@
 // game does around its physics. The world is made and stepped by the
 // game's own physics functions, so its settings and its step are the
 // game's exactly; it follows the game's coins, pusher and help walls frame
-// by frame but none of the game's rules.
+// by frame but none of the game's rules. Made before the game's first step
+// and stepped with every frame, its coins settle and fall asleep as the
+// game's do.
 #pragma once
 
 #include <cstdint>

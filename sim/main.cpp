@@ -37,8 +37,8 @@
 
 namespace {
 
-// With a bench beside the game, a few frames more before the timing let
-// the copied world's contacts form first.
+// The first pictures after the settling, drawn while llvmpipe compiles
+// the shaders' variants as they are first used, are not timed.
 constexpr int PREROLL_FRAMES = 15;
 
 // Where a run stands between the game's frames.
@@ -78,7 +78,7 @@ uint64_t count_nonfinite_poses() {
 void time_frame(Run& run, Clock::time_point frame_end) {
     const Options& options = run.options;
     Figures& figures = run.figures;
-    double baseline_ms = run.ready && options.baseline ? step_bullet_alone(run.bullet_alone) : 0.0;
+    double baseline_ms = options.baseline ? step_bullet_alone(run.bullet_alone) : 0.0;
     double bare_ms = run.timing && options.baseline_draw ? draw_bare_frame() : 0.0;
     if (!run.timing) return;
     add_sample(figures.update_ms, last_frame_cost.update_ms);
@@ -106,7 +106,11 @@ bool after_frame(Run& run, uint64_t presented) {
         run.setup_ms = ms_between(start, Clock::now());
         figures.coins_at_start = coin_count();
         figures.tally_at_start = game.coin_tally;
-        if (run.timing && options.baseline) start_bullet_alone(run.bullet_alone);
+        // The copy is made before the first step and stepped with every
+        // frame from then on, so its bodies settle, touch and fall asleep
+        // as the game's do; one made later would start without contacts,
+        // and wake what the game has put to sleep.
+        if (options.baseline) start_bullet_alone(run.bullet_alone);
         drawing_state.keep_bare_frame = options.baseline_draw && run.timing;
     }
     if (presented == 1 && figures.startup_ms < 0) {
@@ -133,7 +137,6 @@ bool after_frame(Run& run, uint64_t presented) {
         figures.settle_frames = static_cast<int64_t>(presented);
         drawing_state.drawing = true;
         drawing_state.real_time = options.render == Render::Window;
-        if (options.baseline) start_bullet_alone(run.bullet_alone);
     }
     if (run.ready && !run.timing && presented >= run.ready_frame + PREROLL_FRAMES) {
         run.timing = true;

@@ -84,11 +84,13 @@ void print_report(const Options& options, const Figures& figures) {
     const Series& coins = figures.coins_timed;
     std::printf(",\"coins_timed_mean\":%.1f,\"coins_timed_min\":%.0f,\"coins_timed_max\":%.0f", series_mean(coins),
                 series_least(coins), series_most(coins));
+    // The medians come from buckets 1% wide, so a ratio of two of them is
+    // good to about a percent: two decimals.
     if (options.baseline) {
         print_series("baseline_step_ms", figures.baseline_ms);
         double base = series_percentile(figures.baseline_ms, 0.5);
         double base_mean = series_mean(figures.baseline_ms);
-        std::printf(",\"baseline_coins_mean\":%.1f,\"update_ratio\":%.3f,\"update_ratio_of_means\":%.3f",
+        std::printf(",\"baseline_coins_mean\":%.1f,\"update_ratio\":%.2f,\"update_ratio_of_means\":%.2f",
                     series_mean(figures.baseline_coins),
                     base > 0 ? series_percentile(figures.update_ms, 0.5) / base : 0.0,
                     base_mean > 0 ? series_mean(figures.update_ms) / base_mean : 0.0);
@@ -96,7 +98,7 @@ void print_report(const Options& options, const Figures& figures) {
     if (options.baseline_draw) {
         print_series("bare_draw_ms", figures.bare_draw_ms);
         double bare = series_percentile(figures.bare_draw_ms, 0.5);
-        std::printf(",\"draw_ratio\":%.3f", bare > 0 ? series_percentile(figures.draw_ms, 0.5) / bare : 0.0);
+        std::printf(",\"draw_ratio\":%.2f", bare > 0 ? series_percentile(figures.draw_ms, 0.5) / bare : 0.0);
     }
     std::printf(",\"startup_ms\":%.1f,\"peak_rss_mb\":%.1f,\"rss_mb_by_minute\":[", figures.startup_ms,
                 peak_resident_mb());

@@ -867,11 +867,16 @@ void add_placement(const KitDrawItem& item, int index, int run) {
         RunEntry{dx * dx + dy * dy + dz * dz, item.resource, index, run, item.still && keep_still_models});
 }
 
-// The frame's models in its order, for the plain draw.
+bool nearer_first(const RunEntry& a, const RunEntry& b) {
+    return a.distance2 < b.distance2 || (a.distance2 == b.distance2 && a.item < b.item);
+}
+
+// The frame's models nearest first, for the plain draw.
 void collect_models(const KitFrame& frame) {
     renderer.run.clear();
     for (size_t i = 0; i < frame.items.size(); ++i)
         if (drawable(frame.items[i])) add_placement(frame.items[i], static_cast<int>(i), 0);
+    std::sort(renderer.run.begin(), renderer.run.end(), nearer_first);
 }
 
 // The translucent parts of the run whose placements start at
@@ -897,9 +902,7 @@ void add_translucent_parts(const KitFrame& frame, size_t begin, int run) {
 // The opaque placements nearest first, slice by slice; within a slice by
 // run, then material, then mesh.
 void add_opaque_calls(const KitFrame& frame, std::vector<RunEntry>& run, std::vector<Call>& calls) {
-    std::sort(run.begin(), run.end(), [](const RunEntry& a, const RunEntry& b) {
-        return a.distance2 < b.distance2 || (a.distance2 == b.distance2 && a.item < b.item);
-    });
+    std::sort(run.begin(), run.end(), nearer_first);
     const size_t count = run.size();
     const size_t slice = std::max(SLICE_PLACEMENTS, (count + MOST_SLICES - 1) / MOST_SLICES);
     for (size_t begin = 0; begin < count; begin += slice) {
@@ -1367,17 +1370,25 @@ void renderer_draw_bare(const KitFrame& frame, int drawable_width, int drawable_
     start_picture();
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
     for (size_t rank = 0; rank < renderer.rank_mesh.size(); ++rank) {
         const Mesh& mesh = renderer.meshes[renderer.rank_mesh[rank]];
         point_instances(mesh, renderer.rank_start[rank]);
         for (const Batch& batch : mesh.batches) {
-            if (batch.translucent) {
-                glEnable(GL_BLEND);
-                glDepthMask(GL_FALSE);
-            } else {
-                glDisable(GL_BLEND);
-                glDepthMask(GL_TRUE);
-            }
+            if (batch.translucent) continue;
+            use_material(batch.material);
+            draw_batch(batch, block_count(rank));
+        }
+    }
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    for (size_t rank = renderer.rank_mesh.size(); rank-- > 0;) {
+        const Mesh& mesh = renderer.meshes[renderer.rank_mesh[rank]];
+        if (!mesh.has_translucent) continue;
+        point_instances(mesh, renderer.rank_start[rank]);
+        for (const Batch& batch : mesh.batches) {
+            if (!batch.translucent) continue;
             use_material(batch.material);
             draw_batch(batch, block_count(rank));
         }

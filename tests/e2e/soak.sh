@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Endurance: the game headless with automatic dropping, a pink coin's
 # shower and a BlackSeven payout started from a crafted save, and key D
-# at the end of the second game minute and of the last, autosaving every
+# at the end of every game minute from the second on, autosaving every
 # minute of play as the game does. No crash, no sanitizer report (the
 # sanitizer build fails the run on one), every body's pose finite in every
 # frame, the coins' books balanced (at start + dropped + poured = on the
 # field + won + lost + cleared), an autosave each minute and, in the normal
-# build, no memory left behind between the two clears.
+# build, a heap that does not grow from one game minute to the next.
 #
 # usage: soak.sh BUILD_DIR [FRAMES]
 # Without FRAMES: five minutes of game time (9000 frames) in the normal
@@ -33,11 +33,12 @@ le32 0 10000 0 > "$dir/savedata/shower.dat"   # cooldown, a pink coin's 10000, n
 le32 0 2 0 0 0 0 > "$dir/savedata/slot.dat"   # no spins, Won, timer 0, three BlackSevens
 
 # Each clear lays a new field on the last frame before a minute's memory
-# sample, so the two samples judged are taken of the same state; the first
+# sample, so every sample judged is taken of the same state; the first
 # comes once a full field has grown Bullet's arrays to their working size.
 minute=1800
-last=$((frames / minute * minute))
-{ echo "$((2 * minute - 1)) press d"; echo "$((2 * minute)) release d"; echo "$((last - 1)) press d"; } > "$dir/input"
+for ((end = 2 * minute; end <= frames; end += minute)); do
+  echo "$((end - 1)) press d"; echo "$end release d"
+done > "$dir/input"
 start=$(date +%s)
 "$build/game/brasshold-sim" --dir "$dir" --frames "$frames" --auto-drop --seed 7 --input "$dir/input" \
   > "$dir/report.json"
@@ -68,25 +69,29 @@ if report["won_coins"] == 0 or report["lost_coins"] == 0 or report["cleared_coin
 # The game saves each minute of play (Normal: 1800 frames) as it goes.
 if report["autosaves"] < frames // 1800 - 1:
     faults.append(f"only {report['autosaves']} autosaves in {frames // 1800} minutes")
-# The memory a leak leaves behind: what the heap holds just after the
-# last clear less what it held just after the first, a game minute at a
-# time. Both samples are of a new field with only the coins in flight
-# besides, so a sound run's figure stays near nothing (+0.004 MB a game
-# minute), while a leak of 0.1 MB a game minute (the size of one found
-# before) is over the limit by half again: 64 bytes leaked a frame measured
-# +0.144. The heap is judged rather than the resident pages because a
-# leak fills chunks freed earlier (each clear frees hundreds of coins) long
-# before the resident count moves, and a field's coins move both by far
-# more than such a leak in between. The sanitizer's allocator keeps freed
-# memory in quarantine by design, so its figures say nothing about ours.
-LEAK_LIMIT_MB_PER_MINUTE = 0.06
+# The memory a leak leaves behind: the slope of the least-squares line
+# through the heap in use sampled just after each clear (from the second
+# game minute on: the first minute's fuller and fuller field grows Bullet's
+# arrays to the size they keep). Every sample is of a new field with only
+# the coins in flight besides, so a sound run's line stays flat (five
+# minutes measured +0.001 MB a game minute), while a leak of 0.1 MB a game
+# minute, the size of one found before, is twice over the limit: 56 bytes
+# leaked a frame (64 with malloc's own) measured +0.111. The heap is judged
+# rather than the resident pages because a leak fills chunks freed earlier
+# (each clear frees hundreds of coins) long before the resident count
+# moves. The sanitizer's allocator keeps freed memory in quarantine by
+# design, so its figures say nothing about ours.
+LEAK_LIMIT_MB_PER_MINUTE = 0.05
 heap = report["heap_mb_by_minute"][1:]
 if not sanitized and len(heap) >= 3:
-    rate = (heap[-1] - heap[0]) / (len(heap) - 1)
-    print(f"soak: heap after the first clear {heap[0]:.3f} MB, after the last {heap[-1]:.3f} MB,"
-          f" {rate:+.3f} MB a game minute")
-    if rate > LEAK_LIMIT_MB_PER_MINUTE:
-        faults.append(f"memory grows by {rate:.3f} MB a game minute (limit {LEAK_LIMIT_MB_PER_MINUTE})")
+    mean_x = (len(heap) - 1) / 2
+    mean_y = sum(heap) / len(heap)
+    slope = (sum((x - mean_x) * (y - mean_y) for x, y in enumerate(heap))
+             / sum((x - mean_x) ** 2 for x in range(len(heap))))
+    print(f"soak: heap after each clear {' '.join(f'{h:.3f}' for h in heap)} MB,"
+          f" {slope:+.4f} MB a game minute")
+    if slope > LEAK_LIMIT_MB_PER_MINUTE:
+        faults.append(f"memory grows by {slope:.3f} MB a game minute (limit {LEAK_LIMIT_MB_PER_MINUTE})")
 elif not sanitized:
     faults.append(f"too short a run to judge the memory: {len(heap)} minutes")
 for fault in faults:

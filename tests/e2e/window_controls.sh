@@ -15,10 +15,13 @@
 set -euo pipefail
 
 build=$(cd "${1:?usage: window_controls.sh BUILD_DIR}" && pwd)
+if ! grep -q '^BRASSHOLD_WINDOW:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "SKIP: this build has no window backend"; exit 77
+fi
 [ -x "$build/game/brasshold" ] || { echo "no game at $build/game/brasshold" >&2; exit 1; }
-command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
-command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
-command -v xdotool >/dev/null || { echo "xdotool is not installed" >&2; exit 1; }
+for tool in Xvfb openbox xdotool; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d /tmp/brasshold-e2e.XXXXXX)

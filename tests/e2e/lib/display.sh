@@ -69,14 +69,18 @@ find_game_window() {
 
 # For the scripts that play the build's real game: sets build, game and a
 # scratch folder work (removed at exit with the display and the game) and
-# starts the display; exits 77, a skip, when there can be none. fail then
-# ends the script with the game's output.
+# starts the display; exits 77, a skip, when there can be none (a build
+# without the window backend, no Xvfb or xdotool). fail then ends the
+# script with the game's output.
 open_game_display() { # BUILD_DIR
   build=$(cd "$1" && pwd)
   game="$build/game/brasshold"
+  if ! grep -q '^BRASSHOLD_WINDOW:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+    echo "SKIP: this build has no window backend"; exit 77
+  fi
   [ -x "$game" ] || { echo "no game at $game" >&2; exit 1; }
   command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 77; }
-  command -v xdotool >/dev/null || { echo "xdotool is not installed" >&2; exit 1; }
+  command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit 77; }
   work=$(mktemp -d /tmp/brasshold-e2e.XXXXXX)
   trap 'clean_up "$work"' EXIT
   if ! start_display "$work"; then
