@@ -161,13 +161,22 @@ mean, ci = p["payback_percent"], p["payback_ci95"] or 0.0
 side = ("more than it takes" if mean - ci > 100 else "less than it takes" if mean + ci < 100
         else "about what it takes")
 said = (f"On automatic dropping the machine returns {mean:.0f}% ± {ci:.0f}% of the coins put in, "
-        f"{side}: drop 100 coins and about {mean:.0f} come back over the front edge, most of them in "
-        f"bursts, when a slot hit or a pink coin's shower pours hundreds of coins at once.")
+        f"{side}: drop 100 coins and coins worth about {mean:.0f} come back over the front edge. Each "
+        f"coin dropped costs one from the stock, while what falls over the front counts at its value: "
+        f"the bigger coins the field and the shower hold are worth up to 600, a special coin 100.")
 others = [m for m in modes if m != first]
 if others:
+    def interval(mode):
+        p = results[mode]["pooled"]
+        return p["payback_percent"] - (p["payback_ci95"] or 0), p["payback_percent"] + (p["payback_ci95"] or 0)
+    low, high = interval(first)
+    apart = [m for m in others if interval(m)[0] > high or interval(m)[1] < low]
     said += " The other frame modes play the same game at another frame rate: " + "; ".join(
         f"{names[m]} {results[m]['pooled']['payback_percent']:.0f}% ± "
-        f"{results[m]['pooled']['payback_ci95'] or 0:.0f}%" for m in others) + "."
+        f"{results[m]['pooled']['payback_ci95'] or 0:.0f}%" for m in others) + "; "
+    said += ("their intervals and " + names[first] + "'s overlap, so these runs cannot tell the modes apart."
+             if not apart else "the intervals of " + ", ".join(names[m] for m in apart) + " and " +
+             names[first] + " do not overlap: the frame rate changes how the machine pays.")
 said += (f" One evening is far less certain than the average: over {minutes_played(first)[0]:.0f} minutes the runs here ended "
          f"anywhere from {min(paybacks(first)):.0f}% to {max(paybacks(first)):.0f}%.")
 lines.append(said)
