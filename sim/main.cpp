@@ -52,7 +52,7 @@ struct Run {
     size_t next_event = 0;
     double setup_ms = 0.0;
     bool timing = false;  // frames are measured
-    bool ready = false;   // settled: the bench beside the game has started
+    bool ready = false;   // the scenario has settled: pictures are drawn, timing follows
     uint64_t ready_frame = 0;
     uint64_t last_frame = 0;
     Clock::time_point last_frame_end;
