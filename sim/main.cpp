@@ -56,6 +56,7 @@ struct Run {
     uint64_t ready_frame = 0;
     uint64_t last_frame = 0;
     Clock::time_point last_frame_end;
+    bool picture_unwritten = false;  // --screenshot failed: the run must not end as a success
 };
 
 bool finite_pose(const btTransform& pose) {
@@ -144,8 +145,10 @@ bool after_frame(Run& run, uint64_t presented) {
         run.last_frame = presented + options.frames;
     }
     if (presented >= run.last_frame && run.timing) {
-        if (!options.screenshot.empty() && !save_last_picture(options.screenshot))
+        if (!options.screenshot.empty() && !save_last_picture(options.screenshot)) {
             std::fprintf(stderr, "brasshold-sim: cannot write the picture to %s\n", options.screenshot.c_str());
+            run.picture_unwritten = true;
+        }
         return false;
     }
     run.last_frame_end = frame_end;
@@ -211,5 +214,5 @@ int main(int argc, char** argv) {
         std::error_code error;
         std::filesystem::remove_all(scratch, error);
     }
-    return code;
+    return code == 0 && run.picture_unwritten ? 1 : code;
 }
