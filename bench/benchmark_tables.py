@@ -46,12 +46,6 @@ def span(values, form):
     return form.format(min(values)) + ("" if min(values) == max(values) else "–" + form.format(max(values)))
 
 
-def least_squares_slope(points):
-    mean_x = sum(x for x, _ in points) / len(points)
-    mean_y = sum(y for _, y in points) / len(points)
-    return sum((x - mean_x) * (y - mean_y) for x, y in points) / sum((x - mean_x) ** 2 for x, _ in points)
-
-
 offscreen = load("offscreen")
 if offscreen:
     heading("Off screen", ["mode", "scenario", "coins", "update ms (p99)", "Bullet alone ms", "update ratio",
@@ -71,7 +65,8 @@ if offscreen:
         fields = [reports for (m, s), reports in offscreen if m == mode and s.startswith("field:")]
         if len(fields) < 2:
             continue
-        slopes = [least_squares_slope([(med(r, "coins_timed_mean"), med(r, key)) for r in fields]) * 1000
+        coins = [med(r, "coins_timed_mean") for r in fields]
+        slopes = [statistics.linear_regression(coins, [med(r, key) for r in fields]).slope * 1000
                   for key in ("draw_ms_median", "bare_draw_ms_median")]
         print(f"{mode}: one more coin costs {slopes[0]:.1f} µs of the game's draw, {slopes[1]:.1f} µs of the plain draw")
     every = [reports for _, reports in offscreen]

@@ -559,14 +559,19 @@ void make_still_framebuffer() {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, renderer.still_depth);
 }
 
-// The back buffer starts black every frame, its depth far and its stencil
-// 0; alpha stays 1 so that a read-back frame is opaque. The clear covers the
-// bars too; the drawing, only the picture's rectangle.
-void start_picture(GLuint framebuffer = renderer.draw_fbo, GLint stencil = 0) {
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+// The drawing covers only the picture's rectangle, not the bars around it.
+void use_picture_viewport() {
     const PictureRect& picture = renderer.picture;
     // OpenGL counts rows from the bottom.
     glViewport(picture.x, renderer.height - picture.y - picture.height, picture.width, picture.height);
+}
+
+// The back buffer starts black every frame, its depth far and its stencil
+// 0; alpha stays 1 so that a read-back frame is opaque. The clear covers the
+// bars too.
+void start_picture(GLuint framebuffer = renderer.draw_fbo, GLint stencil = 0) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    use_picture_viewport();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
@@ -1124,9 +1129,20 @@ void start_from_still_picture() {
     glBlitFramebuffer(0, 0, renderer.width, renderer.height, 0, 0, renderer.width, renderer.height,
                       GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, renderer.draw_fbo);
-    const PictureRect& picture = renderer.picture;
-    glViewport(picture.x, renderer.height - picture.y - picture.height, picture.width, picture.height);
+    use_picture_viewport();
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+}
+
+// Every placement of a mesh block, its opaque or its translucent batches,
+// one instanced call each.
+void draw_bare_block(size_t rank, bool translucent) {
+    const Mesh& mesh = renderer.meshes[renderer.rank_mesh[rank]];
+    point_instances(mesh, renderer.rank_start[rank]);
+    for (const Batch& batch : mesh.batches) {
+        if (batch.translucent != translucent) continue;
+        use_material(batch.material);
+        draw_batch(batch, block_count(rank));
+    }
 }
 
 void run_calls() {
@@ -1372,27 +1388,11 @@ void renderer_draw_bare(const KitFrame& frame, int drawable_width, int drawable_
     glEnable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    for (size_t rank = 0; rank < renderer.rank_mesh.size(); ++rank) {
-        const Mesh& mesh = renderer.meshes[renderer.rank_mesh[rank]];
-        point_instances(mesh, renderer.rank_start[rank]);
-        for (const Batch& batch : mesh.batches) {
-            if (batch.translucent) continue;
-            use_material(batch.material);
-            draw_batch(batch, block_count(rank));
-        }
-    }
+    for (size_t rank = 0; rank < renderer.rank_mesh.size(); ++rank) draw_bare_block(rank, false);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
-    for (size_t rank = renderer.rank_mesh.size(); rank-- > 0;) {
-        const Mesh& mesh = renderer.meshes[renderer.rank_mesh[rank]];
-        if (!mesh.has_translucent) continue;
-        point_instances(mesh, renderer.rank_start[rank]);
-        for (const Batch& batch : mesh.batches) {
-            if (!batch.translucent) continue;
-            use_material(batch.material);
-            draw_batch(batch, block_count(rank));
-        }
-    }
+    for (size_t rank = renderer.rank_mesh.size(); rank-- > 0;)
+        if (renderer.meshes[renderer.rank_mesh[rank]].has_translucent) draw_bare_block(rank, true);
     glBindVertexArray(0);
     renderer.presented = true;
 }

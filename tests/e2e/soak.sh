@@ -45,7 +45,7 @@ start=$(date +%s)
 echo "soak: $frames frames in $(($(date +%s) - start)) s"
 
 /usr/bin/python3 - "$dir/report.json" "$frames" "$sanitized" <<'EOF'
-import json, sys
+import json, statistics, sys
 report = json.load(open(sys.argv[1]))
 frames, sanitized = int(sys.argv[2]), sys.argv[3] == "true"
 print("soak:", {k: report[k] for k in ("frames", "coins", "coins_at_start", "dropped", "poured", "won_coins",
@@ -84,10 +84,7 @@ if report["autosaves"] < frames // 1800 - 1:
 LEAK_LIMIT_MB_PER_MINUTE = 0.05
 heap = report["heap_mb_by_minute"][1:]
 if not sanitized and len(heap) >= 3:
-    mean_x = (len(heap) - 1) / 2
-    mean_y = sum(heap) / len(heap)
-    slope = (sum((x - mean_x) * (y - mean_y) for x, y in enumerate(heap))
-             / sum((x - mean_x) ** 2 for x in range(len(heap))))
+    slope = statistics.linear_regression(range(len(heap)), heap).slope
     print(f"soak: heap after each clear {' '.join(f'{h:.3f}' for h in heap)} MB,"
           f" {slope:+.4f} MB a game minute")
     if slope > LEAK_LIMIT_MB_PER_MINUTE:
