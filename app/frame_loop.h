@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The paced frame loop and one frame of updates and draws.
 #pragma once
 

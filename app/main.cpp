@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game: a real window, the player's settings, the options from the
 // command line (which win over the settings for the run).
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys a desktop player reaches for around the game itself, read
 // before the game's own input: P, Pause or a controller's Start pauses, F11 or Alt+Enter covers
 // the screen, M mutes, - and + (and the keypad's) set the volume in tens.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's settings in settings.ini: one "key = value" a line, lines
 // starting with # are comments. Read once at start into game.settings;
 // written back whole (a temporary, flushed, renamed over the file) when a

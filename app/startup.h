@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry, start-up and shutdown of the game.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The tables of BENCHMARKS.md from the runs bench/benchmarks.sh kept.
 
 usage: benchmark_tables.py OUT_DIR

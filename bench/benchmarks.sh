@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every table of BENCHMARKS.md but the endurance run's (tests/e2e/soak.sh)
 # and the processor time out of sight (bench/window_cpu.sh):
 #   1. off screen: laid fields of 100, 300, 500 and 1000 coins and a pink

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The machine's long-run payback: in each frame mode, RUNS seeded runs of
 # MINUTES of game time from a new game with automatic dropping (the
 # simulator's --runs, spread over the cores), pooled into the payback with

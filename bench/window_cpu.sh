@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The processor time the real game takes per second of the wall clock at the
 # starting field, with its window shown, then minimised (it draws nothing),
 # then shown again; under Xvfb with a window manager, Normal mode. Prints one

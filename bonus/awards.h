@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Won coins credited, and the one-line announcements at the top.
 #pragma once
 

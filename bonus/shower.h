@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The coin shower: bonus balances poured onto the field as coins.
 #pragma once
 

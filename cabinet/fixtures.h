@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed machine: floor, side walls, back wall, nail board, start board, lamps.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help wall: guards that rise along both open side edges of the field
 // while its time lasts.
 #pragma once

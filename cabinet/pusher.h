@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table that slides back and forth under the back wall.
 #pragma once
 

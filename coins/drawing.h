@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every live coin drawn at its body's pose.
 #pragma once
 

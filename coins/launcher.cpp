@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Index of this file:
 // [SECTION] Where the launcher sits
 // [SECTION] The aim: the mouse or a game controller

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's launcher: aim with the mouse or a game controller, drop
 // silver coins.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A new game's field, and coins restored from a save.
 #pragma once
 

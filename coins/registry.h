@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fourteen coin kinds and the registry of live coins.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The referee: spin gate, and coins that left the field.
 #pragma once
 

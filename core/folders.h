@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the game reads its assets and where it may write.
 //
 // The data folder holds model/, sound/, font/ and image/; the game runs

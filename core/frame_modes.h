@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything that depends on the frame mode, in one table. Each frame mode
 // keeps the game's pace in seconds: a frame that lasts twice as long moves
 // everything twice as far, except the slot, whose timings were tuned by

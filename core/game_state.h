@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one record of the running game. Every subsystem reads and writes these
 // fields directly; each group names the file that owns it and its lifetime:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // This frame's keys, mouse and game-controller buttons against the last
 // frame's, as the frame loop read them into the game record.
 #pragma once

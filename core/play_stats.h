@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's statistics: counted as the game plays, and the sums and
 // ratios the statistics screen and the simulator show of them.
 #pragma once

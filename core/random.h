@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game's one random source: MT19937 as in its 2002 reference version.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The slot's lottery: a draw's remainder by 36 picks each reel's symbol,
 // and symbol k takes k + 1 of the 36 remainders, so three of a kind gets
 // rarer the better the symbol. The slot draws by it; the statistics screen

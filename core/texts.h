@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every text the game shows, in Japanese and in English: the HUD's labels,
 // the announcements (printf formats for post_announcement), the message
 // boxes, the controls screen and its hint, the statistics screen. game.language picks the column.

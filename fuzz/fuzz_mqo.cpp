@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a model file: the reader refuses them with a reason or gives
 // a model the window can draw as it is.
 #include <cmath>

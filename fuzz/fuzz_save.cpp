@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole save set from one input: for each of the seven files in order, a
 // two-byte little-endian length (0xFFFF: the file is missing) and that many
 // bytes, cut at the end of the input; files after the input's end are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes straight to the decoding, in memory: no disk and no game started,
 // so thousands of inputs a second. The first byte says what the rest is:
 // one of the seven save files (its value modulo 9, 0-6, in file order), a

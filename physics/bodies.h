@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one recipe that makes every rigid body of the game.
 #pragma once
 

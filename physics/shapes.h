@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed catalogue of collision shapes every body takes its shape from.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Bullet dynamics worlds: the game's own, which every body of the game
 // lives in, and any other built the same way.
 #pragma once

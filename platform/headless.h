@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless backend: no window. A virtual millisecond clock that every
 // read and wait advances, so paced loops run at full speed and the same way
 // every time; input injected by the caller; a record of what the game drew,

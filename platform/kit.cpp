@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kit's front: handle tables, model placements, the frame's draw list,
 // text formatting and the quit request, shared by every backend.
 //

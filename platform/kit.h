@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The multimedia kit: every operation the game asks of the machine it runs on.
 //
 // Game code reaches windows, pictures, sound, input and the frame clock only

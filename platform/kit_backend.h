@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a backend of the multimedia kit provides. Only platform/, the
 // programs that pick a backend and the tests include this; the game sees
 // platform/kit.h.

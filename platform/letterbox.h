@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the game's picture lies in a window of any size, and where the
 // cursor lies in the picture.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Metasequoia text models: a line reader over the raw bytes, then per object
 // mirror copies, normals and triangles per material.
 //

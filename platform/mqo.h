@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Metasequoia (.mqo) text models, read into triangle lists ready to draw.
 //
 // Axes: the file's x, y, z are taken as the game's world x, y, z in world

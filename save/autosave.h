@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game saved every autosave_seconds of play without holding up a frame:
 // it is read between two frames on the game thread, and encoded, written
 // and flushed on a thread of its own. Counted in game time, so a seeded

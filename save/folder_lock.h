@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One game per save folder: a lock on a file inside it, held while the game
 // runs. The kernel lets go of it when the process ends, however it ends, so
 // a game that died never keeps the next one out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Index:
 //   [SECTION] Little-endian values
 //   [SECTION] Decoding

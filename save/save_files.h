@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seven save files: what they hold, and the game loaded from them and
 // saved to them.
 #pragma once

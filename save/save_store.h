@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole files in and out of the save folder, and a set of them committed
 // whole: after a commit, whatever moment the process died or the machine
 // lost power, the next start finds either the whole set the folder held

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // stats.dat: the player's all-time statistics, in the save folder
 // (game.save_folder, savedata/) beside the seven files. Committed with them
 // (save/save_files.cpp: write_save_set), but read apart from them, so that

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the project needs (when any is missing), then
 # configures and builds. Sourced by scripts/play and scripts/test.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The same bodies stepped by Bullet alone, beside the game in the same run:
 // what the game's update costs over this is the price of everything the
 // game does around its physics. The world is made and stepped by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every cost the simulator reports is wall-clock time on the steady clock,
 // in milliseconds as doubles: a change of the system's time during a run
 // must not show up as a slow frame, and figures below a millisecond matter.

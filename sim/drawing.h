@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures drawn for real while the game takes its input from the
 // headless backend: off screen on the virtual clock, so the game runs at
 // full speed and every picture is drawn; or in a window on the real clock,

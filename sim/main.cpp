@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brasshold-sim: the real game on the headless backend, as fast as the
 // machine runs it, with scripted input; prints one line of JSON at the end.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory the process holds, as the kernel counts it: a run samples it
 // each minute of game time, so a soak shows whether the game's memory
 // grows, and reports the peak at the end. The kernel's count takes in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run is asked to do: the command line read into one record, and
 // the input script played into the headless backend frame by frame. Both
 // are read whole before the game starts, so a mistake in either ends the

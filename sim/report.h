@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run gathers frame by frame, and the one line of JSON it ends
 // with. The benchmarks and the end-to-end checks read that line by its
 // keys, so they stay as they are; figures of the machine's speed sit beside

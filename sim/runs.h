@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --runs N: N seeded runs, each the simulator again in a process and a
 // scratch folder of its own, as many at a time as the machine has cores;
 // then one line of JSON with each run's figures and the pooled ones.

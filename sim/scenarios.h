@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The prepared fields a run can be timed on: a field laid with so many
 // coins, or the shower a pink coin pours over a new game's field. Each
 // starts from a new game in a scratch folder and is timed only once it has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run's figures frame by frame, kept as a histogram in steps of 1% from a
 // thousandth up to ten million: its memory is the same for a minute's run
 // as for an hour's, so the simulator's own bookkeeping never shows up as the

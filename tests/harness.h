@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running the game on the headless backend inside a test.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game started on the headless backend in a folder of its own, with
 // stand-in files for the coin, cabinet and pusher models and the coin
 // sounds, so that their handles are real and what the game drew or played

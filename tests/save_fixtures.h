@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Save sets written and read byte by byte, and the game started and
 // stopped over them, for the save tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The staged assets against the game: every file it loads is there, every
 // model loads, sits where its body is when placed as the game places it,
 // is closed with its faces outward, and the reels read the right way round.

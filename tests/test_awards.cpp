@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Coins won over the front edge credited, the announcements, and the
 // bonuses special coins set off, in the game's own frame order.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Coins drawn at their bodies' poses.
 #include <cmath>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls screen and its hint, driven by the keys and the mouse; the
 // controller's buttons are tried in tests/window/gamepad_test.cpp.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed machine: its bodies and lamps, and coins moving through it in
 // the physics world.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The HUD's counters and the frame rate.
 #include <cstdio>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher: aim, cadence and the red cross.
 #include <cmath>
 #include <cstring>

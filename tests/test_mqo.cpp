@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Metasequoia loader: small models written here, the real files of the
 // compatibility set, and damaged or hostile input.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's statistics: the sums and ratios, the pooling of runs, the
 // minute samples of the stock, and the events that feed the counters.
 #include <cmath>

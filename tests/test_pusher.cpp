@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pusher's stroke in every frame mode.
 #include "cabinet/pusher.h"
 #include "physics/world.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Coin kinds and the registry of live coins.
 #include <set>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settlement: the spin gate, and coins that left the field.
 #include "bonus/awards.h"
 #include "coins/settlement.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // savedata/stats.dat: its bytes, what a damaged or missing one does, and
 // that the all-time figures outlive a new game and never touch the save set.
 #include <gtest/gtest.h>

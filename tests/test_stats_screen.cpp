@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics screen as the headless backend records it: every label in
 // both window sizes and both languages, nothing off the panel's side of the
 // screen or on top of anything else, the chart inside its box, and Tab

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of texts: both columns whole, and every English announcement a
 // format the game can post with the Japanese one's arguments.
 #include <gtest/gtest.h>

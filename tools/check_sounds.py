@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks every sound the game loads without listening to it: each file
 decodes, lasts as long as its recipe, starts and ends in silence, and peaks
 loud enough to hear but below full scale.

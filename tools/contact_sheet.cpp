@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the game's models drawn by the game's own renderer, off
 // screen, for looking at by eye: the cabinet from the game's camera with
 // coins of every kind (lamps off, and lamps lit with the help wall up), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop icons: a gold coin drawn by the game's own renderer off
 // screen, once large, then shrunk to every size a desktop asks for.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Rebuilds every asset the game loads, from nothing but our tools and
 # Debian's packages, into OUT (default: the repository's assets/). The
 # same tools give the same bytes on every run.

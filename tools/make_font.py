@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the game's text face: the Misaki Gothic 2nd pixel font (Debian's
 fonts-misaki) renamed to the face name the game asks for, "FAMania", with
 its licence beside it. The original's time stamps are kept, so the output

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Paints the game's background picture (OUT/image/background/00.png,
 1024x768): a dark arcade hall behind the cabinet, a warm glow high in the
 middle, a faint diamond lattice and a scatter of small lights.

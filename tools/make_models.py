@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Builds every model the game loads (and the pictures painted on them)
 under OUT/model/.
 

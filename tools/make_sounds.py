@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Synthesises the game's sound effects and encodes them where the game
 loads them (OUT/sound/...): MP3 through lame, Ogg Vorbis through oggenc.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes Metasequoia text models (.mqo) the way the game's loader reads them.
 
 Coordinates are world units in the game's world frame, unchanged. Every face

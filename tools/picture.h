@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tools that draw with the game's renderer share: starting it off
 // screen, reading a frame back, writing PNG files.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the screenshots shipped with the game (packaging/screenshots/) from
 # the real game in a virtual X server, with F12 as a player would:
 #   field.png   a new game with automatic dropping, coins in the nail board;

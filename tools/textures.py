@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Pictures painted onto the game's models: coin faces, the reel strip and
 the cabinet's panels. Everything is drawn large and scaled down, so edges
 come out smooth; nothing random, so every run paints the same pixels."""

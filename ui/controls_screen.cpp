@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Index of this file:
 // [SECTION] What the screen lists
 // [SECTION] Showing and hiding

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls over the game, in the game's language: shown by F1, the
 // controller's guide button or a short press of its back button, hidden by
 // the same or by any play input. And the one-line hint that tells of it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics panel over the game, shown and hidden with Tab: this
 // session's figures beside all time's, and a chart of the stock.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fonts through SDL_ttf: private font files found by their family name,
 // substitutes when a face is missing, and text rendered with its edge.
 //

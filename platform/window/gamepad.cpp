@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Game controllers through SDL's game-controller layer: any controller it
 // has a mapping for (its own, SDL_GAMECONTROLLERCONFIG, which SDL reads
 // itself, or a line of a gamecontrollerdb.txt), plugged in before or during

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kit without a display: the window backend's renderer on an EGL
 // context that has no surface at all (Mesa's surfaceless platform), drawing
 // only into its own framebuffer. Sound plays on SDL's dummy driver; there is

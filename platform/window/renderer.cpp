@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OpenGL renderer: turns a frame's draw list into a picture.
 //
 // Where the picture is drawn depends on the driver. A software renderer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The physical key positions of SDL's scancodes, named by their DirectInput
 // codes: the letters and digits by position on a US layout, as the game's
 // keys (A, D, Enter, Escape) are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sound through SDL_mixer: every sound is decoded once into a chunk and
 // owns as many mixer channels as it has playback buffers, so its plays can
 // overlap that often; a further play restarts the one that began first.

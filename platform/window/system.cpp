@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window and the off-screen backends share besides drawing, fonts
 // and sound: the clock, messages without a window, and the leak-checked
 // build's hold on the driver's libraries; and the window's screenshots.

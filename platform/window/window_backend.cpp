@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The kit in a real window: SDL2 opens it with an OpenGL 3.3 core context,
 // pumps its events and reads the mouse, the keyboard and the game
 // controllers (gamepad.cpp). Each frame is drawn on a thread of its own

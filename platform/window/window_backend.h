@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window backend of the multimedia kit: SDL2 for the window, input and
 // sound, OpenGL 3.3 core (through libepoxy) for the pictures, SDL_ttf for
 // text, SDL_mixer for sound and SDL_image for textures and screenshots.

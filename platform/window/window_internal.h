@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts the window and the off-screen backends share: the OpenGL
 // renderer, the fonts, the sound, the clock and the few system calls
 // around them; and the window's screenshots.

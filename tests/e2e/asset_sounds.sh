@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every sound staged in the game folder decodes, lasts what it was made to
 # last, starts and ends in silence and peaks below full scale.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The committed assets are exactly what the tools make: rebuilding them all
 # from scratch gives the same bytes, so no asset drifts from its tool.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # kill -9 of a running game: brasshold-sim with automatic dropping, in Lite
 # and autosaving as the game does (every 60 s of game time), is killed once
 # its autosave two game minutes in is on disk (one in the sanitizer build).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The game's own renderer draws our models off screen through the contact
 # sheet tool: the reels show through the cabinet from the game's camera,
 # the lit lamps glow where the unlit ones do not, and every model's tile

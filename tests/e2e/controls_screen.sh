@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The controls screen in the real game under a virtual X server, in both
 # languages: a new game shows the F1 hint, F1 shows the screen over the
 # game, F1 again hides it. Each state is saved with F12 and checked: the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The files a desktop reads, as installed, pass the desktop's own checkers
 # without a word: the desktop entry (desktop-file-validate), the AppStream
 # file (appstreamcli, pedantic, also with screenshots at a web address) and

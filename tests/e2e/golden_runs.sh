@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Seeded runs of the simulator end exactly where the recorded ones did: the
 # final report (its counts, not its timings) and the files of the save
 # folder, the seven and the statistics, for three seeds in each frame mode

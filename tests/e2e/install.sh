@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed game lives like a desktop game: installed into a prefix
 # that is then made read-only, and played by someone whose home and XDG
 # folders are a scratch folder, started from /,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: cpack makes it from the build; its control file is a
 # game's, with dependencies worked out from the binaries (SDL2 and Bullet
 # among them); it holds every file `cmake --install` puts in place, under

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two games on one save folder: while one brasshold-sim runs on it, a
 # second one started there says another game is running, exits -1 and
 # reads and writes no save file: the first's set stays as it was. The

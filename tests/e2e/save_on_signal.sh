@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A game ended by SIGTERM, SIGINT or SIGHUP (its terminal closed) saves as
 # one closed by its window: the seven files are there, whole, with no
 # temporary or journal left over, and the next start loads them without a

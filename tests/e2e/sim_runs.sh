@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # brasshold-sim --runs: four runs spread over the cores give each run the
 # figures a single run with its seed gives, in a folder of its own; the
 # pooled figures are those runs' figures pooled. Runs from a folder without

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # brasshold-sim --screenshot: the last frame drawn off screen is written as a
 # PNG of the game's size, and a picture that cannot be written fails the run
 # (a non-zero exit, the reason on stderr) instead of ending it as a success.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Endurance: the game headless with automatic dropping, a pink coin's
 # shower and a BlackSeven payout started from a crafted save, and key D
 # at the end of every game minute from the second on, autosaving every

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window and the keys a desktop player reaches for, on the real game
 # under a virtual X server with a window manager:
 #  - wider and taller windows letterbox the picture (bars black, the

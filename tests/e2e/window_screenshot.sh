@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Plays the real game under a virtual X server: waits for its window, moves
 # the mouse and clicks, takes a screenshot with F12, shows the statistics
 # with Tab and takes another, quits with Escape.

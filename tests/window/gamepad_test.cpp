@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Game controllers through SDL's virtual joysticks: the window backend's
 // controller layer, which needs no display, under the real game on the
 // headless backend's virtual clock, so every run plays the same frames.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures drawn by the off-screen backend (no X server) and read back.
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window backend's parts that need no picture: the key table, sound on
 // the dummy driver, the clock, and starting without a display.
 #include <SDL2/SDL.h>

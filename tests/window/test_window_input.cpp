@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real window under a virtual X server: the pointer, the buttons and
 // the keys that xdotool produces reach the kit's calls in the game's terms,
 // at any size of the window, and the picture fills it letterboxed.

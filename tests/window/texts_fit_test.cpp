@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every text of the game in both languages and both window sizes, placed
 // by the game's own drawing (recorded on the headless backend) and measured
 // with the game's own font (on the off-screen backend): the English words

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A virtual desktop for the scripts that drive the real game: the display of
 # display.sh, a window manager when one is wanted, the game writing into a
 # scratch folder, its screenshots and its end. Sourced; the caller sets

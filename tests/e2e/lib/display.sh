@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that need a real window. start_display WORK starts
 # a virtual X server of our own, exports DISPLAY and sets xvfb_pid; it
 # returns 1 (with Xvfb's words in WORK/xvfb.log) when none can start.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by end-to-end scripts: scratch folders that see the staged assets,
 # and simulators started in the background, all gone when the script ends.
 # Needs $build.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads the game's screenshots for the end-to-end scripts.
 
   pictures.py letterbox SHOT          the picture fills the largest 4:3 rectangle, centred, the bars black,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that craft save files.
 
 # Little-endian 32-bit words on stdout, as the save files hold them.
