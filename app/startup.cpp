@@ -8,6 +8,7 @@
 
 #include "app/frame_loop.h"
 #include "app/player_controls.h"
+#include "core/folders.h"
 #include "core/game_state.h"
 #include "core/random.h"
 #include "core/texts.h"
@@ -36,7 +37,6 @@ std::string formatted(TextId id, const std::string& detail) {
     return buffer;
 }
 
-const char* const FONT_FILE = "font/FAMania/FAMania2.6.TTF";
 const char* const FONT_FACE = "FAMania";
 const char* const CAPTION = "Brasshold";
 bool seed_fixed = false;
@@ -111,7 +111,7 @@ void initialise_game() {
     game.shower_sound = kit_load_sound("sound/se/slot/shower.mp3", 3);
     kit_set_sound_volume(game.shower_sound, 63);
     reset_shower();
-    if (kit_add_private_font(FONT_FILE) == 0) kit_message_box(text(TextId::FontLoadFailed), "");
+    if (kit_add_private_font(game_font_file().c_str()) == 0) kit_message_box(text(TextId::FontLoadFailed), "");
     game.background_image = kit_load_image("image/background/00.png");
     game.hud_font = kit_create_font(FONT_FACE, 18, -1, KIT_FONT_EDGED, -1, 1, false);
     game.announce_font_large = kit_create_font(FONT_FACE, 36, -1, KIT_FONT_EDGED, -1, 1, false);
@@ -154,7 +154,7 @@ void set_fixed_seed(uint32_t seed) {
 }
 
 void shutdown_game() {
-    if (kit_remove_private_font(FONT_FILE) == 0) kit_message_box(text(TextId::FontRemoveFailed), "");
+    if (kit_remove_private_font(game_font_file().c_str()) == 0) kit_message_box(text(TextId::FontRemoveFailed), "");
     // Saving reads every coin's pose, so it comes before anything is taken
     // apart; an autosave still being written finishes first.
     finish_autosave();

@@ -102,6 +102,12 @@ bool holds_assets(const std::string& folder) {
     return true;
 }
 
+std::string game_font_file() {
+    if (access(BUNDLED_FONT_FILE, R_OK) == 0) return BUNDLED_FONT_FILE;
+    if (access(SYSTEM_FONT_FILE, R_OK) == 0) return SYSTEM_FONT_FILE;
+    return BUNDLED_FONT_FILE;
+}
+
 FolderFacts facts_of_this_process() {
     FolderFacts facts;
     std::error_code error;
@@ -123,7 +129,7 @@ FolderFacts facts_of_this_process() {
 }
 
 std::string missing_data_message(const GameFolders& folders) {
-    std::string text = "The game data (the folders model, sound, font and image) is in none of these places:\n";
+    std::string text = "The game data (the folders model, sound and image) is in none of these places:\n";
     for (const std::string& place : folders.looked) text += "  " + place + "\n";
     text += "Install the game again, or set BRASSHOLD_DATA_DIR to the folder that holds them.";
     return text;

@@ -28,8 +28,14 @@
 #include <string>
 #include <vector>
 
-// What a folder must hold to be the data folder.
-constexpr const char* ASSET_FOLDERS[] = {"model", "sound", "font", "image"};
+// What a folder must hold to be the data folder. The font may be missing:
+// the game then takes the system's copy (see game_font_file).
+constexpr const char* ASSET_FOLDERS[] = {"model", "sound", "image"};
+
+// The game's text face in a data folder, and the font it is made from where
+// Debian's fonts-misaki installs it (the packaged game ships no copy).
+constexpr const char* BUNDLED_FONT_FILE = "font/FAMania/FAMania2.6.TTF";
+constexpr const char* SYSTEM_FONT_FILE = "/usr/share/fonts/truetype/misaki/misaki_gothic_2nd.ttf";
 
 // Everything the rules above look at.
 struct FolderFacts {
@@ -58,6 +64,11 @@ GameFolders choose_folders(const FolderFacts& facts);
 FolderFacts facts_of_this_process();
 
 bool holds_assets(const std::string& folder);
+
+// The font file the game draws its text with, from the data folder (the
+// current folder): its own copy when there is one, else the system's, else
+// the own copy's path (whose loading then fails and is reported).
+std::string game_font_file();
 
 // The message for a player when no place holds the assets.
 std::string missing_data_message(const GameFolders& folders);

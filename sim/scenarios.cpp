@@ -85,7 +85,7 @@ std::string scratch_folder(const std::string& assets) {
     }
     std::error_code error;
     std::filesystem::path source = std::filesystem::absolute(assets, error);
-    for (const char* folder : ASSET_FOLDERS)
+    for (const char* folder : {"model", "sound", "font", "image"})
         std::filesystem::create_directory_symlink(source / folder, std::filesystem::path(pattern) / folder, error);
     return pattern;
 }
