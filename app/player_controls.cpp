@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "app/settings.h"
+#include "bonus/awards.h"
 #include "core/frame_modes.h"
 #include "core/game_state.h"
+#include "core/texts.h"
 #include "platform/kit.h"
 
 namespace {
@@ -37,6 +40,18 @@ void step_volume(int direction) {
     game.settings.volume = std::clamp(step * 10, 0, 100);
     game.settings.mute = false;
     sound_changed();
+}
+
+// Everything shown follows at once: the HUD and the screens read their
+// texts as they draw; the announcement on show is told again.
+void switch_language() {
+    const int32_t shown = game.language;
+    game.language = shown == English ? Japanese : English;
+    std::string retold;
+    if (announcement_in(game.announce_text, shown, game.language, &retold))
+        post_announcement(game.announce_frames, game.announce_style, "%s", retold.c_str());
+    game.settings.language = game.language;
+    settings_changed();
 }
 
 // Only the window's changes during the run go into the settings: a size
@@ -77,6 +92,7 @@ void follow_player_controls(uint8_t keys[256], uint32_t pad_buttons) {
         game.settings.mute = !game.settings.mute;
         sound_changed();
     }
+    if (pressed(keys, KEY_L)) switch_language();
     if (pressed(keys, KEY_MINUS) || pressed(keys, KEY_PAD_MINUS)) step_volume(-1);
     if (pressed(keys, KEY_EQUALS) || pressed(keys, KEY_PAD_PLUS)) step_volume(+1);
     std::memcpy(game.control_keys, keys, sizeof game.control_keys);

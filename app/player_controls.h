@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The keys a desktop player reaches for around the game itself, read
 // before the game's own input: P, Pause or a controller's Start pauses, F11 or Alt+Enter covers
-// the screen, M mutes, - and + (and the keypad's) set the volume in tens.
+// the screen, M mutes, - and + (and the keypad's) set the volume in tens,
+// L switches between Japanese and English.
 // The window's own changes (its size, fullscreen, the focus) go into the
 // settings, which are written a second after they last changed.
 #pragma once

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/texts.h"
 
+#include <strings.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/game_state.h"
 
@@ -68,6 +74,7 @@ const Entry TEXTS[] = {
     {"M", "M"},
     {"- / +", "- / +"},
     {"TAB", "TAB"},
+    {"L", "L"},
     {"スティック/じゅうじキー", "STICK, D-PAD"},
     {"A / ×", "A / CROSS"},
     {"X / □", "X / SQUARE"},
@@ -87,6 +94,8 @@ const Entry TEXTS[] = {
     {"おと オフ/オン", "SOUND OFF/ON"},
     {"おんりょう さげる/あげる", "VOLUME DOWN/UP"},
     {"とうけいを ひらく/とじる", "SHOW/HIDE STATISTICS"},
+    // Each language named in its own words, so either reader finds it.
+    {"ENGLISH / にほんご", "ENGLISH / にほんご"},
     {"とうけい", "STATISTICS"},
     {"TAB: とじる", "TAB: CLOSE"},
     {"セッション", "SESSION"},
@@ -123,4 +132,46 @@ bool language_from_code(const char* code, int32_t* language) {
     else if (std::strcmp(code, "en") == 0) *language = English;
     else return false;
     return true;
+}
+
+bool announcement_in(const char* shown, int32_t from, int32_t to, std::string* retold) {
+    const std::string text = shown;
+    for (int i = static_cast<int>(TextId::Welcome); i <= static_cast<int>(TextId::SaveFailedNotice); ++i) {
+        const std::string format = text_in(static_cast<TextId>(i), from);
+        const std::string::size_type number_at = format.find("%d");
+        char again[256];
+        if (number_at == std::string::npos) {
+            if (text != format) continue;
+            std::snprintf(again, sizeof again, "%s", text_in(static_cast<TextId>(i), to));
+        } else {
+            // The number between the format's two ends.
+            const std::string before = format.substr(0, number_at), after = format.substr(number_at + 2);
+            if (text.size() <= before.size() + after.size() || text.compare(0, before.size(), before) != 0 ||
+                text.compare(text.size() - after.size(), after.size(), after) != 0)
+                continue;
+            const std::string digits = text.substr(before.size(), text.size() - before.size() - after.size());
+            char* end = nullptr;
+            const long number = std::strtol(digits.c_str(), &end, 10);
+            if (*end || number < INT32_MIN || number > INT32_MAX) continue;
+            std::snprintf(again, sizeof again, text_in(static_cast<TextId>(i), to), static_cast<int>(number));
+        }
+        *retold = again;
+        return true;
+    }
+    return false;
+}
+
+int32_t language_of_locale(const char* language, const char* lc_all, const char* lc_messages, const char* lang) {
+    std::string locale;
+    for (const char* value : {language, lc_all, lc_messages, lang}) {
+        // A list with no entry (":") names nothing, like an empty value.
+        std::string text = value ? value : "";
+        std::string::size_type start = text.find_first_not_of(':');
+        if (start == std::string::npos) continue;
+        locale = text.substr(start, text.find(':', start) - start);
+        break;
+    }
+    std::string name = locale.substr(0, locale.find_first_of(".@"));
+    if (name.empty() || name == "C" || name == "POSIX") return Japanese;
+    return strncasecmp(name.c_str(), "ja", 2) == 0 ? Japanese : English;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum class TextId : int32_t {
     // The HUD's labels, in the HUD's order.
@@ -60,6 +61,7 @@ enum class TextId : int32_t {
     ControlKeyMute,
     ControlKeyVolume,
     ControlKeyTab,
+    ControlKeyLanguage,
     ControlStick,
     ControlPadSouth,
     ControlPadWest,
@@ -79,6 +81,7 @@ enum class TextId : int32_t {
     ActionMute,
     ActionVolume,
     ActionShowStats,
+    ActionLanguage,
     // The statistics screen: its title, hint and headings, the labels of
     // its rows (the symbols' are the HUD's), the chart's title and its
     // time axis (%d minutes).
@@ -113,3 +116,13 @@ const char* text_in(TextId id, int32_t language);
 // "ja" or "en" (as -lang and the settings file give it); false, and the
 // language untouched, for anything else.
 bool language_from_code(const char* code, int32_t* language);
+// The announcement shown, as posted in language from, told again in
+// language to (its number kept) into *retold; false when shown is no
+// announcement of that language.
+bool announcement_in(const char* shown, int32_t from, int32_t to, std::string* retold);
+// The language a player's locale asks for, from the values of LANGUAGE,
+// LC_ALL, LC_MESSAGES and LANG (nullptr when unset): the first set and
+// non-empty one decides (of LANGUAGE's colon list, its first entry).
+// Japanese for ja..., English for any other locale; Japanese, the game's
+// own, when none is set or it is C or POSIX, which name no language.
+int32_t language_of_locale(const char* language, const char* lc_all, const char* lc_messages, const char* lang);

@@ -179,6 +179,7 @@ constexpr int KEY_TAB = 15;
 constexpr int KEY_ENTER = 28;
 constexpr int KEY_A = 30;
 constexpr int KEY_D = 32;
+constexpr int KEY_L = 38;
 constexpr int KEY_F1 = 59;
 constexpr int KEY_F12 = 88;
 

@@ -59,6 +59,8 @@ TEST(ControlsScreen, F1ShowsItAndF1OrAnyPlayInputHidesIt) {
         {"F1, a click", {{2, KEY_F1, 0}, {4, 0, 1}}, {3, 4}},
         {"F1, the right button", {{2, KEY_F1, 0}, {4, 0, 2}}, {3, 4}},
         {"F1, F12 for a screenshot", {{2, KEY_F1, 0}, {4, KEY_F12, 0}}, {3, 4, 5, 6, 7}},
+        // The title looked for is the game's language's: the screen switches with it.
+        {"F1, L to read it in the other language", {{2, KEY_F1, 0}, {4, KEY_L, 0}}, {3, 4, 5, 6, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,6 +109,19 @@ TEST(ControlsScreen, HintOnANewGamesFirstStartOnly) {
         }, mode);
         EXPECT_TRUE(hinted.empty()) << "a saved game was found";
     }
+}
+
+TEST(ControlsScreen, TheHintFollowsTheLanguage) {
+    GameFolder folder;
+    std::vector<std::string> hints;
+    run_headless(6, [&](uint64_t presented) {
+        for (int language : {Japanese, English})
+            if (presented > 0 && frame_shows(text_in(TextId::ControlsHint, language)))
+                hints.push_back(text_in(TextId::ControlsHint, language));
+        headless().keys[KEY_L] = presented == 3;
+    });
+    EXPECT_EQ(hints, (std::vector<std::string>{"F1: そうさほうほう", "F1: そうさほうほう", "F1: そうさほうほう",
+                                               "F1: CONTROLS", "F1: CONTROLS"}));
 }
 
 TEST(ControlsScreen, OpeningTheScreenEndsTheHint) {

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/settings.h"
 #include "app/startup.h"
+#include "bonus/awards.h"
 #include "core/game_state.h"
+#include "core/texts.h"
 #include "platform/kit.h"
 #include "tests/harness.h"
 
@@ -71,6 +74,36 @@ TEST(PlayerControls, TheVolumeShowsForASecondAfterAChange) {
     EXPECT_FALSE(shown[10]);
     for (int frame = 11; frame <= 39; ++frame) EXPECT_TRUE(shown[frame]) << frame;
     for (int frame = 41; frame < 80; ++frame) EXPECT_FALSE(shown[frame]) << frame;
+}
+
+// L switches everything shown at once, the announcement on show too, and
+// the choice reaches the file a second later.
+TEST(PlayerControls, LSwitchesTheLanguageAtOnceAndTheFileKeepsIt) {
+    GameFolder folder;
+    // Named in the file, so that no locale's choice stands in for it.
+    std::ofstream("settings.ini") << "language = ja\n";
+    std::vector<std::string> announced, file;
+    std::vector<bool> hud_in_english;
+    run_headless(100, [&](uint64_t presented) {
+        if (presented == 0) load_settings("settings.ini");
+        if (presented == 2) post_announcement(600, Rainbow, text(TextId::Payout), 30);
+        announced.push_back(game.announce_text);
+        hud_in_english.push_back(frame_shows(text_in(TextId::HudCoins, English)));
+        file.push_back(read_text("settings.ini"));
+        headless().keys[KEY_L] = presented == 10 || presented == 60;
+    });
+    EXPECT_EQ(announced[10], "30コイン!");
+    EXPECT_FALSE(hud_in_english[10]);
+    EXPECT_EQ(announced[11], "30 COINS!");
+    EXPECT_TRUE(hud_in_english[11]);
+    EXPECT_EQ(game.announce_style, Rainbow) << "the announcement goes on as it was";
+    EXPECT_EQ(file[39], "language = ja\n");
+    EXPECT_EQ(file[40].rfind("language = en\n", 0), 0u) << file[40];
+    // And back.
+    EXPECT_EQ(announced[61], "30コイン!");
+    EXPECT_FALSE(hud_in_english[61]);
+    EXPECT_EQ(file[90].rfind("language = ja\n", 0), 0u) << file[90];
+    EXPECT_EQ(game.language, Japanese);
 }
 
 TEST(PlayerControls, TheWindowStartsAsTheSettingsSay) {

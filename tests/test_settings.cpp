@@ -4,10 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/settings.h"
@@ -48,11 +51,28 @@ PlayerSettings with(void (*change)(PlayerSettings&)) {
     return settings;
 }
 
+const char* const LOCALE_VARIABLES[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+
+// The locale is the test's: none unless a test sets one, so that the
+// defaults are the game's own.
 class Settings : public ::testing::Test {
 protected:
-    void SetUp() override { reset_game_state(); }
-    void TearDown() override { reset_game_state(); }
+    void SetUp() override {
+        reset_game_state();
+        for (const char* name : LOCALE_VARIABLES) {
+            const char* value = std::getenv(name);
+            saved_locale.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+    }
+    void TearDown() override {
+        reset_game_state();
+        for (const auto& [name, value] : saved_locale)
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+    }
     GameFolder folder{false};
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_locale;
 };
 
 TEST_F(Settings, EachLineIsReadOrToldAboutByItsNumber) {
@@ -77,16 +97,31 @@ TEST_F(Settings, EachLineIsReadOrToldAboutByItsNumber) {
          with([](PlayerSettings& s) { s.volume = 0, s.frame_mode = Lite; }), {}},
         {"the last of a key stands", "mute = true\nmute = false\nvolume = 30\nvolume = 70\n",
          with([](PlayerSettings& s) { s.volume = 70; }), {}},
-        {"words for a number", "volume = loud\n", PlayerSettings{}, {1}},
+        // An unreadable volume is silence, never the default's loudest.
+        {"words for a number", "volume = loud\n", with([](PlayerSettings& s) { s.volume = 0; }), {1}},
         {"a number out of range", "mute = true\nvolume = 101\nwindow_width = -1\nwindow_height = 99999\n",
-         with([](PlayerSettings& s) { s.mute = true; }), {2, 3, 4}},
-        {"a number with something after it", "volume = 50%\nwindow_width = 800 px\n", PlayerSettings{}, {1, 2}},
+         with([](PlayerSettings& s) { s.mute = true, s.volume = 0; }), {2, 3, 4}},
+        {"a number with something after it", "volume = 50%\nwindow_width = 800 px\n",
+         with([](PlayerSettings& s) { s.volume = 0; }), {1, 2}},
         {"neither true nor false", "mute = maybe\nfullscreen = 2\n", PlayerSettings{}, {1, 2}},
         {"no value", "small_window =\n", PlayerSettings{}, {1}},
         {"an unknown frame mode", "frame_mode = turbo\n", PlayerSettings{}, {1}},
-        {"an unknown language", "language = fr\nlanguage = EN\n", PlayerSettings{}, {1, 2}},
+        {"an unknown language", "language = fr\nlanguage = english\n", PlayerSettings{}, {1, 2}},
+        {"keys and words in any letter case",
+         "Volume = 30\nLANGUAGE = EN\nframe_mode = LITE\nMute = On\nSMALL_WINDOW = TRUE\n",
+         with([](PlayerSettings& s) {
+             s.volume = 30, s.language = English, s.frame_mode = Lite, s.mute = true, s.small_window = 1;
+         }),
+         {}},
+        {"an editor's byte-order mark before the first key", "\xEF\xBB\xBFvolume = 30\nmute = true\n",
+         with([](PlayerSettings& s) { s.volume = 30, s.mute = true; }), {}},
+        {"a byte-order mark anywhere else is no mark", "mute = true\n\xEF\xBB\xBFvolume = 30\n",
+         with([](PlayerSettings& s) { s.mute = true; }), {}},
         {"autosave out of range", "autosave_seconds = -1\nautosave_seconds = 3601\n", PlayerSettings{}, {1, 2}},
-        {"a bad value after a good one gives the default", "volume = 30\nvolume = x\n", PlayerSettings{}, {2}},
+        {"a bad value after a good one keeps the good one", "volume = 30\nvolume = x\nmute = true\nmute = 7\n",
+         with([](PlayerSettings& s) { s.volume = 30, s.mute = true; }), {2, 4}},
+        {"a good value after a bad one stands", "volume = x\nvolume = 30\n",
+         with([](PlayerSettings& s) { s.volume = 30; }), {1}},
         {"a line that is no setting", "volume 50\n[brasshold]\nmute = true\n",
          with([](PlayerSettings& s) { s.mute = true; }), {1, 2}},
     };
@@ -110,9 +145,10 @@ TEST_F(Settings, AMissingFileIsTheDefaultsAndIsWrittenWhole) {
     const std::string written = read_text("settings.ini");
     for (const char* line : {"\nvolume = 100\n", "\nmute = false\n", "\nfullscreen = false\n", "\nwindow_width = 0\n",
                              "\nwindow_height = 0\n", "\npause_on_focus_loss = false\n", "\nframe_mode = normal\n",
-                             "\nsmall_window = false\n", "\nlanguage = ja\n",
-                             "\nautosave_seconds = 60\n"})
+                             "\nsmall_window = false\n", "\nautosave_seconds = 60\n"})
         EXPECT_NE(written.find(line), std::string::npos) << line;
+    // The locale chooses the language until the player does.
+    EXPECT_EQ(written.find("language ="), std::string::npos) << written;
     EXPECT_EQ(written.front(), '#');
     // What it wrote reads back without a word, as the same settings.
     game.settings.volume = 5;
@@ -129,9 +165,9 @@ TEST_F(Settings, RewritingKeepsCommentsUnknownKeysAndTheirPlaces) {
     game.settings.fullscreen = true;
     ASSERT_TRUE(save_settings());
     const std::string written = read_text("settings.ini");
-    // The lines it had, in their places, the known keys given their values;
-    // then the keys it lacked.
-    EXPECT_EQ(written.rfind("# my own note\nreel_speed = 60\nvolume = 60\n\nmute = false\n# the end\n"
+    // The lines it had, in their places, the keys changed given their
+    // values; then the keys it lacked.
+    EXPECT_EQ(written.rfind("# my own note\nreel_speed = 60\nvolume = 60\n\nmute = nonsense\n# the end\n"
                             "cabinet=red\n",
                             0),
               0u)
@@ -140,6 +176,125 @@ TEST_F(Settings, RewritingKeepsCommentsUnknownKeysAndTheirPlaces) {
     for (const std::string& line : lines_of(written)) fullscreen_lines += line.rfind("fullscreen =", 0) == 0;
     EXPECT_EQ(fullscreen_lines, 1u) << written;
     EXPECT_NE(written.find("\nfullscreen = true\n"), std::string::npos) << written;
+}
+
+// The file keeps what the player wrote until the player changes that
+// setting in the game: a line the game cannot read is there to be mended,
+// not turned into a default.
+TEST_F(Settings, AKeysLinesStayAsTheyAreUntilItsSettingChanges) {
+    struct Case {
+        const char* name;
+        const char* file;
+        void (*change)(PlayerSettings&);
+        const char* written;  // the file's start after the save
+    };
+    const Case cases[] = {
+        {"unreadable, unchanged", "volume = loud\nmute = true\n", nullptr, "volume = loud\nmute = true\n"},
+        {"unreadable, changed", "volume = loud\nmute = true\n", [](PlayerSettings& s) { s.volume = 40; },
+         "volume = 40\nmute = true\n"},
+        {"unreadable after a good line, unchanged", "volume = 30\nvolume = x\n", nullptr, "volume = 30\nvolume = x\n"},
+        {"unreadable after a good line, changed", "volume = 30\nvolume = x\n",
+         [](PlayerSettings& s) { s.volume = 50; }, "volume = 50\nvolume = 50\n"},
+        {"no setting at all", "[brasshold]\nmute = true\n", [](PlayerSettings& s) { s.mute = false; },
+         "[brasshold]\nmute = false\n"},
+        {"the player's own spelling, unchanged", "Volume=30\nmute = YES\n", nullptr, "Volume=30\nmute = YES\n"},
+        {"the player's own spelling, changed", "Volume=30\nmute = YES\n", [](PlayerSettings& s) { s.volume = 20; },
+         "volume = 20\nmute = YES\n"},
+        {"a byte-order mark is not written back", "\xEF\xBB\xBFvolume = 30\n", nullptr, "volume = 30\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text("settings.ini", c.file);
+        load_and_capture("settings.ini");
+        if (c.change) c.change(game.settings);
+        // Told once at the start, never again at a write.
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(save_settings());
+        EXPECT_TRUE(save_settings());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        const std::string written = read_text("settings.ini");
+        EXPECT_EQ(written.rfind(c.written, 0), 0u) << written;
+        // What was written reads back as the settings the game had.
+        const PlayerSettings had = game.settings;
+        load_and_capture("settings.ini");
+        EXPECT_TRUE(same(game.settings, had));
+    }
+}
+
+// A line that cannot be read reaches stderr as one short line, quoted,
+// with nothing that a terminal would take as a command.
+TEST_F(Settings, ALineThatCannotBeReadIsToldAsAShortSafeExcerpt) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string shown;  // as the message quotes it
+    };
+    const std::string huge = "volume = " + std::string(1 << 20, '9');
+    const Case cases[] = {
+        {"plain", "volume = loud", "\"volume = loud\": volume takes"},
+        {"a terminal's escape sequence", "mute = \x1b]0;owned\x07\x1b[2J",
+         "\"mute = \\x1B]0;owned\\x07\\x1B[2J\""},
+        {"C1 controls and broken UTF-8", "mute = \xC2\x9B" "2J\xFF\xE3\x81", "\"mute = \\xC2\\x9B2J\\xFF\\xE3\\x81\""},
+        {"quotes and backslashes", "mute = \"\\\"", "\"mute = \\\"\\\\\\\"\""},
+        {"readable text of any script", "mute = はい", "\"mute = はい\""},
+        {"a huge line, cut", huge, "\"" + huge.substr(0, 60) + "\"... (1048585 bytes)"},
+        {"not cut inside a character", "# x\nnot a setting " + std::string(40, 'x') + "ああああ",
+         "\"not a setting " + std::string(40, 'x') + "ああ\"... (" + std::to_string(14 + 40 + 12) + " bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_text("settings.ini", c.line + "\n");
+        const std::string told = load_and_capture("settings.ini");
+        ASSERT_EQ(lines_of(told).size(), 1u) << told;
+        EXPECT_LT(told.size(), 250u);
+        EXPECT_NE(told.find(c.shown), std::string::npos) << told;
+        for (unsigned char byte : told.substr(0, told.size() - 1)) EXPECT_GE(byte, 0x20) << told;
+    }
+}
+
+TEST_F(Settings, TheLocaleChoosesTheLanguageUntilThePlayerDoes) {
+    struct Case {
+        const char* name;
+        const char* lang;  // LANG; nullptr: unset
+        const char* file;
+        int32_t chosen;  // in the game; -1: none
+        int32_t expected;
+        const char* written;  // the language line after a save; "" for none
+    };
+    const Case cases[] = {
+        {"no locale", nullptr, "", -1, Japanese, ""},
+        {"an English locale", "en_US.UTF-8", "", -1, English, ""},
+        {"a Japanese locale", "ja_JP.UTF-8", "", -1, Japanese, ""},
+        {"the file wins over the locale", "en_US.UTF-8", "language = ja\n", -1, Japanese, "language = ja"},
+        {"the player's choice is kept", "ja_JP.UTF-8", "", English, English, "language = en"},
+        {"and changed", "ja_JP.UTF-8", "language = en\n", Japanese, Japanese, "language = ja"},
+        {"choosing the locale's own writes nothing", "en_US.UTF-8", "", English, English, ""},
+        {"an unreadable language is the locale's", "en_US.UTF-8", "language = fr\n", -1, English, "language = fr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.lang) setenv("LANG", c.lang, 1);
+        else unsetenv("LANG");
+        fs::remove("settings.ini");
+        if (*c.file) write_text("settings.ini", c.file);
+        load_and_capture("settings.ini");
+        if (c.chosen >= 0) game.settings.language = c.chosen;
+        EXPECT_EQ(game.settings.language, c.expected);
+        ASSERT_TRUE(save_settings());
+        std::string line;
+        for (const std::string& kept : lines_of(read_text("settings.ini")))
+            if (kept.rfind("language", 0) == 0) line = kept;
+        EXPECT_EQ(line, c.written);
+    }
+    // -lang wins for the run and is not written.
+    setenv("LANG", "en_US.UTF-8", 1);
+    fs::remove("settings.ini");
+    load_and_capture("settings.ini");
+    const char* japanese[] = {"brasshold", "-lang", "ja"};
+    read_options(3, japanese);
+    EXPECT_EQ(game.language, Japanese);
+    ASSERT_TRUE(save_settings());
+    EXPECT_EQ(read_text("settings.ini").find("language ="), std::string::npos);
 }
 
 TEST_F(Settings, OptionsWinForTheRunAndAreNotWrittenBack) {

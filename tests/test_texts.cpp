@@ -54,4 +54,43 @@ TEST(Texts, LanguageCodes) {
     EXPECT_FALSE(language_from_code(nullptr, &language));
 }
 
+TEST(Texts, TheLocaleChoosesTheLanguage) {
+    struct Case {
+        const char* language;  // the values of LANGUAGE, LC_ALL, LC_MESSAGES, LANG; nullptr: unset
+        const char* lc_all;
+        const char* lc_messages;
+        const char* lang;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, Japanese},
+        {"", "", "", "", Japanese},
+        {nullptr, nullptr, nullptr, "ja_JP.UTF-8", Japanese},
+        {nullptr, nullptr, nullptr, "en_GB.UTF-8", English},
+        {nullptr, nullptr, nullptr, "de_DE", English},
+        {nullptr, nullptr, nullptr, "ja", Japanese},
+        {nullptr, nullptr, nullptr, "ja_JP.eucJP@euro", Japanese},
+        {nullptr, nullptr, nullptr, "C", Japanese},
+        {nullptr, nullptr, nullptr, "C.UTF-8", Japanese},
+        {nullptr, nullptr, nullptr, "POSIX", Japanese},
+        // The first set and non-empty one decides, even when it names no language.
+        {nullptr, "C", nullptr, "en_US.UTF-8", Japanese},
+        {nullptr, "en_US.UTF-8", nullptr, "ja_JP.UTF-8", English},
+        {"", "", "ja_JP.UTF-8", "en_US.UTF-8", Japanese},
+        {nullptr, nullptr, "fr_FR.UTF-8", "ja_JP.UTF-8", English},
+        {"ja", "en_US.UTF-8", nullptr, nullptr, Japanese},
+        // LANGUAGE is a list: its first entry.
+        {"en_GB:ja", "ja_JP.UTF-8", nullptr, nullptr, English},
+        {"ja:en", nullptr, nullptr, "en_US.UTF-8", Japanese},
+        {":ja:en", nullptr, nullptr, "en_US.UTF-8", Japanese},
+        {":", nullptr, nullptr, "en_US.UTF-8", English},
+    };
+    for (const Case& c : cases) {
+        auto shown = [](const char* value) { return value ? '"' + std::string(value) + '"' : std::string("unset"); };
+        EXPECT_EQ(language_of_locale(c.language, c.lc_all, c.lc_messages, c.lang), c.expected)
+            << "LANGUAGE " << shown(c.language) << ", LC_ALL " << shown(c.lc_all) << ", LC_MESSAGES "
+            << shown(c.lc_messages) << ", LANG " << shown(c.lang);
+    }
+}
+
 }  // namespace

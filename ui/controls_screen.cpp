@@ -39,6 +39,7 @@ const Row ROWS[] = {
     {TextId::ControlKeyVolume, TextId::ActionVolume},
     {TextId::ControlKeyF1, TextId::ActionShowControls},
     {TextId::ControlKeyTab, TextId::ActionShowStats},
+    {TextId::ControlKeyLanguage, TextId::ActionLanguage},
     {TextId::ControlKeyF12, TextId::ActionScreenshot},
     {TextId::ControlEscape, TextId::ActionSaveAndQuit},
     {TextId::HeadingGamepad, HEADING},
@@ -62,11 +63,12 @@ bool toggle_asked() {
 }
 
 // A key, a mouse button or a controller button that plays. F12 is not
-// one: a screenshot of the screen should show it. Start pauses, and the
+// one: a screenshot of the screen should show it; nor is L: the screen
+// stays to be read in the language it switched to. Start pauses, and the
 // screen stays up through the pause.
 bool play_input() {
     for (int code = 0; code < 256; ++code)
-        if (code != KEY_F1 && code != KEY_F12 && key_state(code) == Pressed) return true;
+        if (code != KEY_F1 && code != KEY_F12 && code != KEY_L && key_state(code) == Pressed) return true;
     for (int button : {1, 2, 4})
         if (mouse_button_state(button) == Pressed) return true;
     for (uint32_t button : {PAD_SOUTH, PAD_WEST, PAD_LEFT, PAD_RIGHT})
@@ -75,6 +77,21 @@ bool play_input() {
 }
 
 }  // namespace
+
+std::string controls_text(int32_t language) {
+    constexpr size_t CONTROL_WIDTH = 18;  // the longest English control and a space
+    std::string lines;
+    for (const Row& row : ROWS) {
+        const std::string control = text_in(row.control, language);
+        if (row.action == HEADING) {
+            lines += control + "\n";
+            continue;
+        }
+        lines += "  " + control + std::string(control.size() < CONTROL_WIDTH ? CONTROL_WIDTH - control.size() : 1, ' ');
+        lines += std::string(text_in(row.action, language)) + "\n";
+    }
+    return lines;
+}
 
 void show_controls_hint() { game.controls_hint_ticks = HINT_TICKS; }
 
