@@ -2,6 +2,7 @@
 // The game: a real window, the player's settings, the options from the
 // command line (which win over the settings for the run).
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/folders.h"
@@ -9,11 +10,49 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "platform/kit.h"
+#include "ui/controls_screen.h"
 #ifdef BRASSHOLD_HAVE_WINDOW
 #include "platform/window/window_backend.h"
 #endif
 
+namespace {
+
+const char* const USAGE =
+    "usage: brasshold [-smallwindow] [-lite | -highspec] [-lang en|ja]\n"
+    "       brasshold --help | --version\n"
+    "\n"
+    "A coin pusher: drop coins on the moving field, win those pushed over its front edge.\n"
+    "\n"
+    "  -smallwindow  an 800x600 picture instead of 1024x768\n"
+    "  -lite         15 frames a second, for slow machines\n"
+    "  -highspec     60 frames a second\n"
+    "  -lang en|ja   English or Japanese (else settings.ini's language, else the locale's)\n"
+    "  --help        this text\n"
+    "  --version     the version\n"
+    "\n"
+    "The options win over settings.ini for the run and do not change it; any other is ignored.\n"
+    "\n";
+
+// --help or --version, whichever comes first; nullptr for neither. The
+// value of -lang is no option, as read_options takes it.
+const char* information_asked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-lang") == 0) ++i;
+        else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0) return argv[i];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Answered before anything is started or touched: no display is
+    // needed, no folder made, no file read.
+    if (const char* asked = information_asked(argc, argv)) {
+        if (std::strcmp(asked, "--version") == 0) std::printf("brasshold %s\n", BRASSHOLD_VERSION);
+        else std::printf("%sControls, as the F1 screen shows them:\n%s", USAGE, controls_text(English).c_str());
+        return 0;
+    }
 #ifdef BRASSHOLD_HAVE_WINDOW
     kit_use_backend(window_backend());
 #else

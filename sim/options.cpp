@@ -15,16 +15,62 @@
 
 namespace {
 
+const char* const SYNOPSIS =
+    "usage: brasshold-sim [--dir DIR] [--frames N] [--mode normal|lite|highspec]\n"
+    "                     [--seed S] [--auto-drop] [--input FILE] [--small-window]\n"
+    "                     [--render headless|offscreen|window] [--scenario field:N|shower]\n"
+    "                     [--settle N] [--baseline] [--baseline-draw] [--autosave SECONDS]\n"
+    "                     [--runs N] [--no-cache] [--screenshot FILE.png] [--help]\n";
+
+const char* const HELP =
+    "\n"
+    "Plays the real game headless, as fast as the machine runs it (a virtual clock),\n"
+    "with scripted input, and prints one line of JSON: frames, coins, the coins' books,\n"
+    "the session's figures and the update and draw times.\n"
+    "\n"
+    "  --dir DIR          play in DIR, a game folder (the data, or links to it) whose\n"
+    "                     savedata/ the run loads and saves. Without it the simulator\n"
+    "                     plays in a folder of its own, never a player's save, and says\n"
+    "                     which on stderr: sim-home/ beside it in a game folder,\n"
+    "                     $XDG_DATA_HOME/brasshold-sim/ installed, $BRASSHOLD_HOME when set\n"
+    "  --frames N         frames to play, timed (300; field:N: three seconds of them)\n"
+    "  --mode M           normal (30 frames a second), lite (15) or highspec (60)\n"
+    "  --seed S           the random source's seed (32 bits), for a repeatable run\n"
+    "  --auto-drop        switch automatic dropping on at the first frame\n"
+    "  --input FILE       events, one a line, applied before frame F: \"F move X Y\",\n"
+    "                     \"F press KEY\", \"F release KEY\" (KEY: left, right, middle,\n"
+    "                     escape, enter, a, d, tab or a scan code); # starts a comment\n"
+    "  --small-window     the 800x600 picture\n"
+    "  --render R         headless (nothing drawn), offscreen (the real renderer, EGL,\n"
+    "                     no X server) or window (a real window, on the real clock once\n"
+    "                     the field has settled)\n"
+    "  --scenario S       field:N (N coins of mixed kinds laid on the field) or shower\n"
+    "                     (a pink coin's shower); a new game in a scratch folder, timed\n"
+    "                     once settled\n"
+    "  --settle N         frames before a scenario is timed\n"
+    "  --baseline         step the same bodies with Bullet alone beside the game\n"
+    "  --baseline-draw    draw the same models the plainest way (needs --render offscreen)\n"
+    "  --no-cache         draw the still models every frame like the rest\n"
+    "  --screenshot FILE  write the last frame drawn as a PNG (needs a --render)\n"
+    "  --autosave SECONDS seconds of game time between autosaves (0: none)\n"
+    "  --runs N           N runs with seeds S, S+1, ... in scratch folders, as many at a\n"
+    "                     time as there are cores; prints each run's figures and the\n"
+    "                     pooled ones (the payback with its 95% confidence interval)\n"
+    "  --help             this text\n"
+    "\n"
+    "Exit status: 0 when the run ended as asked; 1 when a run of --runs or the\n"
+    "--screenshot failed; 2 for a mistake on the command line or in the input file,\n"
+    "or a DIR without the game's data; 255 when no place holds the data or another\n"
+    "game runs on the save folder.\n";
+
 [[noreturn]] void usage(const char* message) {
-    std::fprintf(stderr,
-                 "brasshold-sim: %s\n"
-                 "usage: brasshold-sim [--dir DIR] [--frames N] [--mode normal|lite|highspec]\n"
-                 "                     [--seed S] [--auto-drop] [--input FILE] [--small-window]\n"
-                 "                     [--render headless|offscreen|window] [--scenario field:N|shower]\n"
-                 "                     [--settle N] [--baseline] [--baseline-draw] [--autosave SECONDS]\n"
-                 "                     [--runs N] [--no-cache] [--screenshot FILE.png]\n",
-                 message);
+    std::fprintf(stderr, "brasshold-sim: %s\n%s", message, SYNOPSIS);
     std::exit(2);
+}
+
+[[noreturn]] void help() {
+    std::printf("%s%s", SYNOPSIS, HELP);
+    std::exit(0);
 }
 
 uint64_t parse_number(const std::string& text, const char* what) {
@@ -113,7 +159,8 @@ Options read_command_line(int argc, char** argv) {
             if (i + 1 >= argc) usage((arg + " needs a value").c_str());
             return argv[++i];
         };
-        if (arg == "--dir") options.dir = value();
+        if (arg == "--help") help();
+        else if (arg == "--dir") options.dir = value();
         else if (arg == "--frames") {
             options.frames = parse_number(value(), "--frames");
             options.frames_given = true;
