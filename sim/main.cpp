@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -158,20 +159,53 @@ bool after_frame(Run& run, uint64_t presented) {
     return true;
 }
 
+// The folder a run without --dir plays in: a player's save is never
+// touched, nor any folder of the player's made. BRASSHOLD_HOME still
+// chooses; else the simulator's own, beside it in a game folder run in
+// place (as the game keeps savedata/ there), else beside the game's own
+// under $XDG_DATA_HOME.
+std::string own_folder(const GameFolders& folders, const FolderFacts& facts) {
+    if (!facts.game_home.empty()) return folders.config;
+    if (folders.in_place) return facts.executable_folder + "/sim-home";
+    return (std::filesystem::path(folders.saves).parent_path().parent_path() / "brasshold-sim").string();
+}
+
+// Without --dir: the data folder into *assets and, for a run of its own
+// (not a scenario's or --runs', which play in scratch folders), the
+// simulator's folder settled as the game's, said in one line on stderr.
+bool find_own_folders(const Options& options, std::string* assets) {
+    const FolderFacts facts = facts_of_this_process();
+    const GameFolders folders = choose_folders(facts);
+    if (folders.data.empty()) {
+        std::fprintf(stderr, "brasshold-sim: %s\n", missing_data_message(folders).c_str());
+        return false;
+    }
+    *assets = folders.data;
+    if (options.runs > 0 || options.scenario != Scenario::None) return true;
+    const std::string own = own_folder(folders, facts);
+    // The game's own rules then place savedata/ and screenshots/ in it.
+    setenv("BRASSHOLD_HOME", own.c_str(), 1);
+    std::string problem;
+    if (!settle_folders(&problem)) {
+        std::fprintf(stderr, "brasshold-sim: %s\n", problem.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "brasshold-sim: playing in %s%s\n", own.c_str(),
+                 facts.game_home.empty() ? ", the simulator's own folder (--dir DIR for another)"
+                                         : " (BRASSHOLD_HOME)");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const Clock::time_point program_start = Clock::now();
     Options options = read_command_line(argc, argv);
-    std::string problem;
-    // Without --dir, the folders the game itself would use.
-    if (options.dir.empty() && !settle_folders(&problem)) {
-        std::fprintf(stderr, "brasshold-sim: %s\n", problem.c_str());
-        return -1;
-    }
-    const std::string assets = options.dir.empty() ? game.data_folder : options.dir;
+    std::string assets;
+    if (!options.dir.empty()) assets = options.dir;
+    else if (!find_own_folders(options, &assets)) return -1;
     if (options.runs > 0) return play_runs(options, assets, argv[0]);
-    std::string scratch;
+    std::string problem, scratch;
     if (options.scenario != Scenario::None) {
         scratch = scratch_folder(assets);
         if (scratch.empty()) return 2;

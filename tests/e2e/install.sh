@@ -4,8 +4,9 @@
 # that is then made read-only, and played by someone whose home and XDG
 # folders are a scratch folder, started from /,
 #   - brasshold-sim with automatic dropping leaves the seven save files and
-#     the statistics in $XDG_DATA_HOME/brasshold/savedata/, in private
-#     folders, and says nothing of a missing statistics file on a first run;
+#     the statistics in its own $XDG_DATA_HOME/brasshold-sim/savedata/, in
+#     private folders, and says nothing of a missing statistics file on a
+#     first run;
 #   - the real game, started with the desktop entry's Exec line under a
 #     virtual X server, shows a window of the entry's class, takes an F12
 #     screenshot and saves at Escape into the same XDG folders;
@@ -73,11 +74,12 @@ as_player "$home" brasshold-sim --frames 300 --auto-drop >"$work/sim.json" 2>"$w
 grep -q '"inserted":[1-9]' "$work/sim.json" || fail "automatic dropping dropped nothing: $(cat "$work/sim.json")"
 # The first run finds the save folder made but empty: nothing is missing yet.
 ! grep -q stats.dat "$work/sim.err" || fail "a first run complained of the statistics: $(cat "$work/sim.err")"
-saved_in "$home/data/brasshold/savedata" "brasshold-sim"
-for folder in "$home/data" "$home/data/brasshold" "$home/data/brasshold/savedata" "$home/data/brasshold/screenshots"; do
+saved_in "$home/data/brasshold-sim/savedata" "brasshold-sim"
+for folder in "$home/data" "$home/data/brasshold-sim" "$home/data/brasshold-sim/savedata" \
+  "$home/data/brasshold-sim/screenshots"; do
   [ "$(stat -c %a "$folder")" = 700 ] || fail "$folder has mode $(stat -c %a "$folder"), not 700"
 done
-echo "brasshold-sim from /: saved in \$XDG_DATA_HOME/brasshold/savedata"
+echo "brasshold-sim from /: saved in \$XDG_DATA_HOME/brasshold-sim/savedata"
 
 # --- the real game, started as the desktop entry says
 desktop=$prefix/share/applications/org.brasshold.brasshold.desktop
@@ -135,7 +137,7 @@ done
 echo "no data: $(head -n 1 "$work/bare.err")"
 as_player "$home" BRASSHOLD_DATA_DIR="$prefix/share/brasshold" "$work/bare/bin/brasshold-sim" --frames 30 \
   >/dev/null || fail "brasshold-sim with BRASSHOLD_DATA_DIR"
-saved_in "$home/data/brasshold/savedata" "BRASSHOLD_DATA_DIR"
+saved_in "$home/data/brasshold-sim/savedata" "BRASSHOLD_DATA_DIR"
 echo "BRASSHOLD_DATA_DIR: found the data"
 mkdir "$work/empty"
 status=0
