@@ -114,7 +114,7 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 # as_player COMMAND...: from /, in a clean environment with the home above.
 as_player() {
-  (cd / && "${player[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/games HOME="$home" \
+  (cd / && exec "${player[@]}" env -i PATH=/usr/local/bin:/usr/bin:/bin:/usr/games HOME="$home" \
     SDL_AUDIODRIVER=dummy ${DISPLAY:+DISPLAY=$DISPLAY} "$@")
 }
 [ "$(as_player sh -c 'command -v brasshold')" = /usr/games/brasshold ] || fail "brasshold is not /usr/games/brasshold"
