@@ -195,7 +195,7 @@ bool use_game_folder(const std::string& folder, std::string* problem) {
     // Without its assets a run would go on silently with no sound and no
     // models, and its figures would not be the game's.
     if (!holds_assets(absolute)) {
-        *problem = folder + " does not hold the game's data (model/, sound/, font/ and image/)";
+        *problem = folder + " does not hold the game's data (model/, sound/ and image/)";
         return false;
     }
     GameFolders folders;

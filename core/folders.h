@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where the game reads its assets and where it may write.
 //
-// The data folder holds model/, sound/, font/ and image/; the game runs
+// The data folder holds model/, sound/ and image/, and font/ unless the
+// system's font stands in for it (see game_font_file); the game runs
 // inside it, so every asset path it names stays relative. It is the first of:
 //   1. $BRASSHOLD_DATA_DIR, when set (then no other place is tried);
 //   2. the executable's own folder, when it holds the assets (the build
