@@ -39,6 +39,17 @@ std::string trimmed(std::string path) {
     return path;
 }
 
+// Where an installation puts the data, seen from a program's folder: the
+// game's bin/ or games/ sits beside share/, the simulator's
+// lib/games/brasshold/ three levels under the prefix.
+std::string installed_data(const std::string& program_folder) {
+    fs::path folder = fs::path(program_folder).lexically_normal();
+    fs::path prefix = folder.parent_path();
+    if (folder.filename() == GAME_NAME && prefix.filename() == "games" && prefix.parent_path().filename() == "lib")
+        prefix = prefix.parent_path().parent_path();
+    return (prefix / "share" / GAME_NAME).string();
+}
+
 // The data folder, or "" when none holds the assets; *beside when it is
 // the executable's own folder.
 std::string find_data(const FolderFacts& facts, std::vector<std::string>* looked, bool* beside) {
@@ -50,7 +61,7 @@ std::string find_data(const FolderFacts& facts, std::vector<std::string>* looked
     looked->push_back(facts.executable_folder + " (beside the program)");
     *beside = facts.holds_assets(facts.executable_folder);
     if (*beside) return facts.executable_folder;
-    std::string installed = (fs::path(facts.executable_folder) / "../share" / GAME_NAME).lexically_normal().string();
+    std::string installed = installed_data(facts.executable_folder);
     looked->push_back(installed + " (the installed data)");
     return facts.holds_assets(installed) ? installed : "";
 }
@@ -184,7 +195,7 @@ bool use_game_folder(const std::string& folder, std::string* problem) {
     // Without its assets a run would go on silently with no sound and no
     // models, and its figures would not be the game's.
     if (!holds_assets(absolute)) {
-        *problem = folder + " does not hold the game's data (model/, sound/, font/ and image/)";
+        *problem = folder + " does not hold the game's data (model/, sound/ and image/)";
         return false;
     }
     GameFolders folders;

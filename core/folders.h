@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where the game reads its assets and where it may write.
 //
-// The data folder holds model/, sound/, font/ and image/; the game runs
+// The data folder holds model/, sound/ and image/, and font/ unless the
+// system's font stands in for it (see game_font_file); the game runs
 // inside it, so every asset path it names stays relative. It is the first of:
 //   1. $BRASSHOLD_DATA_DIR, when set (then no other place is tried);
 //   2. the executable's own folder, when it holds the assets (the build
 //      tree's game folder, an unpacked archive);
-//   3. <the executable's folder>/../share/brasshold, the installed data,
-//      wherever the tree was installed or unpacked to.
+//   3. <prefix>/share/brasshold, the installed data, wherever the tree was
+//      installed or unpacked to: the prefix is the parent of the game's
+//      folder (bin/ or games/), or the one above lib/games/brasshold/, where
+//      the simulator is installed out of the player's PATH.
 //
 // The writable folders (saves, screenshots, settings):
 //   - $BRASSHOLD_HOME, when set: savedata/ and screenshots/ in it, and the

@@ -59,11 +59,14 @@ const char* const JOURNAL_NAME = "journal";
 // Every change a commit or a recovery makes on disk is one step, counted
 // from 1. BRASSHOLD_SAVE_KILL_STEP=N kills the process (SIGKILL, nothing
 // cleaned up, as a crash or a power cut would leave it) just before the
-// Nth step of whichever commit or recovery reaches it first.
+// Nth step of whichever commit or recovery reaches it first. Only the
+// developer's build has the hook (BRASSHOLD_TEST_HOOKS): an installed game
+// must not die on a stray variable.
 struct Steps {
     int taken = 0;
 };
 
+#ifdef BRASSHOLD_TEST_HOOKS
 void step(Steps& steps, const char* what, const std::string& path) {
     ++steps.taken;
     const char* kill_at = std::getenv("BRASSHOLD_SAVE_KILL_STEP");
@@ -71,6 +74,9 @@ void step(Steps& steps, const char* what, const std::string& path) {
     std::fprintf(stderr, "brasshold: killed before save step %d: %s %s\n", steps.taken, what, path.c_str());
     raise(SIGKILL);
 }
+#else
+void step(Steps&, const char*, const std::string&) {}
+#endif
 
 // ---------------------------------------------------------------------------
 // [SECTION] Files

@@ -35,6 +35,12 @@ TEST(Folders, DataAndWritesFollowTheRules) {
     FolderFacts build_tree = machine("/src/build/game", {"/src/build/game"}, {"/src/build/game"});
     FolderFacts installed = machine("/usr/bin", {"/usr/share/brasshold"});
     FolderFacts unpacked = machine("/opt/b/bin", {"/opt/b/share/brasshold"}, {"/opt/b/bin"});
+    FolderFacts debian_game = machine("/usr/games", {"/usr/share/brasshold"});
+    FolderFacts debian_sim = machine("/usr/lib/games/brasshold", {"/usr/share/brasshold"});
+    FolderFacts unpacked_sim = machine("/opt/b/lib/games/brasshold", {"/opt/b/share/brasshold"}, {"/opt/b/bin"});
+    // Only lib/games/brasshold is the simulator's: another folder of that
+    // name is a game folder's parent like any other.
+    FolderFacts games_folder_named_brasshold = machine("/srv/games/brasshold", {"/srv/games/share/brasshold"});
     FolderFacts read_only_game_folder = machine("/opt/game", {"/opt/game"});
     FolderFacts xdg = installed;
     xdg.xdg_data_home = "/data";
@@ -54,6 +60,14 @@ TEST(Folders, DataAndWritesFollowTheRules) {
         {"installed under /usr", installed, "/usr/share/brasshold", "/home/player/.local/share/brasshold/savedata",
          "/home/player/.config/brasshold"},
         {"installed tree unpacked elsewhere", unpacked, "/opt/b/share/brasshold",
+         "/home/player/.local/share/brasshold/savedata", "/home/player/.config/brasshold"},
+        {"the game in /usr/games", debian_game, "/usr/share/brasshold",
+         "/home/player/.local/share/brasshold/savedata", "/home/player/.config/brasshold"},
+        {"the simulator out of the PATH", debian_sim, "/usr/share/brasshold",
+         "/home/player/.local/share/brasshold/savedata", "/home/player/.config/brasshold"},
+        {"the simulator of a tree unpacked elsewhere", unpacked_sim, "/opt/b/share/brasshold",
+         "/home/player/.local/share/brasshold/savedata", "/home/player/.config/brasshold"},
+        {"a games/brasshold folder outside lib/", games_folder_named_brasshold, "/srv/games/share/brasshold",
          "/home/player/.local/share/brasshold/savedata", "/home/player/.config/brasshold"},
         {"game folder that may not be written", read_only_game_folder, "/opt/game",
          "/home/player/.local/share/brasshold/savedata", "/home/player/.config/brasshold"},

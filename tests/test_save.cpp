@@ -465,6 +465,9 @@ void expect_one_whole_set(const SaveSet& before, const SaveSet& after, const std
 // everything still to do, the start that finishes the save is killed in
 // turn at each of its own steps: the start after it still does.
 TEST(SaveFiles, EveryStepOfASaveCanBeTheLast) {
+#ifndef BRASSHOLD_TEST_HOOKS
+    GTEST_SKIP() << "built without BRASSHOLD_TEST_HOOKS: no save step can be made the last";
+#endif
     for (SaveWay way : {SaveWay::AtExit, SaveWay::Autosave}) {
         SCOPED_TRACE(way == SaveWay::AtExit ? "at exit" : "autosave");
         GameFolder folder(false, true);

@@ -4,6 +4,7 @@
 # without a word: the desktop entry (desktop-file-validate), the AppStream
 # file (appstreamcli, pedantic, also with screenshots at a web address) and
 # the manual page (groff, all warnings on); they name the game by one id;
+# the binaries the AppStream file provides are the ones in the PATH;
 # and every icon is a PNG of the size its folder says.
 set -euo pipefail
 build=$(cd "${1:?usage: desktop_files.sh BUILD_DIR}" && pwd)
@@ -38,6 +39,10 @@ validate_metainfo() {
 }
 validate_metainfo "$metainfo"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fault "the launchable is not $id.desktop"
+# A binary the AppStream file provides is one a player can type: in bin/.
+for binary in $(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$metainfo"); do
+  [ -x "$prefix/bin/$binary" ] || fault "the AppStream file provides $binary, which is not in bin/"
+done
 
 # With a web address for the screenshots, the same file lists them; each
 # names a picture that is installed.

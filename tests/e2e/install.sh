@@ -3,13 +3,15 @@
 # The installed game lives like a desktop game: installed into a prefix
 # that is then made read-only, and played by someone whose home and XDG
 # folders are a scratch folder, started from /,
-#   - brasshold-sim with automatic dropping leaves the seven save files and
+#   - brasshold-sim, from lib/games/brasshold/ (out of the PATH: only the
+#     game is in bin/), with automatic dropping leaves the seven save files and
 #     the statistics in its own $XDG_DATA_HOME/brasshold-sim/savedata/, in
 #     private folders, and says nothing of a missing statistics file on a
 #     first run;
 #   - the real game, started with the desktop entry's Exec line under a
 #     virtual X server, shows a window of the entry's class, takes an F12
 #     screenshot and saves at Escape into the same XDG folders;
+#   - the tree holds its own font and the licence texts;
 #   - BRASSHOLD_HOME puts the saves in one folder of the player's choice;
 #   - a program copied where no data is around names every place it looked
 #     and exits 255 writing nothing, and finds the data again through
@@ -32,6 +34,13 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+sim=$prefix/lib/games/brasshold/brasshold-sim
+[ -x "$sim" ] && [ ! -e "$prefix/bin/brasshold-sim" ] || fail "brasshold-sim is not in lib/games/brasshold alone"
+# A tree of its own carries what a distribution's package takes from the
+# system: the font, and the licences' texts.
+for file in share/brasshold/font/FAMania/FAMania2.6.TTF share/doc/brasshold/LICENSE share/doc/brasshold/copyright; do
+  [ -f "$prefix/$file" ] || fail "the installed tree has no $file"
+done
 snapshot() { (cd "$prefix" && find . -printf '%p %y %s %m %T@\n' | sort && find . -type f -exec sha256sum {} + | sort); }
 chmod -R a-w "$prefix"
 snapshot >"$work/prefix.before"
@@ -69,7 +78,7 @@ saved_in() {
 
 # --- the simulator, installed, from /
 home=$(new_home sim)
-as_player "$home" brasshold-sim --frames 300 --auto-drop >"$work/sim.json" 2>"$work/sim.err" \
+as_player "$home" "$sim" --frames 300 --auto-drop >"$work/sim.json" 2>"$work/sim.err" \
   || { cat "$work/sim.err"; fail "brasshold-sim from / failed"; }
 grep -q '"inserted":[1-9]' "$work/sim.json" || fail "automatic dropping dropped nothing: $(cat "$work/sim.json")"
 # The first run finds the save folder made but empty: nothing is missing yet.
@@ -115,7 +124,7 @@ fi
 
 # --- BRASSHOLD_HOME: everything in one folder
 home=$(new_home one)
-as_player "$home" BRASSHOLD_HOME="$home/games/brasshold" brasshold-sim --frames 30 >/dev/null \
+as_player "$home" BRASSHOLD_HOME="$home/games/brasshold" "$sim" --frames 30 >/dev/null \
   || fail "brasshold-sim with BRASSHOLD_HOME"
 saved_in "$home/games/brasshold/savedata" "BRASSHOLD_HOME"
 [ ! -e "$home/data" ] || fail "with BRASSHOLD_HOME set, the XDG data folder was written"
@@ -123,7 +132,7 @@ echo "BRASSHOLD_HOME: saved in it"
 
 # --- no data anywhere, then the data named by BRASSHOLD_DATA_DIR
 mkdir -p "$work/bare/bin"
-cp "$prefix/bin/brasshold" "$prefix/bin/brasshold-sim" "$work/bare/bin/"
+cp "$prefix/bin/brasshold" "$sim" "$work/bare/bin/"
 home=$(new_home bare-home)
 for program in brasshold brasshold-sim; do
   status=0
@@ -141,7 +150,7 @@ saved_in "$home/data/brasshold-sim/savedata" "BRASSHOLD_DATA_DIR"
 echo "BRASSHOLD_DATA_DIR: found the data"
 mkdir "$work/empty"
 status=0
-"$prefix/bin/brasshold-sim" --dir "$work/empty" --frames 30 >/dev/null 2>"$work/empty.err" || status=$?
+"$sim" --dir "$work/empty" --frames 30 >/dev/null 2>"$work/empty.err" || status=$?
 [ "$status" -ne 0 ] && grep -q "does not hold the game's data" "$work/empty.err" \
   || fail "brasshold-sim --dir on a folder without data exited $status: $(cat "$work/empty.err")"
 [ -z "$(ls -A "$work/empty")" ] || fail "brasshold-sim --dir without data wrote $(ls -A "$work/empty")"
