@@ -11,6 +11,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib/display.sh"
 open_game_display "$1"
 . "$here/lib/desktop.sh"
+. "$here/lib/window_picture.sh"
 command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
 start_window_manager || { echo "SKIP: openbox did not start:"; cat "$work/openbox.log"; exit 77; }
 trap 'kill "$holder" "$wm_pid" 2>/dev/null || true; clean_up "$work"' EXIT
@@ -53,21 +54,21 @@ for case in ja:Return en:Escape ja:click en:alt+F4 en:SIGTERM; do
   start_game -lang "$language"
   box=$(find_box) || fail "no box appeared"
   sleep 0.5  # drawn
-  read -r X Y WIDTH HEIGHT < <(xwininfo -id "$box" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
   picture="$pictures/box-$language-$how.png"
-  /usr/bin/python3 - "$DISPLAY" "$X" "$Y" "$WIDTH" "$HEIGHT" "$picture" <<'PY' || fail "the box holds no text"
+  window_picture "$box" "$picture"
+  /usr/bin/python3 - "$picture" <<'PY' || fail "the box holds no text"
 import sys
-from PIL import ImageGrab
-display, x, y, w, h, path = sys.argv[1], *map(int, sys.argv[2:6]), sys.argv[6]
-picture = ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=display).convert("RGB")
-picture.save(path)
+from PIL import Image
+picture = Image.open(sys.argv[1])
+w, h = picture.size
 # The text is white on the dark box: a few hundred white pixels above the button at the least.
 white = sum(1 for r, g, b in picture.crop((0, 0, w, h - 64)).getdata() if min(r, g, b) > 240)
 sys.exit(0 if white > 300 else 1)
 PY
   case $how in
-    click) xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 40)) click 1 ;;
+    click)
+      eval "$(xdotool getwindowgeometry --shell "$box")"
+      xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 40)) click 1 ;;
     SIGTERM) kill -TERM "$game_pid" ;;
     *) xdotool windowactivate --sync "$box" key "$how" ;;
   esac
