@@ -39,8 +39,35 @@ std::string formatted(TextId id, const std::string& detail) {
 
 const char* const FONT_FACE = "FAMania";
 const char* const CAPTION = "Brasshold";
+// A minute: until the first autosave fails and says so itself.
+constexpr int UNSAVED_NOTICE_TICKS = 60 * 60;
 bool seed_fixed = false;
 uint32_t fixed_seed = 0;
+bool font_added = false;
+
+// Which setting put the save folder where it is, for the player to change:
+// "" when the folders were not chosen by the usual rules (a folder given
+// to the simulator).
+std::string save_folder_chosen_by() {
+    const FolderFacts facts = facts_of_this_process();
+    const GameFolders usual = choose_folders(facts);
+    if (usual.saves != game.save_folder) return "";
+    if (!facts.game_home.empty()) return "BRASSHOLD_HOME";
+    if (usual.in_place) return "the game folder beside the program";
+    if (!facts.xdg_data_home.empty() && usual.saves.rfind(facts.xdg_data_home + "/", 0) == 0) return "XDG_DATA_HOME";
+    return "HOME";
+}
+
+// Said at once, before play, instead of at the first autosave a minute in.
+bool check_save_folder() {
+    std::string problem;
+    if (save_folder_writable(&problem)) return true;
+    const std::string chosen_by = save_folder_chosen_by();
+    std::fprintf(stderr, "brasshold: the save folder %s%s cannot be used (%s); the game plays but is not saved\n",
+                 game.save_folder.c_str(), chosen_by.empty() ? "" : (" (chosen by " + chosen_by + ")").c_str(),
+                 problem.c_str());
+    return false;
+}
 }  // namespace
 
 void read_options(int argc, const char* const* argv) {
@@ -65,9 +92,10 @@ void read_options(int argc, const char* const* argv) {
 int run_game() {
     // Before anything is read: two games on one folder would each save
     // over the other's game.
+    kit_set_message_font(game_font_file().c_str());
     if (lock_save_folder() == FolderLock::Taken) {
         std::fprintf(stderr, "brasshold: another game is running on this save folder (%s)\n", game.save_folder.c_str());
-        kit_message_box(formatted(TextId::SaveFolderInUse, game.save_folder).c_str(), CAPTION);
+        kit_show_message(formatted(TextId::SaveFolderInUse, game.save_folder).c_str(), CAPTION);
         return -1;
     }
     // These settings take effect when the kit starts, so they come first.
@@ -111,7 +139,15 @@ void initialise_game() {
     game.shower_sound = kit_load_sound("sound/se/slot/shower.mp3", 3);
     kit_set_sound_volume(game.shower_sound, 63);
     reset_shower();
-    if (kit_add_private_font(game_font_file().c_str()) == 0) kit_message_box(text(TextId::FontLoadFailed), "");
+    font_added = kit_add_private_font(game_font_file().c_str()) != 0;
+    if (!font_added) {
+        std::fprintf(stderr, "brasshold: cannot load the font %s\n", game_font_file().c_str());
+        // With the game's face gone there may be no face with kana left
+        // to draw the box: the English words come with the player's.
+        std::string message = text(TextId::FontLoadFailed);
+        if (game.language != English) message += std::string("\n") + text_in(TextId::FontLoadFailed, English);
+        kit_show_message(message.c_str(), CAPTION);
+    }
     game.background_image = kit_load_image("image/background/00.png");
     game.hud_font = kit_create_font(FONT_FACE, 18, -1, KIT_FONT_EDGED, -1, 1, false);
     game.announce_font_large = kit_create_font(FONT_FACE, 36, -1, KIT_FONT_EDGED, -1, 1, false);
@@ -126,13 +162,15 @@ void initialise_game() {
     game.wall_models[1] = kit_duplicate_model(game.wall_models[0]);
     create_help_wall_bodies();
     reset_help_wall();
+    const bool saves = check_save_folder();
     SaveLoaded loaded = load_game();
     load_stats();
     if (loaded == SaveLoaded::NewGame) {
         start_new_game();
         show_controls_hint();
     }
-    if (loaded == SaveLoaded::Backup) post_announcement(600, Flash, "%s", text(TextId::PreviousSaveRestored));
+    if (!saves) post_announcement(UNSAVED_NOTICE_TICKS, Flash, "%s", text(TextId::SaveFolderUnusable));
+    else if (loaded == SaveLoaded::Backup) post_announcement(600, Flash, "%s", text(TextId::PreviousSaveRestored));
     else post_announcement(600, Rainbow, "%s", text(TextId::Welcome));
     game.auto_drop = 0;
 }
@@ -154,12 +192,18 @@ void set_fixed_seed(uint32_t seed) {
 }
 
 void shutdown_game() {
-    if (kit_remove_private_font(game_font_file().c_str()) == 0) kit_message_box(text(TextId::FontRemoveFailed), "");
+    // A font that never loaded was reported then; its removal failing too
+    // is no news.
+    if (font_added && kit_remove_private_font(game_font_file().c_str()) == 0) {
+        std::fprintf(stderr, "brasshold: cannot remove the font %s\n", game_font_file().c_str());
+        kit_show_message(text(TextId::FontRemoveFailed), CAPTION);
+    }
     // Saving reads every coin's pose, so it comes before anything is taken
-    // apart; an autosave still being written finishes first.
+    // apart; an autosave still being written finishes first. save_game has
+    // said on stderr why it failed.
     finish_autosave();
     std::string error;
-    if (!save_game(error)) kit_message_box(formatted(TextId::SaveFailed, error).c_str(), CAPTION);
+    if (!save_game(error)) kit_show_message(formatted(TextId::SaveFailed, error).c_str(), CAPTION);
     release_coin_records();
     remove_all_bodies(game.physics);
     release_shapes(game.physics);

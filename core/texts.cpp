@@ -46,6 +46,7 @@ const Entry TEXTS[] = {
     {"%dコイン!", "%d COINS!"},
     {"まえのセーブをよんだ", "PREVIOUS SAVE RESTORED"},
     {"セーブしっぱい", "SAVE FAILED"},
+    {"セーブできません", "CANNOT SAVE"},
 
     {"フォント読込失敗", "Could not load the font"},
     {"remove failure", "Could not remove the font"},

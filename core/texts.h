@@ -35,6 +35,7 @@ enum class TextId : int32_t {
     Payout,  // %d coins
     PreviousSaveRestored,
     SaveFailedNotice,
+    SaveFolderUnusable,
     // Message boxes, FontLoadFailed to SaveFailed, kept together.
     FontLoadFailed,
     FontRemoveFailed,

@@ -108,8 +108,8 @@ int remove_private_font(const char* path) {
     return 0;
 }
 
-void message_box(const char* text, const char* caption) {
-    state.message_boxes.push_back({text ? text : "", caption ? caption : ""});
+void message_box(const char* text, const char* caption, const char* font_file) {
+    state.message_boxes.push_back({text, caption, font_file});
 }
 
 const KitBackend BACKEND = {

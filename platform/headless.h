@@ -15,6 +15,7 @@
 struct HeadlessMessageBox {
     std::string text;
     std::string caption;
+    std::string font_file;  // the message font it would be drawn with
 };
 
 struct HeadlessState {

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/kit_backend.h"
@@ -45,6 +46,7 @@ struct Kit {
     std::vector<int> images;
     std::vector<int> free_models;  // coins come and go: reuse their slots
     int master_volume = 100;
+    std::string message_font;
     KitFrame frame;
     std::vector<char> format_buffer = std::vector<char>(256);
 };
@@ -476,6 +478,17 @@ int kit_remove_private_font(const char* path) {
     return kit.up ? kit.backend->remove_private_font(path) : 0;
 }
 
+void kit_set_message_font(const char* path) { kit.message_font = path ? path : ""; }
+
 void kit_message_box(const char* text, const char* caption) {
-    if (kit.backend) kit.backend->message_box(text, caption);
+    if (caption && *caption) std::fprintf(stderr, "%s: %s\n", caption, text ? text : "");
+    else std::fprintf(stderr, "%s\n", text ? text : "");
+    kit_show_message(text, caption);
 }
+
+void kit_show_message(const char* text, const char* caption) {
+    if (!kit.backend || quit_requested) return;
+    kit.backend->message_box(text ? text : "", caption ? caption : "", kit.message_font.c_str());
+}
+
+bool kit_quit_requested() { return quit_requested; }

@@ -82,7 +82,8 @@ void kit_set_point_light(KitVector position, float range, float constant_attenua
 void kit_shutdown();
 
 // Pumps window messages. -1 once the window has been closed or the process
-// has been asked to quit (SIGINT, SIGTERM, SIGHUP), else 0.
+// has been asked to quit (SIGINT, SIGTERM, SIGHUP, heard from kit_init on),
+// else 0.
 //
 // The window backend also takes F12 for itself here: the frame presented
 // after the key is saved as a PNG under screenshots/ in the working folder,
@@ -256,8 +257,24 @@ void kit_set_master_volume(int percent);
 // ---------------------------------------------------------------------------
 // [SECTION] Operating system
 // ---------------------------------------------------------------------------
-// A font file usable by this process only, and a message box with an OK
-// button and no owner window.
+// A font file usable by this process only.
 int kit_add_private_font(const char* path);     // fonts added, 0 on failure
 int kit_remove_private_font(const char* path);  // non-zero on success
+
+// Message boxes: the text in a box of the game's own with an OK button,
+// which closes it as Enter, Escape and the box's close button do; the call
+// returns once it is closed. The box draws with the message font, so that
+// every language the game speaks reads in it, before kit_init and after
+// kit_shutdown too; when that file cannot draw the text it takes a system
+// face that can (one with kana first), and only without any the desktop's
+// own box. Once the process has been asked to quit (SIGINT, SIGTERM,
+// SIGHUP) no box opens, and a box open then closes: nothing waits on a
+// player who has gone. The backends without a window show none (the
+// headless one keeps a record of them).
+void kit_set_message_font(const char* path);
+// The text goes to stderr too, as it stands: a player who started the game
+// from a terminal, or a desktop's log, keeps it after the box is gone.
 void kit_message_box(const char* text, const char* caption);
+// The box alone, for a message the game has written on stderr in a line
+// of its own.
+void kit_show_message(const char* text, const char* caption);

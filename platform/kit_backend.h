@@ -114,8 +114,13 @@ struct KitBackend {
     void (*set_master_volume)(int percent);
     int (*add_private_font)(const char* path);
     int (*remove_private_font)(const char* path);
-    void (*message_box)(const char* text, const char* caption);
+    // Shows a message box and returns once it is closed (kit.h), or shows
+    // nothing where there is no window; stderr is the kit's front's.
+    void (*message_box)(const char* text, const char* caption, const char* font_file);
 };
+
+// Whether the process has been asked to quit: a message box open polls it.
+bool kit_quit_requested();
 
 // The placement matrix of a model given by position and rotation angles:
 // rotation about x, then y, then z, then the move to the position.

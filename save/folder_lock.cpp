@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "core/game_state.h"
@@ -13,6 +14,7 @@
 
 namespace {
 const char* const LOCK_FILE = "lock";
+const char* const PROBE_FILE = "probe";
 }  // namespace
 
 // flock, not fcntl locks: those are the process's, so a second hold taken
@@ -43,4 +45,15 @@ void unlock_save_folder() {
     if (game.save_lock < 0) return;
     close(game.save_lock);
     game.save_lock = -1;
+}
+
+bool save_folder_writable(std::string* error) {
+    if (!make_folder(game.save_folder, *error)) return false;
+    const std::string path = game.save_folder + "/" + PROBE_FILE;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool written = fd >= 0 && write(fd, "", 1) == 1;
+    if (!written) *error = path + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    unlink(path.c_str());
+    return written;
 }

@@ -91,7 +91,7 @@ TEST(Autosave, SavesEachIntervalOfGameTime) {
         if (c.seconds == 0) {
             run_frames(10 * frames_per_second(c.mode));
             finish_autosave();
-            EXPECT_FALSE(fs::exists("savedata"));
+            EXPECT_EQ(folder_entries(), std::vector<std::string>{});  // tried at start, never written
             stop_headless_game();
             continue;
         }

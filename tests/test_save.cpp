@@ -63,11 +63,13 @@ TEST(SaveFiles, FirstStartLaysOutANewGameAndSavesItByteForByte) {
     EXPECT_EQ(game.slot_state, Idle);
     int reels[3] = {game.reels[0], game.reels[1], game.reels[2]};
     for (const Coin* coin = game.coin_first; coin; coin = coin->next) EXPECT_TRUE(coin->spin_check_pending);
-    EXPECT_FALSE(fs::exists("savedata"));
+    // The folder is made at start, to find out at once whether it takes a
+    // save, and left empty.
+    EXPECT_TRUE(fs::is_directory("savedata"));
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{});
     EXPECT_EQ(stop_and_capture(), "");
 
-    // The folder is made by the save, which leaves exactly the seven files
-    // and the statistics.
+    // The save leaves exactly the seven files and the statistics.
     EXPECT_EQ(folder_entries(), committed_names());
     SaveSet saved = read_set();
     EXPECT_EQ(saved["own_coin.dat"], ints({10000}));
@@ -536,9 +538,12 @@ TEST(SaveFiles, ASaveThatCannotBeWrittenLosesNothingOnDisk) {
 TEST(SaveFiles, AFileWhereTheFolderShouldBeIsLeftAlone) {
     GameFolder folder(false);
     write_file("savedata", {'k', 'e', 'e', 'p'});
-    EXPECT_EQ(start_and_capture(), "");  // as good as no save at all
+    // As good as no save at all, and said at once.
+    std::string report = start_and_capture();
+    EXPECT_EQ(line_count(report), 1u) << report;
+    EXPECT_NE(report.find("savedata: Not a directory"), std::string::npos) << report;
     EXPECT_EQ(game.own_coin, 10000);
-    std::string report = stop_and_capture();
+    report = stop_and_capture();
     EXPECT_EQ(line_count(report), 1u) << report;
     EXPECT_NE(report.find("savedata"), std::string::npos) << report;
     EXPECT_EQ(read_file("savedata"), (Bytes{'k', 'e', 'e', 'p'}));
@@ -719,6 +724,56 @@ TEST(SaveFiles, OneGameAtATimeOnASaveFolder) {
     EXPECT_EQ(run_headless(3), 0);
     for (const HeadlessMessageBox& box : headless().message_boxes)
         EXPECT_EQ(box.text.find("Another game"), std::string::npos);
+}
+
+// A save folder the game cannot write in (here a file where it should be)
+// is found at start, not at the first autosave a minute in: one line on
+// stderr names it, the game announces it in the player's language and
+// plays on, and the save at exit fails with its own one line and its box.
+TEST(SaveFiles, ASaveFolderThatCannotBeUsedIsToldAtStart) {
+    for (int language : {Japanese, English}) {
+        SCOPED_TRACE(language == English ? "English" : "Japanese");
+        GameFolder folder;
+        std::ofstream("savedata") << "not a folder";
+        testing::internal::CaptureStderr();
+        boot_headless();
+        game.language = language;
+        initialise_game();
+        std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(line_count(report), 1u) << report;
+        EXPECT_EQ(report.rfind("brasshold: the save folder savedata cannot be used (savedata: Not a directory)", 0),
+                  0u)
+            << report;
+        EXPECT_STREQ(game.announce_text, text_in(TextId::SaveFolderUnusable, language));
+        for (int frame = 0; frame < 60 * 10; ++frame) run_frame();
+        EXPECT_STREQ(game.announce_text, text_in(TextId::SaveFolderUnusable, language)) << "still shown";
+        EXPECT_GT(game.announce_frames, 0);
+        report = stop_and_capture();
+        EXPECT_EQ(line_count(report), 1u) << report;
+        EXPECT_NE(report.find("the game could not be saved"), std::string::npos) << report;
+        ASSERT_EQ(headless().message_boxes.size(), 1u);
+        EXPECT_EQ(headless().message_boxes[0].text.rfind(text_before_argument(TextId::SaveFailed), 0), 0u);
+    }
+}
+
+// Ended by a signal, the game does not wait on a box nobody is there to
+// close: a save that fails then says so in its one line on stderr alone.
+TEST(SaveFiles, ASignalEndsTheGameWithoutWaitingOnABox) {
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        GameFolder folder;
+        std::ofstream("savedata") << "not a folder";
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run_headless(100, [&](uint64_t presented) {
+            if (presented == 3) raise(signal_number);
+        }), 0);
+        std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(headless().frames_presented, 3u);
+        size_t failed = 0;
+        for (size_t at = 0; (at = report.find("could not be saved", at)) != std::string::npos; ++at) ++failed;
+        EXPECT_EQ(failed, 1u) << report;
+        EXPECT_TRUE(headless().message_boxes.empty());
+    }
 }
 
 // The folder the game writes in is chosen at start (core/folders): an

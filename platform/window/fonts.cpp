@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fonts through SDL_ttf: private font files found by their family name,
-// substitutes when a face is missing, and text rendered with its edge.
+// substitutes when a face is missing, text rendered with its edge, and the
+// face a message box can draw its text with.
 //
 // The game's face is a dot font drawn on an 8-dot grid: only at multiples
 // of 8 pixels does every dot come out the same size, and only without
@@ -91,7 +92,44 @@ const Font* font_of(int font) {
     return &fonts.created[font];
 }
 
+// The characters of UTF-8 text; a broken sequence reads as what it starts with.
+std::vector<uint32_t> characters(const std::string& text) {
+    std::vector<uint32_t> found;
+    for (size_t i = 0; i < text.size();) {
+        uint32_t code = static_cast<unsigned char>(text[i]);
+        const int more = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : code >= 0xC0 ? 1 : 0;
+        code &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
+        ++i;
+        for (int k = 0; k < more && i < text.size(); ++k, ++i) code = (code << 6) | (text[i] & 0x3F);
+        found.push_back(code);
+    }
+    return found;
+}
+
+bool draws_every_character(TTF_Font* font, const std::vector<uint32_t>& shown) {
+    for (uint32_t code : shown)
+        if (code >= 0x20 && !TTF_GlyphIsProvided32(font, code)) return false;
+    return true;
+}
+
 }  // namespace
+
+std::string fonts_face_for(const std::string& text, const std::string& preferred) {
+    std::vector<std::string> candidates;
+    if (!preferred.empty()) candidates.push_back(preferred);
+    candidates.insert(candidates.end(), std::begin(SYSTEM_FONTS), std::end(SYSTEM_FONTS));
+    const std::vector<uint32_t> shown = characters(text);
+    std::string opens;
+    for (const std::string& path : candidates) {
+        TTF_Font* font = TTF_OpenFont(path.c_str(), GRID);
+        if (!font) continue;
+        const bool whole = draws_every_character(font, shown);
+        TTF_CloseFont(font);
+        if (whole) return path;
+        if (opens.empty()) opens = path;
+    }
+    return opens;
+}
 
 bool fonts_open() {
     std::lock_guard<std::mutex> hold(fonts_lock);

@@ -5,7 +5,6 @@
 // play, any number at once. A device without a mapping is named once on
 // stderr, with where to add one, and otherwise left alone.
 #include <SDL2/SDL.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,7 +60,15 @@ uint32_t bit_of(int button) {
 
 void load_mappings() {
     for (const std::string& path : mapping_files()) {
-        if (access(path.c_str(), F_OK) != 0) continue;
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(path, error);
+        if (!std::filesystem::exists(status)) continue;
+        // SDL would read a folder as a file of unknown length and say only
+        // that it could not allocate the space.
+        if (std::filesystem::is_directory(status)) {
+            std::fprintf(stderr, "brasshold: %s is a folder, not a file of controller mappings\n", path.c_str());
+            continue;
+        }
         if (SDL_GameControllerAddMappingsFromFile(path.c_str()) < 0)
             std::fprintf(stderr, "brasshold: cannot read the controller mappings in %s: %s\n", path.c_str(),
                          SDL_GetError());

@@ -97,6 +97,9 @@ void set_fullscreen(bool) {}
 // Always seen, never minimised: the pictures are the point.
 KitWindow window_state() { return KitWindow{true, true, false, offscreen.width, offscreen.height}; }
 
+// Pictures are all it makes: a message is only the kit's line on stderr.
+void show_no_message(const char*, const char*, const char*) {}
+
 // llvmpipe may leave the work queued until the picture is read; a present
 // waits for it, so the frame is done when the game goes on.
 void present(const KitFrame& frame) {
@@ -130,7 +133,7 @@ const KitBackend OFFSCREEN_BACKEND = {
     sound_set_master_volume,  // set_master_volume
     fonts_add_private,     // add_private_font
     fonts_remove_private,  // remove_private_font
-    message_to_stderr,     // message_box
+    show_no_message,       // message_box
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the window and the off-screen backends share besides drawing, fonts
-// and sound: the clock, messages without a window, and the leak-checked
-// build's hold on the driver's libraries; and the window's screenshots.
+// and sound: the clock and the leak-checked build's hold on the driver's
+// libraries; and the window's screenshots.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <sys/stat.h>
@@ -25,11 +25,6 @@ void clock_wait_ms(int ms) {
 }
 
 void clock_sleep_ms(int ms) { SDL_Delay(static_cast<Uint32>(ms)); }
-
-void message_to_stderr(const char* text, const char* caption) {
-    if (caption && *caption) std::fprintf(stderr, "%s: %s\n", caption, text ? text : "");
-    else std::fprintf(stderr, "%s\n", text ? text : "");
-}
 
 bool window_save_picture(const std::string& path) {
     std::vector<uint8_t> rgba;

@@ -151,6 +151,35 @@ void stop_drawing() {
 // [SECTION] Opening and closing
 // ---------------------------------------------------------------------------
 
+}  // namespace
+
+bool video_open(std::string* why) {
+#if defined(__unix__) && !defined(__APPLE__)
+    // Without a display SDL would probe every driver it knows, and some of
+    // their libraries complain on stderr on their own.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        *why = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
+        return false;
+    }
+#endif
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *why = std::string("no display to open a window on: ") + SDL_GetError();
+        return false;
+    }
+    // Without a display SDL falls back to drivers that show nothing; the
+    // game would then run unseen. Only a user who names one gets it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
+        *why = "no display to open a window on";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
 void close_window() {
     if (game_window.context) SDL_GL_DeleteContext(game_window.context);
     if (game_window.window) SDL_DestroyWindow(game_window.window);
@@ -189,25 +218,9 @@ int init(const KitDisplaySettings& settings) {
     }
     // The game keeps running and drawing while another window has the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-#if defined(__unix__) && !defined(__APPLE__)
-    // Without a display SDL would probe every driver it knows, and some of
-    // their libraries complain on stderr on their own.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
-        std::fprintf(stderr, "brasshold: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)\n");
-        return -1;
-    }
-#endif
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "brasshold: no display to open a window on: %s\n", SDL_GetError());
-        return -1;
-    }
-    // Without a display SDL falls back to drivers that show nothing; the
-    // game would then run unseen. Only a user who names one gets it.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-        !SDL_GetHint(SDL_HINT_VIDEODRIVER)) {
-        std::fprintf(stderr, "brasshold: no display to open a window on\n");
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    std::string why;
+    if (!video_open(&why)) {
+        std::fprintf(stderr, "brasshold: %s\n", why.c_str());
         return -1;
     }
     game_window.picture_width = settings.width;
@@ -426,11 +439,13 @@ void read_keys(uint8_t keys[256]) {
 // [SECTION] The message box and the backend table
 // ---------------------------------------------------------------------------
 
-// On stderr as well: a player who started the game from a terminal, or
-// a desktop's log, keeps the text after the box is gone.
-void message_box(const char* text, const char* caption) {
-    message_to_stderr(text, caption);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption ? caption : "", text ? text : "", nullptr);
+// The frame on the drawing thread is finished first: the box's faces come
+// from the same SDL_ttf. SDL's own box, drawn with the X server's fonts
+// (no kana), only when no face at all can be opened.
+void message_box(const char* text, const char* caption, const char* font_file) {
+    run_drawing([] {});
+    if (dialog_show(text, caption, font_file, game_window.window) == Dialog::NoFace)
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr);
 }
 
 const KitBackend WINDOW_BACKEND = {

@@ -12,6 +12,7 @@
 #include "platform/kit_backend.h"
 
 union SDL_Event;
+struct SDL_Window;
 
 // --- renderer (needs a current OpenGL 3.3 core context)
 // Sets up shaders and buffers for pictures whose 2D coordinates are the
@@ -61,6 +62,11 @@ int fonts_pixel_size(int font, float scale);
 // Renders at a size fonts_pixel_size gave. False when the text draws
 // nothing (empty, or a font that failed).
 bool fonts_render(int font, int pixels, const std::string& text, TextImage* image);
+// The file a message box draws text with: preferred, else a face of the
+// system (one with kana first), the first that has a glyph for every
+// character of the text; without one, the first that opens at all, its
+// missing glyphs drawn as boxes; "" when none opens. Needs TTF_Init.
+std::string fonts_face_for(const std::string& text, const std::string& preferred);
 
 // --- sound (SDL_mixer)
 // Opens the mixer on the real audio device when real_device is set, and on
@@ -81,8 +87,17 @@ int32_t clock_now_ms();
 void clock_wait_ms(int ms);
 void clock_sleep_ms(int ms);
 
-// --- the message box text on stderr, where no window can show it
-void message_to_stderr(const char* text, const char* caption);
+// --- SDL's video for a window, when there is a display to show it on:
+// false, with the reason in *why, when there is none.
+bool video_open(std::string* why);
+
+// --- message boxes (dialog.cpp): a window of their own drawn by SDL's
+// software renderer with the face fonts_face_for gives, over parent when
+// the game's window is open. Returns once the player has closed the box
+// or the process has been asked to quit.
+enum class Dialog { Closed, NoDisplay, NoFace };
+Dialog dialog_show(const std::string& text, const std::string& caption, const std::string& font_file,
+                   SDL_Window* parent);
 
 // --- before the OpenGL context goes: in a leak-checked build, keeps the
 // driver's libraries loaded so its leaks can be told from ours at exit.

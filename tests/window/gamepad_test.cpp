@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -461,6 +462,21 @@ TEST_F(Gamepad, AnUnmappedDeviceIsReportedOnceAndAMappingFileMakesItPlay) {
             EXPECT_TRUE(drops.frames.empty());
         }
     }
+}
+
+// A gamecontrollerdb.txt that is a folder, in either place the mappings
+// are looked for, is named for what it is rather than left to SDL, which
+// says only that it could not allocate the space.
+TEST_F(Gamepad, AMappingFileThatIsAFolderIsSaidToBeOne) {
+    GameFolder folder;
+    std::filesystem::create_directories("config/gamecontrollerdb.txt");
+    std::filesystem::create_directory("gamecontrollerdb.txt");
+    testing::internal::CaptureStderr();
+    gamepads_open("config");
+    gamepads_close();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "brasshold: config/gamecontrollerdb.txt is a folder, not a file of controller mappings\n"
+              "brasshold: gamecontrollerdb.txt is a folder, not a file of controller mappings\n");
 }
 
 }  // namespace

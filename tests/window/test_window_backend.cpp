@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window backend's parts that need no picture: the key table, sound on
-// the dummy driver, the clock, and starting without a display.
+// the dummy driver, the clock, starting without a display, and the face a
+// message box draws with.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "platform/kit.h"
 #include "platform/window/scancodes.h"
 #include "platform/window/window_backend.h"
+#include "platform/window/window_internal.h"
 
 namespace {
 
@@ -120,6 +123,31 @@ TEST(WindowWithoutDisplay, InitFailsSayingWhyAndMessagesGoToStderr) {
     }
     if (display) setenv("DISPLAY", saved.c_str(), 1);
     else unsetenv("DISPLAY");
+}
+
+// A message box draws with the game's face when it can; without it, with
+// the system's face with kana, and English with whatever face is left; a
+// face that lacks a character of the text is passed over.
+TEST(MessageFont, TheFirstFaceThatDrawsTheWholeText) {
+    const std::string game_face = std::string(BRASSHOLD_GAME_DIR) + "/font/FAMania/FAMania2.6.TTF";
+    const std::string kana_face = "/usr/share/fonts/truetype/misaki/misaki_gothic_2nd.ttf";
+    const std::string latin_face = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string japanese = "セーブできませんでした: savedata\nさいごのセーブから";
+    const std::string english = "The game could not be saved: savedata";
+    struct Case {
+        std::string text, preferred, chosen;
+    };
+    const Case cases[] = {
+        {japanese, game_face, game_face},
+        {japanese, "font/missing.ttf", kana_face},
+        {japanese, latin_face, kana_face},
+        {english, latin_face, latin_face},
+        {english, "", kana_face},
+    };
+    ASSERT_EQ(TTF_Init(), 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(fonts_face_for(c.text, c.preferred), c.chosen) << c.text << " with " << c.preferred;
+    TTF_Quit();
 }
 
 }  // namespace

@@ -129,7 +129,9 @@ TEST(TextsFit, AnnouncementsKeepToTheirBufferAndClearOfTheHud) {
         bool takes_number;
     };
     const Post posts[] = {{TextId::Welcome, false}, {TextId::SpinsWon, true}, {TextId::ShowerWon, true},
-                          {TextId::WallWon, false}, {TextId::SlotHit, false}, {TextId::Payout, true}};
+                          {TextId::WallWon, false}, {TextId::SlotHit, false}, {TextId::Payout, true},
+                          {TextId::PreviousSaveRestored, false}, {TextId::SaveFailedNotice, false},
+                          {TextId::SaveFolderUnusable, false}};
     // Recorded first, then measured together: starting the off-screen
     // drawing is the slow part.
     struct Case {
@@ -233,7 +235,8 @@ TEST(TextsFit, TheHintStaysClearOfTheHud) {
         }
 }
 
-// Every character either language shows, numbers and signs included.
+// Every character either language shows, numbers and signs included, the
+// message boxes' too: they draw with the game's face.
 TEST(TextsFit, TheGamesFontHasAGlyphForEveryCharacter) {
     ASSERT_EQ(TTF_Init(), 0);
     TTF_Font* font = TTF_OpenFont(GAME_FONT.c_str(), 16);
@@ -241,8 +244,6 @@ TEST(TextsFit, TheGamesFontHasAGlyphForEveryCharacter) {
     std::string shown = "0123456789-FPS: .";
     for (int language : LANGUAGES)
         for (int i = 0; i < TEXT_COUNT; ++i) {
-            // The desktop's message boxes draw theirs with its own fonts.
-            if (i >= static_cast<int>(TextId::FontLoadFailed) && i <= static_cast<int>(TextId::SaveFailed)) continue;
             std::string text = text_in(static_cast<TextId>(i), language);
             for (size_t at; (at = text.find("%d")) != std::string::npos;) text.erase(at, 2);
             shown += text;
@@ -254,6 +255,7 @@ TEST(TextsFit, TheGamesFontHasAGlyphForEveryCharacter) {
         code &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
         ++p;
         for (int k = 0; k < more && *p; ++k, ++p) code = (code << 6) | (*p & 0x3F);
+        if (code == '\n') continue;  // a message box's line break is no glyph
         EXPECT_TRUE(TTF_GlyphIsProvided32(font, code)) << "U+" << std::hex << code;
     }
     TTF_CloseFont(font);
