@@ -130,7 +130,7 @@ void print_pooled(const std::vector<RunSlot>& runs) {
 int play_runs(const Options& options, const std::string& assets, const char* argv0) {
     // Said once here rather than by every run that would fail on it.
     if (!holds_assets(assets)) {
-        std::fprintf(stderr, "brasshold-sim: %s does not hold the game's data (model/, sound/, font/ and image/)\n",
+        std::fprintf(stderr, "brasshold-sim: %s does not hold the game's data (model/, sound/ and image/)\n",
                      assets.c_str());
         return 2;
     }
