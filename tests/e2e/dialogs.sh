@@ -8,9 +8,9 @@
 # open. Each time the game ends at once with -1 and one line on stderr.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-. "$here/lib/display.sh"
-open_game_display "$1"
+# desktop.sh brings display.sh, which forgets any display started before.
 . "$here/lib/desktop.sh"
+open_game_display "$1"
 . "$here/lib/window_picture.sh"
 command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
 start_window_manager || { echo "SKIP: openbox did not start:"; cat "$work/openbox.log"; exit 77; }
@@ -20,7 +20,7 @@ rm -rf "$pictures"
 mkdir -p "$pictures" "$work/savedata"
 
 # The first game, as far as the second can tell.
-flock "$work/savedata/lock" sleep 600 &
+flock --no-fork "$work/savedata/lock" sleep 600 >/dev/null 2>&1 &
 holder=$!
 for _ in $(seq 50); do grep -q " $holder " /proc/locks 2>/dev/null && break; sleep 0.1; done
 

@@ -7,9 +7,9 @@
 # save; ended by Escape it shows the box, which SIGTERM closes, and ends.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-. "$here/lib/display.sh"
-open_game_display "$1"
+# desktop.sh brings display.sh, which forgets any display started before.
 . "$here/lib/desktop.sh"
+open_game_display "$1"
 . "$here/lib/window_picture.sh"
 command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
 start_window_manager || { echo "SKIP: openbox did not start:"; cat "$work/openbox.log"; exit 77; }
