@@ -29,7 +29,14 @@ install_packages() {
 # build DIR [cmake options...]
 build() {
   local dir=$1; shift
-  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null \
+  # Through ccache, a second checkout (a CI clone, a worktree) compiles
+  # from the cache what another did: paths under the checkout are relative.
+  local launcher=()
+  if command -v ccache >/dev/null; then
+    export CCACHE_BASEDIR=$ROOT
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null \
     || fail "cmake could not configure $dir"
   cmake --build "$dir" -j "$(nproc)" || fail "the build in $dir failed"
 }
