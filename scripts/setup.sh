@@ -30,10 +30,11 @@ install_packages() {
 build() {
   local dir=$1; shift
   # Through ccache, a second checkout (a CI clone, a worktree) compiles
-  # from the cache what another did: paths under the checkout are relative.
+  # from the cache what another did: paths under the checkout are relative
+  # (a debugger may then name the other checkout's folder).
   local launcher=()
   if command -v ccache >/dev/null; then
-    export CCACHE_BASEDIR=$ROOT
+    export CCACHE_BASEDIR=$ROOT CCACHE_NOHASHDIR=1
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
   cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null \
