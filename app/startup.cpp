@@ -45,24 +45,11 @@ bool seed_fixed = false;
 uint32_t fixed_seed = 0;
 bool font_added = false;
 
-// Which setting put the save folder where it is, for the player to change:
-// "" when the folders were not chosen by the usual rules (a folder given
-// to the simulator).
-std::string save_folder_chosen_by() {
-    const FolderFacts facts = facts_of_this_process();
-    const GameFolders usual = choose_folders(facts);
-    if (usual.saves != game.save_folder) return "";
-    if (!facts.game_home.empty()) return "BRASSHOLD_HOME";
-    if (usual.in_place) return "the game folder beside the program";
-    if (!facts.xdg_data_home.empty() && usual.saves.rfind(facts.xdg_data_home + "/", 0) == 0) return "XDG_DATA_HOME";
-    return "HOME";
-}
-
 // Said at once, before play, instead of at the first autosave a minute in.
 bool check_save_folder() {
     std::string problem;
     if (save_folder_writable(&problem)) return true;
-    const std::string chosen_by = save_folder_chosen_by();
+    const std::string& chosen_by = game.save_folder_chosen_by;
     std::fprintf(stderr, "brasshold: the save folder %s%s cannot be used (%s); the game plays but is not saved\n",
                  game.save_folder.c_str(), chosen_by.empty() ? "" : (" (chosen by " + chosen_by + ")").c_str(),
                  problem.c_str());

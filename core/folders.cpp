@@ -78,6 +78,7 @@ void adopt(const GameFolders& folders) {
     game.save_folder = folders.saves;
     game.screenshot_folder = folders.screenshots;
     game.config_folder = folders.config;
+    game.save_folder_chosen_by = folders.saves_chosen_by;
 }
 
 std::string current_folder() {
@@ -95,10 +96,13 @@ GameFolders choose_folders(const FolderFacts& facts) {
     if (!facts.game_home.empty()) {
         std::string home = trimmed(from_start(facts, facts.game_home));
         write_in(&folders, home, home);
+        folders.saves_chosen_by = "BRASSHOLD_HOME";
     } else if (beside && facts.writable(facts.executable_folder)) {
         folders.in_place = true;
         write_in(&folders, facts.executable_folder, facts.executable_folder);
+        folders.saves_chosen_by = "the game folder beside the program";
     } else {
+        folders.saves_chosen_by = !facts.xdg_data_home.empty() && facts.xdg_data_home[0] == '/' ? "XDG_DATA_HOME" : "HOME";
         write_in(&folders, (fs::path(xdg_folder(facts.xdg_data_home, facts.home, ".local/share")) / GAME_NAME).string(),
                  (fs::path(xdg_folder(facts.xdg_config_home, facts.home, ".config")) / GAME_NAME).string());
     }
@@ -175,11 +179,13 @@ bool settle_folders(std::string* problem) {
     adopt(folders);
     // A game folder keeps its folders as it always has: made when first
     // written, with the usual permissions.
+    // A save folder that cannot be made is told once, with what chose it,
+    // when start-up tries it.
     if (!folders.in_place) {
         std::string error;
-        for (const std::string& folder : {folders.saves, folders.screenshots})
-            if (!make_private_folder(folder, &error))
-                std::fprintf(stderr, "brasshold: cannot make the folder %s\n", error.c_str());
+        make_private_folder(folders.saves, &error);
+        if (!make_private_folder(folders.screenshots, &error))
+            std::fprintf(stderr, "brasshold: cannot make the folder %s\n", error.c_str());
     }
     return true;
 }

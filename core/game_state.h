@@ -155,6 +155,7 @@ struct GameState {
     // current folder run in place.
     std::string data_folder = ".";
     std::string save_folder = "savedata";
+    std::string save_folder_chosen_by;  // the setting behind it; "" for a folder given
     std::string screenshot_folder = "screenshots";
     std::string config_folder = ".";
 

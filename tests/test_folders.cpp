@@ -3,6 +3,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/folders.h"
@@ -106,4 +107,25 @@ TEST(Folders, NoAssetsNamesEveryPlaceLooked) {
     folders = choose_folders(nowhere);
     EXPECT_EQ(folders.data, "");
     EXPECT_EQ(folders.looked, std::vector<std::string>{"/mnt/missing (BRASSHOLD_DATA_DIR)"});
+}
+
+// The setting named to a player whose save folder cannot be used is the one
+// that put it there.
+TEST(Folders, SavesNameTheSettingThatChoseThem) {
+    FolderFacts build_tree = machine("/src/build/game", {"/src/build/game"}, {"/src/build/game"});
+    FolderFacts installed = machine("/usr/games", {"/usr/share/brasshold"});
+    FolderFacts xdg = installed;
+    xdg.xdg_data_home = "/data";
+    FolderFacts relative_xdg = installed;
+    relative_xdg.xdg_data_home = "data";
+    FolderFacts home = build_tree;
+    home.game_home = "/h";
+    const std::pair<FolderFacts, const char*> cases[] = {
+        {build_tree, "the game folder beside the program"},
+        {installed, "HOME"},
+        {xdg, "XDG_DATA_HOME"},
+        {relative_xdg, "HOME"},
+        {home, "BRASSHOLD_HOME"},
+    };
+    for (const auto& [facts, chosen_by] : cases) EXPECT_EQ(choose_folders(facts).saves_chosen_by, chosen_by);
 }

@@ -28,7 +28,7 @@ check "a file named savedata" "$work/home/savedata" BRASSHOLD_HOME
 
 echo "not a folder" >"$work/data_home"
 BRASSHOLD_DATA_DIR="$build/game" XDG_DATA_HOME="$work/data_home" "$sim" --frames 300 >"$work/out" 2>"$work/err"
-check "XDG_DATA_HOME a file" "$work/data_home/brasshold/savedata" XDG_DATA_HOME
+check "XDG_DATA_HOME a file" "$work/data_home/brasshold-sim/savedata" XDG_DATA_HOME
 
 mkdir -p "$work/locked/savedata"
 if [ "$(id -u)" -eq 0 ]; then
