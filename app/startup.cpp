@@ -86,10 +86,8 @@ int run_game() {
         return -1;
     }
     // These settings take effect when the kit starts, so they come first.
-    kit_set_log_file(false);
-    kit_set_windowed(true);
-    if (game.small_window) kit_set_graphics_mode(800, 600, 32, 60);
-    else kit_set_graphics_mode(1024, 768, 32, 60);
+    if (game.small_window) kit_set_graphics_mode(800, 600);
+    else kit_set_graphics_mode(1024, 768);
     apply_player_settings();
     kit_set_window_title("Brasshold");
     kit_set_application_id(BRASSHOLD_APP_ID);
@@ -100,10 +98,6 @@ int run_game() {
         return -1;
     }
 
-    kit_set_run_while_inactive(true);
-    kit_set_draw_to_back_buffer();
-    kit_set_depth_test_3d(true);
-    kit_set_depth_write_3d(true);
     kit_set_camera({0.0f, 22.5f, 30.5f}, {0.0f, 4.0f, -8.0f});
     kit_set_clip(10.0f, 1000.0f);
     kit_set_field_of_view(0.9162979f);

@@ -36,7 +36,7 @@ void start_game() {
     reset_game_state();
     use_headless_backend();
     set_fixed_seed(1);
-    kit_set_graphics_mode(1024, 768, 32, 60);
+    kit_set_graphics_mode(1024, 768);
     kit_init();
     initialise_game();
 }

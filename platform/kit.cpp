@@ -5,7 +5,6 @@
 // Index of this file:
 // [SECTION] The kit's state
 // [SECTION] Window and device
-// [SECTION] Settings accepted and ignored
 // [SECTION] Time and input
 // [SECTION] Models and matrices
 // [SECTION] 2D and text
@@ -123,7 +122,7 @@ const KitBackend* kit_backend() { return kit.backend; }
 // [SECTION] Window and device
 // ---------------------------------------------------------------------------
 
-void kit_set_graphics_mode(int width, int height, int /*colour_bits*/, int /*refresh_hz*/) {
+void kit_set_graphics_mode(int width, int height) {
     kit.settings.width = width;
     kit.settings.height = height;
 }
@@ -225,18 +224,6 @@ void kit_flip() {
     kit.frame.text.clear();
     kit.frame.cleared = false;
 }
-
-// ---------------------------------------------------------------------------
-// [SECTION] Settings accepted and ignored
-// ---------------------------------------------------------------------------
-// kit.h says what the kit does in place of each, and why the calls stay.
-
-void kit_set_log_file(bool) {}
-void kit_set_windowed(bool) {}
-void kit_set_run_while_inactive(bool) {}
-void kit_set_draw_to_back_buffer() {}
-void kit_set_depth_test_3d(bool) {}
-void kit_set_depth_write_3d(bool) {}
 
 // ---------------------------------------------------------------------------
 // [SECTION] Time and input

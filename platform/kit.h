@@ -23,7 +23,6 @@
 // Index of this file:
 // [SECTION] Window and device
 // [SECTION] The window on the desktop
-// [SECTION] Settings accepted and ignored
 // [SECTION] Time
 // [SECTION] Input
 // [SECTION] 3D models
@@ -53,12 +52,13 @@ const KitBackend* kit_backend();
 // ---------------------------------------------------------------------------
 // [SECTION] Window and device
 // ---------------------------------------------------------------------------
-// The settings before kit_init take effect when it runs. Of the graphics
-// mode the width and height are read (the picture's own pixels, which 2D
-// drawing and the cursor are in, and the window's size unless
-// kit_set_window_size says otherwise); the colour bits and refresh rate
-// are not (below).
-void kit_set_graphics_mode(int width, int height, int colour_bits, int refresh_hz);
+// The settings before kit_init take effect when it runs. The graphics mode
+// is the picture's own pixels, which 2D drawing and the cursor are in, and
+// the window's size unless kit_set_window_size says otherwise. Pictures are
+// always 8 bits a channel, and the window never waits for the display's
+// refresh: the game paces its frames by kit_now_ms, kit_wait_ms and
+// kit_sleep_ms.
+void kit_set_graphics_mode(int width, int height);
 void kit_set_window_title(const char* title);
 // The desktop's name for the program (its desktop entry's id): the window's
 // class, so that a desktop shows the entry's icon for it.
@@ -118,43 +118,6 @@ struct KitWindow {
 KitWindow kit_window();
 
 // ---------------------------------------------------------------------------
-// [SECTION] Settings accepted and ignored
-// ---------------------------------------------------------------------------
-// The game's start-up makes these calls in its fixed order, before and
-// after kit_init, and so states what it expects of the machine. Every
-// backend already gives exactly that and has nothing to choose, so the
-// calls are accepted and change nothing; they are kept because the
-// start-up makes them.
-//
-//   kit_set_log_file             no log file is ever written; what goes
-//                                wrong is one line on stderr.
-//   kit_set_windowed             the window opens as kit_set_window_size
-//                                and kit_set_fullscreen say; the other
-//                                backends open none.
-//   kit_set_graphics_mode's      pictures are always 8 bits a channel: the
-//     colour_bits                window asks for 8 bits each of red, green
-//                                and blue, the renderer's own buffers are
-//                                RGBA8.
-//   kit_set_graphics_mode's      the window never waits for the display's
-//     refresh_hz                 refresh; the game paces its frames by
-//                                kit_now_ms, kit_wait_ms and kit_sleep_ms.
-//   kit_set_run_while_inactive   the game always runs and draws while
-//                                another window has the focus (kit_window
-//                                tells it, should it choose otherwise).
-//   kit_set_draw_to_back_buffer  frames are always drawn into a back buffer,
-//                                out of sight; the window shows each one
-//                                whole once kit_flip has handed it over.
-//   kit_set_depth_test_3d        models always test and write depth (their
-//   kit_set_depth_write_3d       translucent parts test it only); 2D never
-//                                touches it.
-void kit_set_log_file(bool on);
-void kit_set_windowed(bool windowed);
-void kit_set_run_while_inactive(bool on);
-void kit_set_draw_to_back_buffer();
-void kit_set_depth_test_3d(bool on);
-void kit_set_depth_write_3d(bool on);
-
-// ---------------------------------------------------------------------------
 // [SECTION] Time
 // ---------------------------------------------------------------------------
 // A millisecond clock of which the low 31 bits count, and a busy wait.
@@ -209,6 +172,7 @@ void kit_read_pad(KitPad* pad);
 // Metasequoia files. A duplicate shares its template's mesh and has a
 // placement of its own. The placement is either a position and a rotation
 // (angles about x, then y, then z, in radians) or a full world matrix.
+// Models always test and write depth; their translucent parts test it only.
 int kit_load_model(const char* path);
 int kit_duplicate_model(int model);
 void kit_set_model_position(int model, KitVector position);

@@ -15,9 +15,7 @@
 
 #include "platform/kit.h"
 
-// What kit_init hands the backend. The game's other start-up settings are
-// accepted and ignored by the kit's front (kit.h says why), so no backend
-// sees them.
+// What kit_init hands the backend.
 struct KitDisplaySettings {
     int width = 640;  // the picture's
     int height = 480;

@@ -35,12 +35,8 @@ bool start_off_screen(const char* game_dir, std::string* out_dir, int width, int
         return false;
     }
     kit_use_backend(offscreen_backend());
-    kit_set_log_file(false);
-    kit_set_windowed(true);
-    kit_set_graphics_mode(width, height, 32, 60);
+    kit_set_graphics_mode(width, height);
     if (kit_init() != 0) return false;
-    kit_set_depth_test_3d(true);
-    kit_set_depth_write_3d(true);
     return true;
 }
 

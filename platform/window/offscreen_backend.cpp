@@ -140,7 +140,7 @@ const KitBackend OFFSCREEN_BACKEND = {
 
 const KitBackend* offscreen_backend() { return &OFFSCREEN_BACKEND; }
 
-void offscreen_draw_bare(const KitFrame& frame) {
-    renderer_draw_bare(frame, offscreen.width, offscreen.height);
+void offscreen_draw_instanced(const std::vector<KitMatrix>& placements, const std::vector<InstancedCall>& calls) {
+    renderer_draw_instanced(placements, calls, offscreen.width, offscreen.height);
     glFinish();
 }

@@ -22,9 +22,19 @@ const KitBackend* offscreen_backend();
 
 // The off-screen backend hands a frame back only once its picture is
 // finished, so the time a present takes is what the picture costs. This
-// draws a frame's models alone the plainest way (renderer_draw_bare), also
-// to the end, for comparison.
-void offscreen_draw_bare(const KitFrame& frame);
+// draws models in an order of the caller's own, also to the end, for the
+// game's drawing to be compared with (the simulator's plain draw): each
+// call is count placements of a mesh from placements[first], its opaque
+// parts or its translucent ones, in one instanced call per material; the
+// opaque calls come first, and a mesh the renderer has not loaded draws
+// nothing.
+struct InstancedCall {
+    int mesh;
+    int first;
+    int count;
+    bool translucent;
+};
+void offscreen_draw_instanced(const std::vector<KitMatrix>& placements, const std::vector<InstancedCall>& calls);
 
 // The window's game controllers without a window: SDL's game-controller
 // layer by itself, which needs no display. gamepads_pump handles the events

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/kit_backend.h"
+#include "platform/window/window_backend.h"
 
 union SDL_Event;
 struct SDL_Window;
@@ -26,14 +27,10 @@ int renderer_load_image(const char* path);
 // into the renderer's own framebuffer or, once renderer_draw_into_window
 // has said yes, into the window's.
 void renderer_draw(const KitFrame& frame, int drawable_width, int drawable_height);
-// The frame's models alone, drawn the plainest reasonable way: every
-// placement of a mesh in one instanced call per material, the opaque
-// materials first with the meshes in the order of their nearest placement
-// and each mesh's placements nearest first, then the translucent ones
-// farthest mesh first; no text or lines, no keeping the order the game
-// drew in. What a picture costs without the renderer's own work, to compare
-// renderer_draw with.
-void renderer_draw_bare(const KitFrame& frame, int drawable_width, int drawable_height);
+// The calls of offscreen_draw_instanced, at drawable_width x
+// drawable_height device pixels.
+void renderer_draw_instanced(const std::vector<KitMatrix>& placements, const std::vector<InstancedCall>& calls,
+                             int drawable_width, int drawable_height);
 // From now on draws straight into the current window's framebuffer, when
 // that has depth and stencil and the renderer is a software one (no
 // multisampling): saves a copy of every frame. False when the renderer

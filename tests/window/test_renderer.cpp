@@ -97,11 +97,8 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         kit_use_backend(offscreen_backend());
-        kit_set_windowed(true);
-        kit_set_graphics_mode(WIDTH, HEIGHT, 32, 60);
+        kit_set_graphics_mode(WIDTH, HEIGHT);
         ASSERT_EQ(kit_init(), 0);
-        kit_set_depth_test_3d(true);
-        kit_set_depth_write_3d(true);
         kit_set_camera({0, 0, CAMERA_Z}, {0, 0, 0});
         kit_set_clip(1, 100);
         kit_set_field_of_view(FIELD_OF_VIEW);

@@ -51,7 +51,7 @@ class OffscreenKit : public ::testing::Test {
 protected:
     void SetUp() override {
         kit_use_backend(offscreen_backend());
-        kit_set_graphics_mode(64, 48, 32, 60);
+        kit_set_graphics_mode(64, 48);
         ASSERT_EQ(kit_init(), 0);
     }
     void TearDown() override { kit_shutdown(); }
@@ -105,7 +105,7 @@ TEST(WindowWithoutDisplay, InitFailsSayingWhyAndMessagesGoToStderr) {
         if (named) setenv("DISPLAY", named, 1);
         else unsetenv("DISPLAY");
         kit_use_backend(window_backend());
-        kit_set_graphics_mode(1024, 768, 32, 60);
+        kit_set_graphics_mode(1024, 768);
         testing::internal::CaptureStderr();
         int result = kit_init();
         kit_message_box("no window here", "");

@@ -90,8 +90,7 @@ protected:
         if (display_.empty()) GTEST_SKIP() << "no Xvfb or xdotool to drive a real window with";
         setenv("DISPLAY", display_.c_str(), 1);
         kit_use_backend(window_backend());
-        kit_set_windowed(true);
-        kit_set_graphics_mode(WIDTH, HEIGHT, 32, 60);
+        kit_set_graphics_mode(WIDTH, HEIGHT);
         kit_set_window_title(TITLE);
         ASSERT_EQ(kit_init(), 0);
         window_ = xdotool(std::string("search --sync --onlyvisible --name ") + TITLE);

@@ -59,7 +59,7 @@ std::vector<Placed> record(const Window& window, int language, const std::functi
     use_headless_backend();
     game.small_window = window.small_window;
     game.language = language;
-    kit_set_graphics_mode(window.width, window.height, 32, 60);
+    kit_set_graphics_mode(window.width, window.height);
     kit_init();
     game.hud_font = kit_create_font("FAMania", 18, -1, KIT_FONT_EDGED, -1, 1, false);
     game.announce_font_large = kit_create_font("FAMania", 36, -1, KIT_FONT_EDGED, -1, 1, false);
@@ -82,7 +82,7 @@ std::vector<Placed> record(const Window& window, int language, const std::functi
 // backend. False when nothing can be drawn off screen here.
 bool measure(std::vector<Placed*> texts) {
     kit_use_backend(offscreen_backend());
-    kit_set_graphics_mode(64, 64, 32, 60);
+    kit_set_graphics_mode(64, 64);
     if (kit_init() != 0) return false;
     bool measured = kit_add_private_font(GAME_FONT.c_str()) == 1;
     for (Placed* text : texts) {
