@@ -17,19 +17,19 @@ uint64_t worth(int64_t value) { return value > 0 ? static_cast<uint64_t>(value) 
 }  // namespace
 
 void count_award(int64_t value) {
-    PlayStats& stats = game.session_stats;
+    PlayStats& stats = game.session.stats;
     if (worth(value) > stats.biggest_award) stats.biggest_award = worth(value);
 }
 
 void count_shower(int64_t value) {
-    ++game.session_stats.showers;
+    ++game.session.stats.showers;
     count_award(value);
 }
 
 void count_play_time() {
-    PlayStats& stats = game.session_stats;
-    if (game.stock_by_minute.size() <= stats.ticks / TICKS_PER_MINUTE) game.stock_by_minute.push_back(game.own_coin);
-    stats.ticks += static_cast<uint64_t>(frame_timing(game.frame_mode).ticks_per_frame);
+    PlayStats& stats = game.session.stats;
+    if (game.session.stock_by_minute.size() <= stats.ticks / TICKS_PER_MINUTE) game.session.stock_by_minute.push_back(game.saved.stock);
+    stats.ticks += static_cast<uint64_t>(frame_timing(game.session.frame_mode).ticks_per_frame);
 }
 
 PlayStats add_stats(const PlayStats& first, const PlayStats& second) {
@@ -48,7 +48,7 @@ PlayStats add_stats(const PlayStats& first, const PlayStats& second) {
     return sum;
 }
 
-PlayStats all_time_stats() { return add_stats(game.earlier_stats, game.session_stats); }
+PlayStats all_time_stats() { return add_stats(game.session.earlier_stats, game.session.stats); }
 
 double payback_percent(const PlayStats& stats) {
     if (stats.dropped == 0) return std::nan("");

@@ -19,12 +19,12 @@ static_assert(sizeof(PlayStats) == 8 * FIGURE_COUNT, "a new figure needs its pla
 constexpr size_t CHECKED_SIZE = 8 + 8 * FIGURE_COUNT;
 constexpr size_t FILE_SIZE = CHECKED_SIZE + 4;
 
-std::string stats_path() { return game.save_folder + "/" + STATS_FILE_NAME; }
+std::string stats_path() { return game.session.save_folder + "/" + STATS_FILE_NAME; }
 
 bool nothing_saved() {
     std::error_code unlisted;
     for (const char* name : SAVE_FILE_NAMES)
-        if (std::filesystem::exists(game.save_folder + "/" + name, unlisted)) return false;
+        if (std::filesystem::exists(game.session.save_folder + "/" + name, unlisted)) return false;
     return true;
 }
 
@@ -94,7 +94,7 @@ bool read_stats_bytes(const std::vector<uint8_t>& bytes, PlayStats& stats, std::
 }
 
 void load_stats() {
-    game.earlier_stats = PlayStats();
+    game.session.earlier_stats = PlayStats();
     std::vector<uint8_t> bytes;
     std::string error;
     const std::string path = stats_path();
@@ -104,7 +104,7 @@ void load_stats() {
     // start, and hold the lock).
     if (found == FileRead::Missing && nothing_saved()) return;
     if (found == FileRead::Missing) error = "it is missing";
-    else if (found == FileRead::Read && read_stats_bytes(bytes, game.earlier_stats, error)) return;
+    else if (found == FileRead::Read && read_stats_bytes(bytes, game.session.earlier_stats, error)) return;
     std::fprintf(stderr, "brasshold: %s cannot be used (%s); the all-time statistics start from zero\n", path.c_str(),
                  error.c_str());
 }
