@@ -9,7 +9,7 @@
 #include "core/frame_modes.h"
 #include "core/game_state.h"
 #include "core/input.h"
-#include "core/play_stats.h"
+#include "core/ledger.h"
 #include "bonus/awards.h"
 #include "bonus/shower.h"
 #include "bonus/slot.h"
@@ -110,7 +110,7 @@ void update_frame() {
     if (key_state(KEY_TAB) == Pressed) game.presentation.stats_shown = !game.presentation.stats_shown;
     update_announcement();
     update_controls_screen();
-    count_play_time();
+    record_play_time();
     autosave_when_due();
 }
 

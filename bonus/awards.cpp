@@ -6,7 +6,7 @@
 
 #include "core/frame_modes.h"
 #include "core/game_state.h"
-#include "core/play_stats.h"
+#include "core/ledger.h"
 #include "core/random.h"
 #include "core/texts.h"
 #include "coins/registry.h"
@@ -65,9 +65,7 @@ void draw_announcement() {
 }
 
 void award_won_coin(int kind) {
-    game.saved.counts.won_total += coin_value(kind);
-    game.session.stats.won_value += static_cast<uint64_t>(coin_value(kind));
-    count_award(coin_value(kind));
+    record_won(coin_value(kind));
     const CoinKind* row = coin_kind(kind);
     if (row && !is_special_kind(*row)) {
         game.saved.stock += row->value;
@@ -79,7 +77,7 @@ void award_won_coin(int kind) {
         }
         if (reward.shower) {
             game.saved.shower_pool += reward.shower;
-            count_shower(reward.shower);
+            record_shower(reward.shower);
             post_announcement(300, Rainbow, text(TextId::ShowerWon), reward.shower);
         }
         if (reward.wall_ticks) {

@@ -7,6 +7,7 @@
 
 #include "core/frame_modes.h"
 #include "core/game_state.h"
+#include "core/ledger.h"
 #include "core/random.h"
 #include "coins/registry.h"
 #include "platform/kit.h"
@@ -36,8 +37,7 @@ void pour_coin(int kind) {
     float x = random_between(-10.0, 10.0);
     add_coin(kind, {x, y, z}, {turn.x(), turn.y(), turn.z(), turn.w()}, {0.0f, 0.0f, 0.0f},
              {0.0f, 0.0f, 0.0f});
-    ++game.session.tally.poured;
-    ++game.session.stats.shower_coins;
+    record_poured();
     kit_play_sound(game.assets.shower_sound);
 }
 }  // namespace

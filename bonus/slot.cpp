@@ -5,7 +5,7 @@
 
 #include "core/frame_modes.h"
 #include "core/game_state.h"
-#include "core/play_stats.h"
+#include "core/ledger.h"
 #include "core/random.h"
 #include "core/reel_weights.h"
 #include "core/texts.h"
@@ -42,18 +42,11 @@ const char* const HIT_SOUND_PATHS[4] = {
 
 bool is_symbol(int symbol) { return symbol >= 0 && symbol < SYMBOL_COUNT; }
 
-// Counters restored from a save file may hold anything; they wrap as the
-// 32-bit counters they are instead of overflowing.
-int32_t wrapping_add(int32_t value, int32_t amount) {
-    return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(amount));
-}
-
 void start_spin() {
     game.saved.slot_state = Spinning;
     game.saved.slot_timer = 0;
     for (int& reel : game.saved.reels) reel = draw_symbol();
-    game.saved.counts.spin_count = wrapping_add(game.saved.counts.spin_count, 1);
-    ++game.session.stats.spins;
+    record_spin();
     game.saved.spin_left -= 1;
 }
 
@@ -61,7 +54,7 @@ void end_spin() {
     const int* reels = game.saved.reels;
     if (reels[0] == reels[1] && reels[1] == reels[2]) {
         game.saved.slot_state = Won;
-        count_hit(reels[0]);
+        record_hit(reels[0]);
         post_announcement(60, Flash, "%s", text(TextId::SlotHit));
         kit_play_sound(game.assets.attention_sound);
     } else {
@@ -75,7 +68,7 @@ void pay_out(int symbol) {
     game.saved.shower_pool = wrapping_add(game.saved.shower_pool, pay.payout);
     game.saved.shower_special_pool = wrapping_add(game.saved.shower_special_pool, pay.extra);
     post_announcement(600, Rainbow, text(TextId::Payout), pay.payout + pay.extra);
-    count_shower(static_cast<int64_t>(pay.payout) + pay.extra);
+    record_shower(static_cast<int64_t>(pay.payout) + pay.extra);
     if (symbol == BlackSeven || symbol == RedSeven) kit_play_sound(game.assets.seven_sound);
     else kit_play_sound(game.assets.hit_sounds[random_u32() & 3u]);
     game.saved.slot_timer = 0;
@@ -131,12 +124,6 @@ int reel_step(int frame_mode, int spin_left) {
 // suspense.
 int payout_delay(int frame_mode, int symbol) {
     return frame_timing(frame_mode).payout_delays[is_symbol(symbol) ? symbol : Lemon];
-}
-
-void count_hit(int symbol) {
-    if (!is_symbol(symbol)) return;
-    game.saved.counts.symbol_hits[symbol] = wrapping_add(game.saved.counts.symbol_hits[symbol], 1);
-    ++game.session.stats.hits[symbol];
 }
 
 void update_slot() {

@@ -10,6 +10,5 @@ void pick_starting_reels();
 int draw_symbol();
 int reel_step(int frame_mode, int spin_left);
 int payout_delay(int frame_mode, int symbol);
-void count_hit(int symbol);
 void update_slot();
 void draw_slot();

@@ -15,6 +15,7 @@
 #include "core/frame_modes.h"
 #include "core/game_state.h"
 #include "core/input.h"
+#include "core/ledger.h"
 #include "core/random.h"
 #include "coins/registry.h"
 #include "platform/kit.h"
@@ -144,9 +145,7 @@ void update_launcher() {
     game.play.launch_cooldown = frame_timing(game.session.frame_mode).drop_interval;
     // An empty stock never stops the launcher; it just stays empty.
     game.saved.stock = std::max(game.saved.stock - 1, 0);
-    ++game.saved.counts.dropped;
-    ++game.session.tally.dropped;
-    ++game.session.stats.dropped;
+    record_dropped();
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "core/ledger.h"
 #include "physics/bodies.h"
 #include "physics/shapes.h"
 #include "platform/kit.h"
@@ -107,7 +108,7 @@ void remove_all_coins() {
     while (coin) {
         Coin* next = coin->next;
         remove_coin(coin);
-        ++game.session.tally.cleared;
+        record_cleared();
         coin = next;
     }
 }

@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "core/game_state.h"
+#include "core/ledger.h"
 #include "coins/registry.h"
 #include "physics/bodies.h"
 
@@ -32,13 +33,8 @@ void settle_coins() {
         if (y < SETTLE_HEIGHT) {
             if (x >= -FIELD_HALF_WIDTH && x <= FIELD_HALF_WIDTH) {
                 game.play.won_kinds.push_back(coin->kind);
-                ++game.session.tally.won;
-                ++game.session.stats.won_coins;
             } else {
-                game.saved.counts.lost_at_sides += coin_value(coin->kind);
-                ++game.session.tally.lost;
-                ++game.session.stats.lost_coins;
-                game.session.stats.lost_value += static_cast<uint64_t>(coin_value(coin->kind));
+                record_lost_at_side(coin_value(coin->kind));
             }
             remove_coin(coin);
         }

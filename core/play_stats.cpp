@@ -4,33 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "core/frame_modes.h"
-
 namespace {
 constexpr uint64_t TOP = std::numeric_limits<uint64_t>::max();
 
 uint64_t saturating_add(uint64_t a, uint64_t b) { return a > TOP - b ? TOP : a + b; }
-
-// Only amounts a bonus or a coin can really be worth; a stray negative
-// from a damaged save counts as nothing.
-uint64_t worth(int64_t value) { return value > 0 ? static_cast<uint64_t>(value) : 0; }
 }  // namespace
-
-void count_award(int64_t value) {
-    PlayStats& stats = game.session.stats;
-    if (worth(value) > stats.biggest_award) stats.biggest_award = worth(value);
-}
-
-void count_shower(int64_t value) {
-    ++game.session.stats.showers;
-    count_award(value);
-}
-
-void count_play_time() {
-    PlayStats& stats = game.session.stats;
-    if (game.session.stock_by_minute.size() <= stats.ticks / TICKS_PER_MINUTE) game.session.stock_by_minute.push_back(game.saved.stock);
-    stats.ticks += static_cast<uint64_t>(frame_timing(game.session.frame_mode).ticks_per_frame);
-}
 
 PlayStats add_stats(const PlayStats& first, const PlayStats& second) {
     PlayStats sum;

@@ -10,6 +10,7 @@
 #include "bonus/slot.h"
 #include "coins/launcher.h"
 #include "coins/settlement.h"
+#include "core/ledger.h"
 #include "core/play_stats.h"
 #include "tests/machine_fixture.h"
 
@@ -142,7 +143,7 @@ TEST(PlayTime, TheStockIsSampledOnceAMinute) {
         int frames = 2 * c.frames_a_minute + 1;
         for (int frame = 0; frame < frames; ++frame) {
             game.saved.stock = frame;
-            count_play_time();
+            record_play_time();
         }
         EXPECT_EQ(game.session.stock_by_minute, (std::vector<int32_t>{0, c.frames_a_minute, 2 * c.frames_a_minute}));
         EXPECT_EQ(game.session.stats.ticks, static_cast<uint64_t>(frames) * TICKS_PER_MINUTE / c.frames_a_minute);
@@ -193,6 +194,7 @@ TEST_F(PlayCountTest, EachEventCountsWhereItHappens) {
              s.lost_value = 15;
          })},
         {"a pink coin's shower", [] { award_won_coin(pink); }, with([](PlayStats& s) {
+             s.won_coins = 1;
              s.won_value = 100;
              s.showers = 1;
              s.biggest_award = 10000;
