@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Index:
-//   [SECTION] Little-endian values
 //   [SECTION] Decoding
 //   [SECTION] Encoding
 //   [SECTION] The game and a saved game
@@ -13,7 +12,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <initializer_list>
 #include <string>
@@ -24,6 +22,7 @@
 #include "core/game_state.h"
 #include "core/play_stats.h"
 #include "physics/bodies.h"
+#include "save/bytes.h"
 #include "save/stats_file.h"
 
 const char* const SAVE_FILE_NAMES[SAVE_FILE_COUNT] = {
@@ -41,45 +40,6 @@ constexpr size_t COIN_RECORD_SIZE = 56;
 // Nothing on the cabinet lies or moves anywhere near this far; a coin value
 // beyond it is noise, and the physics would overflow to infinity with it.
 constexpr float FARTHEST_PLAUSIBLE = 1.0e6f;
-
-// ---------------------------------------------------------------------------
-// [SECTION] Little-endian values
-// Whatever the machine's own byte order.
-
-uint32_t read_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-int32_t read_i32(const uint8_t* p) {
-    uint32_t bits = read_u32(p);
-    int32_t value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-float read_f32(const uint8_t* p) {
-    uint32_t bits = read_u32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-void put_u32(std::vector<uint8_t>& out, uint32_t bits) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(bits >> shift));
-}
-
-void put_i32(std::vector<uint8_t>& out, int32_t value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    put_u32(out, bits);
-}
-
-void put_f32(std::vector<uint8_t>& out, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    put_u32(out, bits);
-}
 
 // ---------------------------------------------------------------------------
 // [SECTION] Decoding
