@@ -153,8 +153,8 @@ struct SavedState {
     int32_t spin_left = 0;
     int32_t slot_state = Idle;
     int32_t slot_timer = 0;
-    int32_t reels[3] = {0, 0, 0};
-    CountBlock counts = {};  // the HUD's counters (core/ledger)
+    int32_t reels[3] = {0, 0, 0};  // a new game picks them (pick_starting_reels)
+    CountBlock counts = {};         // the HUD's counters (core/ledger)
 };
 
 // The live coins, oldest to newest (coins/registry). Saved and laid anew by
