@@ -9,7 +9,7 @@
 #include "core/frame_modes.h"
 #include "core/game_state.h"
 #include "core/input.h"
-#include "core/play_stats.h"
+#include "core/ledger.h"
 #include "bonus/awards.h"
 #include "bonus/shower.h"
 #include "bonus/slot.h"
@@ -32,14 +32,14 @@ namespace {
 constexpr int FPS_WINDOW = 50;
 
 void measure_frame_rate() {
-    if (game.fps_frames == 0) game.fps_window_start_ms = kit_now_ms();
-    if (game.fps_frames == FPS_WINDOW) {
+    if (game.session.fps_frames == 0) game.session.fps_window_start_ms = kit_now_ms();
+    if (game.session.fps_frames == FPS_WINDOW) {
         int32_t end = kit_now_ms();
-        game.fps_frames = 0;
-        float period = static_cast<float>(end - game.fps_window_start_ms) / 50.0f;
-        game.fps = 1000.0f / period;
+        game.session.fps_frames = 0;
+        float period = static_cast<float>(end - game.session.fps_window_start_ms) / 50.0f;
+        game.presentation.fps = 1000.0f / period;
     } else {
-        ++game.fps_frames;
+        ++game.session.fps_frames;
     }
 }
 
@@ -50,9 +50,9 @@ void measure_frame_rate() {
 // costs no more than its updates, and still ends its frames on time.
 void wait_for_frame_end(bool seen) {
     constexpr int SPUN_MS = 2;  // a sleep may end a scheduler tick late
-    int period = frame_timing(game.frame_mode).period_ms;
+    int period = frame_timing(game.session.frame_mode).period_ms;
     for (;;) {
-        int32_t elapsed = (kit_now_ms() - game.frame_start_ms) & 0x7FFFFFFF;
+        int32_t elapsed = (kit_now_ms() - game.session.frame_start_ms) & 0x7FFFFFFF;
         if (elapsed >= period) break;
         if (!seen && period - elapsed > SPUN_MS) kit_sleep_ms(period - elapsed - SPUN_MS);
     }
@@ -70,46 +70,47 @@ void read_input(uint8_t keys[256]) {
     KitPad pad;
     kit_read_pad(&pad);
     follow_player_controls(keys, pad.buttons);
-    if (game.paused) return;
-    game.mouse_buttons_prev = game.mouse_buttons;
-    game.mouse_buttons = buttons;
-    game.mouse_x_prev = game.mouse_x;
-    game.mouse_y_prev = game.mouse_y;
-    game.mouse_x = x;
-    game.mouse_y = y;
-    std::memcpy(game.keys_prev, game.keys_now, sizeof game.keys_now);
-    std::memcpy(game.keys_now, keys, sizeof game.keys_now);
-    game.pad_buttons_prev = game.pad_buttons;
-    game.pad_buttons = pad.buttons;
-    game.pad_stick_x = pad.stick_x;
-    if (game.pad_buttons & PAD_BACK) game.pad_back_ticks += frame_timing(game.frame_mode).ticks_per_frame;
-    else if (!(game.pad_buttons_prev & PAD_BACK)) game.pad_back_ticks = 0;
+    if (game.session.paused) return;
+    game.input.mouse_buttons_prev = game.input.mouse_buttons;
+    game.input.mouse_buttons = buttons;
+    game.input.mouse_x_prev = game.input.mouse_x;
+    game.input.mouse_y_prev = game.input.mouse_y;
+    game.input.mouse_x = x;
+    game.input.mouse_y = y;
+    std::memcpy(game.input.keys_prev, game.input.keys_now, sizeof game.input.keys_now);
+    std::memcpy(game.input.keys_now, keys, sizeof game.input.keys_now);
+    game.input.pad_buttons_prev = game.input.pad_buttons;
+    game.input.pad_buttons = pad.buttons;
+    game.input.pad_stick_x = pad.stick_x;
+    if (game.input.pad_buttons & PAD_BACK)
+        game.input.pad_back_ticks += frame_timing(game.session.frame_mode).ticks_per_frame;
+    else if (!(game.input.pad_buttons_prev & PAD_BACK)) game.input.pad_back_ticks = 0;
 }
 
 // The controller's key D: held for a second, so that it never happens by
 // accident. True on the one frame the hold reaches the second.
 bool back_held_a_second() {
-    int32_t ticks = frame_timing(game.frame_mode).ticks_per_frame;
-    return (game.pad_buttons & PAD_BACK) && game.pad_back_ticks >= BACK_HOLD_TICKS &&
-           game.pad_back_ticks - ticks < BACK_HOLD_TICKS;
+    int32_t ticks = frame_timing(game.session.frame_mode).ticks_per_frame;
+    return (game.input.pad_buttons & PAD_BACK) && game.input.pad_back_ticks >= BACK_HOLD_TICKS &&
+           game.input.pad_back_ticks - ticks < BACK_HOLD_TICKS;
 }
 
 void update_frame() {
     update_pusher();
     update_help_wall();
-    step_physics(game.physics, game.frame_mode);
+    step_physics(game.physics, game.session.frame_mode);
     settle_coins();
     award_won_coins();
     update_slot();
     update_shower();
     if (key_state(KEY_A) == Pressed || pad_button_state(PAD_WEST) == Pressed)
-        game.auto_drop = (game.auto_drop + 1) % 2;
+        game.play.auto_drop = (game.play.auto_drop + 1) % 2;
     if (key_state(KEY_D) == Pressed || back_held_a_second()) remove_all_coins();
     update_launcher();
-    if (key_state(KEY_TAB) == Pressed) game.stats_shown = !game.stats_shown;
+    if (key_state(KEY_TAB) == Pressed) game.presentation.stats_shown = !game.presentation.stats_shown;
     update_announcement();
     update_controls_screen();
-    count_play_time();
+    record_play_time();
     autosave_when_due();
 }
 
@@ -133,7 +134,7 @@ void draw_frame() {
 
 int run_frame_loop() {
     initialise_game();
-    game.frame_start_ms = kit_now_ms();
+    game.session.frame_start_ms = kit_now_ms();
     if (kit_process_messages() != -1) {
         for (;;) {
             uint8_t keys[256];
@@ -141,11 +142,11 @@ int run_frame_loop() {
             if (keys[KEY_ESCAPE]) break;
             run_frame();
             // The animations go by frame_count: a pause's frames must not count.
-            if (!game.paused) ++game.frame_count;
+            if (!game.session.paused) ++game.session.frame_count;
             measure_frame_rate();
             kit_wait_ms(1);
             wait_for_frame_end(kit_window().shown);
-            game.frame_start_ms = kit_now_ms();
+            game.session.frame_start_ms = kit_now_ms();
             if (kit_process_messages() == -1) break;
         }
     }
@@ -160,7 +161,7 @@ FrameCost last_frame_cost;
 void run_frame() {
     using Clock = std::chrono::steady_clock;
     Clock::time_point start = Clock::now();
-    if (!game.paused) update_frame();
+    if (!game.session.paused) update_frame();
     Clock::time_point updated = Clock::now();
     if (kit_window().shown) draw_frame();
     Clock::time_point drawn = Clock::now();

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         kit_message_box(problem.c_str(), "Brasshold");
         return -1;
     }
-    load_settings(game.config_folder + "/settings.ini");
+    load_settings(game.session.config_folder + "/settings.ini");
     read_options(argc, argv);
     int result = run_game();
     if (result == 0) save_settings();

@@ -17,40 +17,40 @@ namespace {
 constexpr int KEY_MINUS = 0x0C, KEY_EQUALS = 0x0D, KEY_P = 0x19, KEY_M = 0x32, KEY_LEFT_ALT = 0x38,
               KEY_PAD_MINUS = 0x4A, KEY_PAD_PLUS = 0x4E, KEY_F11 = 0x57, KEY_RIGHT_ALT = 0xB8, KEY_PAUSE = 0xC5;
 
-int frames_per_second() { return 60 / frame_timing(game.frame_mode).ticks_per_frame; }
+int frames_per_second() { return 60 / frame_timing(game.session.frame_mode).ticks_per_frame; }
 
-bool pressed(const uint8_t keys[256], int code) { return keys[code] && !game.control_keys[code]; }
+bool pressed(const uint8_t keys[256], int code) { return keys[code] && !game.session.control_keys[code]; }
 
 // Many changes in a row (a window dragged to a new size, the volume
 // stepped down) make one write.
-void settings_changed() { game.settings_unsaved_frames = frames_per_second(); }
+void settings_changed() { game.session.settings_unsaved_frames = frames_per_second(); }
 
-void apply_volume() { kit_set_master_volume(game.settings.mute ? 0 : game.settings.volume); }
+void apply_volume() { kit_set_master_volume(game.session.settings.mute ? 0 : game.session.settings.volume); }
 
 void sound_changed() {
     apply_volume();
-    game.volume_shown_frames = frames_per_second();
+    game.presentation.volume_shown_frames = frames_per_second();
     settings_changed();
 }
 
 // One of the ten steps, from wherever the file set the volume.
 void step_volume(int direction) {
-    const int32_t volume = game.settings.volume;
+    const int32_t volume = game.session.settings.volume;
     const int32_t step = direction > 0 ? volume / 10 + 1 : (volume + 9) / 10 - 1;
-    game.settings.volume = std::clamp(step * 10, 0, 100);
-    game.settings.mute = false;
+    game.session.settings.volume = std::clamp(step * 10, 0, 100);
+    game.session.settings.mute = false;
     sound_changed();
 }
 
 // Everything shown follows at once: the HUD and the screens read their
 // texts as they draw; the announcement on show is told again.
 void switch_language() {
-    const int32_t shown = game.language;
-    game.language = shown == English ? Japanese : English;
+    const int32_t shown = game.session.language;
+    game.session.language = shown == English ? Japanese : English;
     std::string retold;
-    if (announcement_in(game.announce_text, shown, game.language, &retold))
-        post_announcement(game.announce_frames, game.announce_style, "%s", retold.c_str());
-    game.settings.language = game.language;
+    if (announcement_in(game.play.announce_text, shown, game.session.language, &retold))
+        post_announcement(game.play.announce_frames, game.play.announce_style, "%s", retold.c_str());
+    game.session.settings.language = game.session.language;
     settings_changed();
 }
 
@@ -58,16 +58,17 @@ void switch_language() {
 // an option chose at start is not the player's.
 void follow_window() {
     const KitWindow window = kit_window();
-    if (game.settings.pause_on_focus_loss && game.window_focused && !window.focused) game.paused = true;
-    game.window_focused = window.focused;
-    WindowSeen& seen = game.window_seen;
+    if (game.session.settings.pause_on_focus_loss && game.session.window_focused && !window.focused)
+        game.session.paused = true;
+    game.session.window_focused = window.focused;
+    WindowSeen& seen = game.session.window_seen;
     if (seen.known && window.fullscreen != seen.fullscreen) {
-        game.settings.fullscreen = window.fullscreen;
+        game.session.settings.fullscreen = window.fullscreen;
         settings_changed();
     }
     if (seen.known && (window.windowed_width != seen.width || window.windowed_height != seen.height)) {
-        game.settings.window_width = window.windowed_width;
-        game.settings.window_height = window.windowed_height;
+        game.session.settings.window_width = window.windowed_width;
+        game.session.settings.window_height = window.windowed_height;
         settings_changed();
     }
     seen = WindowSeen{true, window.fullscreen, window.windowed_width, window.windowed_height};
@@ -76,27 +77,27 @@ void follow_window() {
 }  // namespace
 
 void apply_player_settings() {
-    kit_set_window_size(game.settings.window_width, game.settings.window_height);
-    kit_set_fullscreen(game.settings.fullscreen);
+    kit_set_window_size(game.session.settings.window_width, game.session.settings.window_height);
+    kit_set_fullscreen(game.session.settings.fullscreen);
     apply_volume();
 }
 
 void follow_player_controls(uint8_t keys[256], uint32_t pad_buttons) {
-    if (game.volume_shown_frames > 0) --game.volume_shown_frames;
+    if (game.presentation.volume_shown_frames > 0) --game.presentation.volume_shown_frames;
     const bool alt = keys[KEY_LEFT_ALT] || keys[KEY_RIGHT_ALT];
-    const bool start_pressed = (pad_buttons & PAD_START) && !(game.control_pad_buttons & PAD_START);
-    game.control_pad_buttons = pad_buttons;
-    if (pressed(keys, KEY_P) || pressed(keys, KEY_PAUSE) || start_pressed) game.paused = !game.paused;
+    const bool start_pressed = (pad_buttons & PAD_START) && !(game.session.control_pad_buttons & PAD_START);
+    game.session.control_pad_buttons = pad_buttons;
+    if (pressed(keys, KEY_P) || pressed(keys, KEY_PAUSE) || start_pressed) game.session.paused = !game.session.paused;
     if (pressed(keys, KEY_F11) || (alt && pressed(keys, KEY_ENTER))) kit_set_fullscreen(!kit_window().fullscreen);
     if (pressed(keys, KEY_M)) {
-        game.settings.mute = !game.settings.mute;
+        game.session.settings.mute = !game.session.settings.mute;
         sound_changed();
     }
     if (pressed(keys, KEY_L)) switch_language();
     if (pressed(keys, KEY_MINUS) || pressed(keys, KEY_PAD_MINUS)) step_volume(-1);
     if (pressed(keys, KEY_EQUALS) || pressed(keys, KEY_PAD_PLUS)) step_volume(+1);
-    std::memcpy(game.control_keys, keys, sizeof game.control_keys);
+    std::memcpy(game.session.control_keys, keys, sizeof game.session.control_keys);
     if (alt) keys[KEY_ENTER] = 0;
     follow_window();
-    if (game.settings_unsaved_frames > 0 && --game.settings_unsaved_frames == 0) save_settings();
+    if (game.session.settings_unsaved_frames > 0 && --game.session.settings_unsaved_frames == 0) save_settings();
 }

@@ -279,9 +279,9 @@ std::string folder_of(const std::string& path) {
 }  // namespace
 
 void load_settings(const std::string& path) {
-    game.settings = unset_settings();
-    game.settings_path.clear();
-    game.settings_lines.clear();
+    game.session.settings = unset_settings();
+    game.session.settings_path.clear();
+    game.session.settings_lines.clear();
     std::vector<uint8_t> bytes;
     std::string error;
     if (read_whole_file(path, bytes, error) == FileRead::Unreadable) {
@@ -289,20 +289,20 @@ void load_settings(const std::string& path) {
                      error.c_str());
         return;
     }
-    game.settings_path = path;
-    game.settings_lines = split_lines(bytes);
-    game.settings = settings_of(game.settings_lines, &path);
+    game.session.settings_path = path;
+    game.session.settings_lines = split_lines(bytes);
+    game.session.settings = settings_of(game.session.settings_lines, &path);
 }
 
 bool save_settings() {
-    if (game.settings_path.empty()) return true;
-    std::vector<std::string> lines = game.settings_lines;
+    if (game.session.settings_path.empty()) return true;
+    std::vector<std::string> lines = game.session.settings_lines;
     if (lines.empty()) lines.assign(std::begin(HEADER), std::end(HEADER));
     // A key whose value has not changed keeps its lines as they are: one
     // the game cannot read stays for the player to mend.
     const PlayerSettings in_file = settings_of(lines, nullptr), unset = unset_settings();
     for (const Setting& setting : SETTINGS) {
-        const std::string value = setting.text(game.settings);
+        const std::string value = setting.text(game.session.settings);
         const bool unchanged = value == setting.text(in_file);
         const std::string line = std::string(setting.key) + " = " + value;
         bool found = false;
@@ -321,11 +321,11 @@ bool save_settings() {
         bytes.push_back('\n');
     }
     std::string error;
-    if (!make_private_folder(folder_of(game.settings_path), &error) ||
-        !replace_file(game.settings_path, bytes, error)) {
+    if (!make_private_folder(folder_of(game.session.settings_path), &error) ||
+        !replace_file(game.session.settings_path, bytes, error)) {
         std::fprintf(stderr, "brasshold: cannot save the settings: %s\n", error.c_str());
         return false;
     }
-    game.settings_lines = lines;
+    game.session.settings_lines = lines;
     return true;
 }

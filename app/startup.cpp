@@ -13,7 +13,6 @@
 #include "core/random.h"
 #include "core/texts.h"
 #include "bonus/awards.h"
-#include "bonus/shower.h"
 #include "bonus/slot.h"
 #include "cabinet/fixtures.h"
 #include "cabinet/help_wall.h"
@@ -49,28 +48,28 @@ bool font_added = false;
 bool check_save_folder() {
     std::string problem;
     if (save_folder_writable(&problem)) return true;
-    const std::string& chosen_by = game.save_folder_chosen_by;
+    const std::string& chosen_by = game.session.save_folder_chosen_by;
     std::fprintf(stderr, "brasshold: the save folder %s%s cannot be used (%s); the game plays but is not saved\n",
-                 game.save_folder.c_str(), chosen_by.empty() ? "" : (" (chosen by " + chosen_by + ")").c_str(),
+                 game.session.save_folder.c_str(), chosen_by.empty() ? "" : (" (chosen by " + chosen_by + ")").c_str(),
                  problem.c_str());
     return false;
 }
 }  // namespace
 
 void read_options(int argc, const char* const* argv) {
-    game.small_window = game.settings.small_window;
-    game.frame_mode = game.settings.frame_mode;
-    game.language = game.settings.language;
-    game.autosave_seconds = game.settings.autosave_seconds;
+    game.session.small_window = game.session.settings.small_window;
+    game.session.frame_mode = game.session.settings.frame_mode;
+    game.session.language = game.session.settings.language;
+    game.session.autosave_seconds = game.session.settings.autosave_seconds;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-smallwindow") == 0) game.small_window = 1;
-        else if (std::strcmp(argv[i], "-lite") == 0) game.frame_mode = Lite;
-        else if (std::strcmp(argv[i], "-highspec") == 0) game.frame_mode = HighSpec;
+        if (std::strcmp(argv[i], "-smallwindow") == 0) game.session.small_window = 1;
+        else if (std::strcmp(argv[i], "-lite") == 0) game.session.frame_mode = Lite;
+        else if (std::strcmp(argv[i], "-highspec") == 0) game.session.frame_mode = HighSpec;
         else if (std::strcmp(argv[i], "-lang") == 0 && i + 1 < argc) {
             // The value is taken even when it is not a language, so it is
             // never read as an option of its own.
             ++i;
-            if (!language_from_code(argv[i], &game.language))
+            if (!language_from_code(argv[i], &game.session.language))
                 std::fprintf(stderr, "brasshold: -lang takes en or ja, not \"%s\"\n", argv[i]);
         }
     }
@@ -81,18 +80,19 @@ int run_game() {
     // over the other's game.
     kit_set_message_font(game_font_file().c_str());
     if (lock_save_folder() == FolderLock::Taken) {
-        std::fprintf(stderr, "brasshold: another game is running on this save folder (%s)\n", game.save_folder.c_str());
-        kit_show_message(formatted(TextId::SaveFolderInUse, game.save_folder).c_str(), CAPTION);
+        std::fprintf(stderr, "brasshold: another game is running on this save folder (%s)\n",
+                     game.session.save_folder.c_str());
+        kit_show_message(formatted(TextId::SaveFolderInUse, game.session.save_folder).c_str(), CAPTION);
         return -1;
     }
     // These settings take effect when the kit starts, so they come first.
-    if (game.small_window) kit_set_graphics_mode(800, 600);
+    if (game.session.small_window) kit_set_graphics_mode(800, 600);
     else kit_set_graphics_mode(1024, 768);
     apply_player_settings();
     kit_set_window_title("Brasshold");
     kit_set_application_id(BRASSHOLD_APP_ID);
-    kit_set_screenshot_folder(game.screenshot_folder.c_str());
-    kit_set_config_folder(game.config_folder.c_str());
+    kit_set_screenshot_folder(game.session.screenshot_folder.c_str());
+    kit_set_config_folder(game.session.config_folder.c_str());
     if (kit_init() == -1) {
         unlock_save_folder();
         return -1;
@@ -110,39 +110,37 @@ int run_game() {
 }
 
 void initialise_game() {
-    game.frame_count = 0;
+    game.session.frame_count = 0;
     create_physics_world(game.physics);
     load_coin_assets();
     load_cabinet_models();
     create_cabinet_bodies();
-    game.pusher_model = kit_load_model("model/pusher.mqo");
+    game.assets.pusher_model = kit_load_model("model/pusher.mqo");
     create_pusher_body();
-    game.shower_sound = kit_load_sound("sound/se/slot/shower.mp3", 3);
-    kit_set_sound_volume(game.shower_sound, 63);
-    reset_shower();
+    game.assets.shower_sound = kit_load_sound("sound/se/slot/shower.mp3", 3);
+    kit_set_sound_volume(game.assets.shower_sound, 63);
     font_added = kit_add_private_font(game_font_file().c_str()) != 0;
     if (!font_added) {
         std::fprintf(stderr, "brasshold: cannot load the font %s\n", game_font_file().c_str());
         // With the game's face gone there may be no face with kana left
         // to draw the box: the English words come with the player's.
         std::string message = text(TextId::FontLoadFailed);
-        if (game.language != English) message += std::string("\n") + text_in(TextId::FontLoadFailed, English);
+        if (game.session.language != English) message += std::string("\n") + text_in(TextId::FontLoadFailed, English);
         kit_show_message(message.c_str(), CAPTION);
     }
-    game.background_image = kit_load_image("image/background/00.png");
-    game.hud_font = kit_create_font(FONT_FACE, 18, -1, KIT_FONT_EDGED, -1, 1, false);
-    game.announce_font_large = kit_create_font(FONT_FACE, 36, -1, KIT_FONT_EDGED, -1, 1, false);
-    game.announce_font_small = kit_create_font(FONT_FACE, 30, -1, KIT_FONT_EDGED, -1, 1, false);
+    game.assets.background_image = kit_load_image("image/background/00.png");
+    game.assets.hud_font = kit_create_font(FONT_FACE, 18, -1, KIT_FONT_EDGED, -1, 1, false);
+    game.assets.announce_font_large = kit_create_font(FONT_FACE, 36, -1, KIT_FONT_EDGED, -1, 1, false);
+    game.assets.announce_font_small = kit_create_font(FONT_FACE, 30, -1, KIT_FONT_EDGED, -1, 1, false);
     seed_random(seed_fixed ? fixed_seed : static_cast<uint32_t>(std::time(nullptr)));
-    game.slot_models[0] = kit_load_model("model/slot.mqo");
-    game.slot_models[1] = kit_duplicate_model(game.slot_models[0]);
-    game.slot_models[2] = kit_duplicate_model(game.slot_models[0]);
+    game.assets.slot_models[0] = kit_load_model("model/slot.mqo");
+    game.assets.slot_models[1] = kit_duplicate_model(game.assets.slot_models[0]);
+    game.assets.slot_models[2] = kit_duplicate_model(game.assets.slot_models[0]);
     load_slot_sounds();
-    reset_slot();
-    game.wall_models[0] = kit_load_model("model/helpwall.mqo");
-    game.wall_models[1] = kit_duplicate_model(game.wall_models[0]);
+    pick_starting_reels();
+    game.assets.wall_models[0] = kit_load_model("model/helpwall.mqo");
+    game.assets.wall_models[1] = kit_duplicate_model(game.assets.wall_models[0]);
     create_help_wall_bodies();
-    reset_help_wall();
     const bool saves = check_save_folder();
     SaveLoaded loaded = load_game();
     load_stats();
@@ -153,18 +151,17 @@ void initialise_game() {
     if (!saves) post_announcement(UNSAVED_NOTICE_TICKS, Flash, "%s", text(TextId::SaveFolderUnusable));
     else if (loaded == SaveLoaded::Backup) post_announcement(600, Flash, "%s", text(TextId::PreviousSaveRestored));
     else post_announcement(600, Rainbow, "%s", text(TextId::Welcome));
-    game.auto_drop = 0;
+    game.play.auto_drop = 0;
 }
 
 void start_new_game() {
+    // The spins owed are the player's: those read from the slot file
+    // before a missing file survive into the new game.
+    SavedState fresh;
+    fresh.spin_left = game.saved.spin_left;
+    game.saved = fresh;
     lay_new_field();
-    reset_shower();
-    reset_help_wall();
-    reset_pusher();
-    // spin_left stays: spins read from the slot file before a missing file
-    // are the player's and survive into the new game.
-    reset_slot();
-    game.counts = {};
+    pick_starting_reels();
 }
 
 void set_fixed_seed(uint32_t seed) {

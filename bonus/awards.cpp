@@ -6,7 +6,7 @@
 
 #include "core/frame_modes.h"
 #include "core/game_state.h"
-#include "core/play_stats.h"
+#include "core/ledger.h"
 #include "core/random.h"
 #include "core/texts.h"
 #include "coins/registry.h"
@@ -34,65 +34,63 @@ void post_announcement(int frames, int style, const char* format, ...) {
     if (!format) format = "";
     va_list args;
     va_start(args, format);
-    int length = std::vsnprintf(game.announce_text, ANNOUNCE_CAPACITY, format, args);
+    int length = std::vsnprintf(game.play.announce_text, ANNOUNCE_CAPACITY, format, args);
     va_end(args);
-    if (length < 0) game.announce_text[0] = '\0';
-    else if (length >= ANNOUNCE_CAPACITY) drop_cut_character(game.announce_text, ANNOUNCE_CAPACITY - 1);
-    game.announce_frames = frames;
-    game.announce_style = style;
+    if (length < 0) game.play.announce_text[0] = '\0';
+    else if (length >= ANNOUNCE_CAPACITY) drop_cut_character(game.play.announce_text, ANNOUNCE_CAPACITY - 1);
+    game.play.announce_frames = frames;
+    game.play.announce_style = style;
 }
 
 // A posted text flashes or cycles its colours while its time lasts, then
 // stays in white until the next one replaces it.
 void update_announcement() {
-    if (game.announce_frames <= 0) {
-        game.announce_colour = WHITE;
+    if (game.play.announce_frames <= 0) {
+        game.presentation.announce_colour = WHITE;
         return;
     }
     uint32_t colour = WHITE;
-    if (game.announce_style == Flash) colour = FLASH_COLOURS[(game.frame_count / 3) % 3];
-    else if (game.announce_style == Rainbow) colour = RAINBOW_COLOURS[(game.frame_count / 15) % 7];
-    game.announce_colour = colour;
-    game.announce_frames -= frame_timing(game.frame_mode).ticks_per_frame;
+    if (game.play.announce_style == Flash) colour = FLASH_COLOURS[(game.session.frame_count / 3) % 3];
+    else if (game.play.announce_style == Rainbow) colour = RAINBOW_COLOURS[(game.session.frame_count / 15) % 7];
+    game.presentation.announce_colour = colour;
+    game.play.announce_frames -= frame_timing(game.session.frame_mode).ticks_per_frame;
 }
 
 void draw_announcement() {
-    int font = game.small_window ? game.announce_font_small : game.announce_font_large;
-    int centre = game.small_window ? 400 : 512;
-    int y = game.small_window ? 2 : 3;
-    int x = centre - kit_text_width(font, "%s", game.announce_text) / 2;
-    kit_draw_text(x, y, game.announce_colour, font, "%s", game.announce_text);
+    int font = game.session.small_window ? game.assets.announce_font_small : game.assets.announce_font_large;
+    int centre = game.session.small_window ? 400 : 512;
+    int y = game.session.small_window ? 2 : 3;
+    int x = centre - kit_text_width(font, "%s", game.play.announce_text) / 2;
+    kit_draw_text(x, y, game.presentation.announce_colour, font, "%s", game.play.announce_text);
 }
 
 void award_won_coin(int kind) {
-    game.counts.won_total += coin_value(kind);
-    game.session_stats.won_value += static_cast<uint64_t>(coin_value(kind));
-    count_award(coin_value(kind));
+    record_won(coin_value(kind));
     const CoinKind* row = coin_kind(kind);
     if (row && !is_special_kind(*row)) {
-        game.own_coin += row->value;
+        game.saved.stock += row->value;
     } else if (row) {
         const CoinReward& reward = row->reward;
         if (reward.spins) {
-            game.spin_left += reward.spins;
+            game.saved.spin_left += reward.spins;
             post_announcement(60, Flash, text(TextId::SpinsWon), reward.spins);
         }
         if (reward.shower) {
-            game.shower_pool += reward.shower;
-            count_shower(reward.shower);
+            game.saved.shower_pool += reward.shower;
+            record_shower(reward.shower);
             post_announcement(300, Rainbow, text(TextId::ShowerWon), reward.shower);
         }
         if (reward.wall_ticks) {
-            game.wall_left += reward.wall_ticks;
+            game.saved.wall_left += reward.wall_ticks;
             post_announcement(300, Rainbow, "%s", text(TextId::WallWon));
         }
-        kit_play_sound(game.special_coin_sounds[reward.special_sound]);
+        kit_play_sound(game.assets.special_coin_sounds[reward.special_sound]);
     }
     // The plainest coin is the most common; it falls silently.
-    if (kind != silver_normal) kit_play_sound(game.coin_drop_sounds[random_u32() % 3]);
+    if (kind != silver_normal) kit_play_sound(game.assets.coin_drop_sounds[random_u32() % 3]);
 }
 
 void award_won_coins() {
-    for (int32_t kind : game.won_kinds) award_won_coin(kind);
-    game.won_kinds.clear();
+    for (int32_t kind : game.play.won_kinds) award_won_coin(kind);
+    game.play.won_kinds.clear();
 }

@@ -7,6 +7,7 @@
 
 #include "core/frame_modes.h"
 #include "core/game_state.h"
+#include "core/ledger.h"
 #include "core/random.h"
 #include "coins/registry.h"
 #include "platform/kit.h"
@@ -36,15 +37,14 @@ void pour_coin(int kind) {
     float x = random_between(-10.0, 10.0);
     add_coin(kind, {x, y, z}, {turn.x(), turn.y(), turn.z(), turn.w()}, {0.0f, 0.0f, 0.0f},
              {0.0f, 0.0f, 0.0f});
-    ++game.coin_tally.poured;
-    ++game.session_stats.shower_coins;
-    kit_play_sound(game.shower_sound);
+    record_poured();
+    kit_play_sound(game.assets.shower_sound);
 }
 }  // namespace
 
 // Mostly plain coins, bigger the more is owed, with a rare special coin.
 int choose_main_kind() {
-    int32_t pool = game.shower_pool;
+    int32_t pool = game.saved.shower_pool;
     if (pool >= 100) {
         if (random_u32() % 1000u == 0) return pink;
         if (random_u32() % 1000u == 0) return green;
@@ -59,34 +59,28 @@ int choose_main_kind() {
 
 // Special coins only, while the pool can pay for one.
 int choose_special_kind() {
-    int32_t pool = game.shower_special_pool;
+    int32_t pool = game.saved.shower_special_pool;
     if (pool < 100) return small_coin_kind(pool);
     if (random_u32() % 100u == 0) return pink;
     if (random_u32() % 100u == 0) return green;
     return bronze;
 }
 
-void reset_shower() {
-    game.shower_pool = 0;
-    game.shower_special_pool = 0;
-    game.shower_cooldown = 0;
-}
-
 void update_shower() {
-    if (game.shower_cooldown > 0) --game.shower_cooldown;
-    if (game.shower_cooldown > 0) return;
+    if (game.saved.shower_cooldown > 0) --game.saved.shower_cooldown;
+    if (game.saved.shower_cooldown > 0) return;
     // The main pool empties before the special pool pours.
-    if (game.shower_pool > 0) {
+    if (game.saved.shower_pool > 0) {
         int kind = choose_main_kind();
         pour_coin(kind);
-        game.shower_pool -= coin_value(kind);
-    } else if (game.shower_special_pool > 0) {
+        game.saved.shower_pool -= coin_value(kind);
+    } else if (game.saved.shower_special_pool > 0) {
         int kind = choose_special_kind();
         pour_coin(kind);
-        game.shower_special_pool -= coin_value(kind);
+        game.saved.shower_special_pool -= coin_value(kind);
     } else {
         return;
     }
     // 7.5 coins a second in every frame mode.
-    game.shower_cooldown = frame_timing(game.frame_mode).pour_period;
+    game.saved.shower_cooldown = frame_timing(game.session.frame_mode).pour_period;
 }

@@ -4,6 +4,4 @@
 
 int choose_main_kind();
 int choose_special_kind();
-// Nothing owed, nothing pouring.
-void reset_shower();
 void update_shower();

@@ -5,7 +5,7 @@
 
 #include "core/frame_modes.h"
 #include "core/game_state.h"
-#include "core/play_stats.h"
+#include "core/ledger.h"
 #include "core/random.h"
 #include "core/reel_weights.h"
 #include "core/texts.h"
@@ -42,46 +42,39 @@ const char* const HIT_SOUND_PATHS[4] = {
 
 bool is_symbol(int symbol) { return symbol >= 0 && symbol < SYMBOL_COUNT; }
 
-// Counters restored from a save file may hold anything; they wrap as the
-// 32-bit counters they are instead of overflowing.
-int32_t wrapping_add(int32_t value, int32_t amount) {
-    return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(amount));
-}
-
 void start_spin() {
-    game.slot_state = Spinning;
-    game.slot_timer = 0;
-    for (int& reel : game.reels) reel = draw_symbol();
-    game.counts.spin_count = wrapping_add(game.counts.spin_count, 1);
-    ++game.session_stats.spins;
-    game.spin_left -= 1;
+    game.saved.slot_state = Spinning;
+    game.saved.slot_timer = 0;
+    for (int& reel : game.saved.reels) reel = draw_symbol();
+    record_spin();
+    game.saved.spin_left -= 1;
 }
 
 void end_spin() {
-    const int* reels = game.reels;
+    const int* reels = game.saved.reels;
     if (reels[0] == reels[1] && reels[1] == reels[2]) {
-        game.slot_state = Won;
-        count_hit(reels[0]);
+        game.saved.slot_state = Won;
+        record_hit(reels[0]);
         post_announcement(60, Flash, "%s", text(TextId::SlotHit));
-        kit_play_sound(game.attention_sound);
+        kit_play_sound(game.assets.attention_sound);
     } else {
-        game.slot_state = Idle;
+        game.saved.slot_state = Idle;
     }
-    game.slot_timer = 0;
+    game.saved.slot_timer = 0;
 }
 
 void pay_out(int symbol) {
     const SymbolPay& pay = is_symbol(symbol) ? PAYS[symbol] : STRAY_PAY;
-    game.shower_pool = wrapping_add(game.shower_pool, pay.payout);
-    game.shower_special_pool = wrapping_add(game.shower_special_pool, pay.extra);
+    game.saved.shower_pool = wrapping_add(game.saved.shower_pool, pay.payout);
+    game.saved.shower_special_pool = wrapping_add(game.saved.shower_special_pool, pay.extra);
     post_announcement(600, Rainbow, text(TextId::Payout), pay.payout + pay.extra);
-    count_shower(static_cast<int64_t>(pay.payout) + pay.extra);
-    if (symbol == BlackSeven || symbol == RedSeven) kit_play_sound(game.seven_sound);
-    else kit_play_sound(game.hit_sounds[random_u32() & 3u]);
-    game.slot_timer = 0;
+    record_shower(static_cast<int64_t>(pay.payout) + pay.extra);
+    if (symbol == BlackSeven || symbol == RedSeven) kit_play_sound(game.assets.seven_sound);
+    else kit_play_sound(game.assets.hit_sounds[random_u32() & 3u]);
+    game.saved.slot_timer = 0;
     // The next spin follows the payout at once, without the idle pause.
-    if (game.spin_left > 0) start_spin();
-    else game.slot_state = Idle;
+    if (game.saved.spin_left > 0) start_spin();
+    else game.saved.slot_state = Idle;
 }
 
 // A reel at rest faces the player with its symbol: symbol k sits k * 45
@@ -93,25 +86,23 @@ float symbol_angle(int symbol) {
 // A turning reel moves one symbol a frame, one symbol ahead of its left
 // neighbour.
 float turning_angle(int reel) {
-    return static_cast<float>((game.frame_count + static_cast<uint32_t>(reel)) * 90u) * PI / 360.0f;
+    return static_cast<float>((game.session.frame_count + static_cast<uint32_t>(reel)) * 90u) * PI / 360.0f;
 }
 }  // namespace
 
 void load_slot_sounds() {
-    for (int i = 0; i < 7; ++i) game.insert_sounds[i] = kit_load_sound(INSERT_SOUND_PATHS[i], 3);
-    for (int i = 0; i < 4; ++i) game.hit_sounds[i] = kit_load_sound(HIT_SOUND_PATHS[i], 3);
-    game.seven_sound = kit_load_sound("sound/se/slot/seven_hitted.mp3", 3);
-    game.attention_sound = kit_load_sound("sound/se/slot/attention.mp3", 3);
-    for (int sound : game.insert_sounds) kit_set_sound_volume(sound, 63);
-    for (int sound : game.hit_sounds) kit_set_sound_volume(sound, 63);
-    kit_set_sound_volume(game.seven_sound, 63);
-    kit_set_sound_volume(game.attention_sound, 63);
+    for (int i = 0; i < 7; ++i) game.assets.insert_sounds[i] = kit_load_sound(INSERT_SOUND_PATHS[i], 3);
+    for (int i = 0; i < 4; ++i) game.assets.hit_sounds[i] = kit_load_sound(HIT_SOUND_PATHS[i], 3);
+    game.assets.seven_sound = kit_load_sound("sound/se/slot/seven_hitted.mp3", 3);
+    game.assets.attention_sound = kit_load_sound("sound/se/slot/attention.mp3", 3);
+    for (int sound : game.assets.insert_sounds) kit_set_sound_volume(sound, 63);
+    for (int sound : game.assets.hit_sounds) kit_set_sound_volume(sound, 63);
+    kit_set_sound_volume(game.assets.seven_sound, 63);
+    kit_set_sound_volume(game.assets.attention_sound, 63);
 }
 
-void reset_slot() {
-    for (int& reel : game.reels) reel = draw_symbol();
-    game.slot_state = Idle;
-    game.slot_timer = 0;
+void pick_starting_reels() {
+    for (int& reel : game.saved.reels) reel = draw_symbol();
 }
 
 int draw_symbol() {
@@ -135,35 +126,29 @@ int payout_delay(int frame_mode, int symbol) {
     return frame_timing(frame_mode).payout_delays[is_symbol(symbol) ? symbol : Lemon];
 }
 
-void count_hit(int symbol) {
-    if (!is_symbol(symbol)) return;
-    game.counts.symbol_hits[symbol] = wrapping_add(game.counts.symbol_hits[symbol], 1);
-    ++game.session_stats.hits[symbol];
-}
-
 void update_slot() {
-    int step = reel_step(game.frame_mode, game.spin_left);
-    switch (game.slot_state) {
+    int step = reel_step(game.session.frame_mode, game.saved.spin_left);
+    switch (game.saved.slot_state) {
     case Idle:
-        game.slot_timer = wrapping_add(game.slot_timer, 1);
-        if (game.slot_timer <= step) return;
-        if (game.spin_left <= 0) {
+        game.saved.slot_timer = wrapping_add(game.saved.slot_timer, 1);
+        if (game.saved.slot_timer <= step) return;
+        if (game.saved.spin_left <= 0) {
             // Past any pause already, so a spin owed later starts the frame it arrives.
-            game.slot_timer = 99;
+            game.saved.slot_timer = 99;
             return;
         }
         start_spin();
-        kit_play_sound(game.insert_sounds[random_u32() % 7u]);
+        kit_play_sound(game.assets.insert_sounds[random_u32() % 7u]);
         return;
     case Spinning:
-        game.slot_timer = wrapping_add(game.slot_timer, 1);
-        if (game.slot_timer <= 3 * step) return;
+        game.saved.slot_timer = wrapping_add(game.saved.slot_timer, 1);
+        if (game.saved.slot_timer <= 3 * step) return;
         end_spin();
         return;
     case Won:
-        game.slot_timer = wrapping_add(game.slot_timer, 1);
-        if (game.slot_timer <= payout_delay(game.frame_mode, game.reels[0])) return;
-        pay_out(game.reels[0]);
+        game.saved.slot_timer = wrapping_add(game.saved.slot_timer, 1);
+        if (game.saved.slot_timer <= payout_delay(game.session.frame_mode, game.saved.reels[0])) return;
+        pay_out(game.saved.reels[0]);
         return;
     default:
         return;  // a state no save should hold: the machine stands still
@@ -171,23 +156,23 @@ void update_slot() {
 }
 
 void draw_slot() {
-    for (int i = 0; i < 3; ++i) kit_set_model_position(game.slot_models[i], REEL_POSITIONS[i]);
-    if (game.slot_state == Idle || game.slot_state == Won) {
+    for (int i = 0; i < 3; ++i) kit_set_model_position(game.assets.slot_models[i], REEL_POSITIONS[i]);
+    if (game.saved.slot_state == Idle || game.saved.slot_state == Won) {
         for (int i = 0; i < 3; ++i)
-            kit_set_model_rotation(game.slot_models[i], {symbol_angle(game.reels[i]), 0.0f, 0.0f});
-    } else if (game.slot_state == Spinning) {
+            kit_set_model_rotation(game.assets.slot_models[i], {symbol_angle(game.saved.reels[i]), 0.0f, 0.0f});
+    } else if (game.saved.slot_state == Spinning) {
         // The reels stop left to right; the last one only when the spin ends.
-        int step = reel_step(game.frame_mode, game.spin_left);
-        bool stopped[3] = {game.slot_timer >= step, game.slot_timer >= 2 * step, false};
+        int step = reel_step(game.session.frame_mode, game.saved.spin_left);
+        bool stopped[3] = {game.saved.slot_timer >= step, game.saved.slot_timer >= 2 * step, false};
         for (int i = 0; i < 3; ++i) {
-            float angle = stopped[i] ? symbol_angle(game.reels[i]) : turning_angle(i);
-            kit_set_model_rotation(game.slot_models[i], {angle, 0.0f, 0.0f});
+            float angle = stopped[i] ? symbol_angle(game.saved.reels[i]) : turning_angle(i);
+            kit_set_model_rotation(game.assets.slot_models[i], {angle, 0.0f, 0.0f});
         }
     }
     // Between spins the reels stand still and join the cabinet's still
     // picture, which is drawn again only as a spin starts and ends.
-    for (int model : game.slot_models) {
-        kit_set_model_still(model, game.slot_state != Spinning);
+    for (int model : game.assets.slot_models) {
+        kit_set_model_still(model, game.saved.slot_state != Spinning);
         kit_draw_model(model);
     }
 }

@@ -5,10 +5,10 @@
 enum SlotSymbol { BlackSeven, RedSeven, Bar, Bell, Plum, Watermelon, Orange, Lemon };
 
 void load_slot_sounds();
-void reset_slot();
+// A new game's reels, picked left to right.
+void pick_starting_reels();
 int draw_symbol();
 int reel_step(int frame_mode, int spin_left);
 int payout_delay(int frame_mode, int symbol);
-void count_hit(int symbol);
 void update_slot();
 void draw_slot();

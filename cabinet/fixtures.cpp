@@ -42,7 +42,7 @@ void draw_at(int model, KitVector position) {
 }  // namespace
 
 void load_cabinet_models() {
-    CabinetModels& models = game.cabinet_models;
+    CabinetModels& models = game.assets.cabinet_models;
     models.floor = kit_load_model("model/floor.mqo");
     models.side_walls[0] = kit_load_model("model/sidewall.mqo");
     models.side_walls[1] = kit_duplicate_model(models.side_walls[0]);
@@ -79,7 +79,7 @@ void create_cabinet_bodies() {
 }
 
 void draw_cabinet() {
-    const CabinetModels& models = game.cabinet_models;
+    const CabinetModels& models = game.assets.cabinet_models;
     draw_at(models.floor, {0.0f, -10.0f, 0.0f});
     draw_at(models.side_walls[0], {-11.0f, 12.0f, -10.0f});
     draw_at(models.side_walls[1], {11.0f, 12.0f, -10.0f});
@@ -89,7 +89,7 @@ void draw_cabinet() {
     // The start board's model is built around its lower front edge, not
     // around the centre of its body.
     draw_at(models.start_board, {0.0f, 8.0f, -7.5f});
-    const int* lamps = game.slot_state == Won ? models.lamps_on : models.lamps_off;
+    const int* lamps = game.saved.slot_state == Won ? models.lamps_on : models.lamps_off;
     for (int i = 0; i < LAMP_COUNT; ++i)
         draw_at(lamps[i], {LAMP_POSITIONS[i].x, LAMP_POSITIONS[i].y, LAMP_POSITIONS[i].z});
 }

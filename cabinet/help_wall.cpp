@@ -10,8 +10,6 @@
 #include "platform/kit.h"
 
 namespace {
-constexpr double WALL_DOWN = -10.0;
-constexpr double WALL_UP = 0.0;
 // The boxes sit just outside the field's side edges, first at -13, then at 13.
 constexpr float WALL_X[2] = {-13.0f, 13.0f};
 }  // namespace
@@ -26,33 +24,28 @@ void create_help_wall_bodies() {
         spec.origin = btVector3(WALL_X[i], static_cast<float>(WALL_DOWN), 0.0f);
         spec.friction = 0.0f;
         spec.restitution = 1.0f;
-        game.wall_bodies[i] = create_body(spec);
-        make_kinematic(game.wall_bodies[i]);
+        game.bodies.walls[i] = create_body(spec);
+        make_kinematic(game.bodies.walls[i]);
     }
-}
-
-void reset_help_wall() {
-    game.wall_height = WALL_DOWN;
-    game.wall_left = 0;
 }
 
 void update_help_wall() {
-    if (game.wall_left > 0) {
-        game.wall_height += wall_step(game.frame_mode);
-        if (game.wall_height > WALL_UP) game.wall_height = WALL_UP;
+    if (game.saved.wall_left > 0) {
+        game.saved.wall_height += wall_step(game.session.frame_mode);
+        if (game.saved.wall_height > WALL_UP) game.saved.wall_height = WALL_UP;
         // May end a few ticks below zero; a later grant adds to what is left.
-        game.wall_left -= frame_timing(game.frame_mode).ticks_per_frame;
+        game.saved.wall_left -= frame_timing(game.session.frame_mode).ticks_per_frame;
     } else {
-        game.wall_height -= wall_step(game.frame_mode);
-        if (game.wall_height < WALL_DOWN) game.wall_height = WALL_DOWN;
+        game.saved.wall_height -= wall_step(game.session.frame_mode);
+        if (game.saved.wall_height < WALL_DOWN) game.saved.wall_height = WALL_DOWN;
     }
-    float height = static_cast<float>(game.wall_height);
+    float height = static_cast<float>(game.saved.wall_height);
     for (int i = 0; i < 2; ++i)
-        if (game.wall_bodies[i]) set_body_origin(game.wall_bodies[i], btVector3(WALL_X[i], height, 0.0f));
+        if (game.bodies.walls[i]) set_body_origin(game.bodies.walls[i], btVector3(WALL_X[i], height, 0.0f));
 }
 
 void draw_help_wall() {
-    float height = static_cast<float>(game.wall_height);
-    for (int i = 0; i < 2; ++i) kit_set_model_position(game.wall_models[i], {WALL_X[i], height, 0.0f});
-    for (int model : game.wall_models) kit_draw_model(model);
+    float height = static_cast<float>(game.saved.wall_height);
+    for (int i = 0; i < 2; ++i) kit_set_model_position(game.assets.wall_models[i], {WALL_X[i], height, 0.0f});
+    for (int model : game.assets.wall_models) kit_draw_model(model);
 }

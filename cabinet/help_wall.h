@@ -7,7 +7,5 @@
 // mode, up or down in two seconds.
 double wall_step(int frame_mode);
 void create_help_wall_bodies();
-// Down, with no time left.
-void reset_help_wall();
 void update_help_wall();
 void draw_help_wall();

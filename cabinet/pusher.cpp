@@ -24,21 +24,19 @@ void create_pusher_body() {
     spec.origin = btVector3(0, 2, 0);
     spec.friction = 0.85f;
     spec.restitution = 0.4f;
-    game.pusher_body = create_body(spec);
-    make_kinematic(game.pusher_body);
+    game.bodies.pusher = create_body(spec);
+    make_kinematic(game.bodies.pusher);
 }
-
-void reset_pusher() { game.pusher_phase = 0.0f; }
 
 void update_pusher() {
     // One stroke takes four seconds in every frame mode.
-    game.pusher_phase += frame_timing(game.frame_mode).pusher_degrees;
-    if (game.pusher_phase >= 360.0f) game.pusher_phase -= 360.0f;
-    if (game.pusher_body)
-        set_body_origin(game.pusher_body, btVector3(0.0f, 2.0f, pusher_z(game.pusher_phase)));
+    game.saved.pusher_phase += frame_timing(game.session.frame_mode).pusher_degrees;
+    if (game.saved.pusher_phase >= 360.0f) game.saved.pusher_phase -= 360.0f;
+    if (game.bodies.pusher)
+        set_body_origin(game.bodies.pusher, btVector3(0.0f, 2.0f, pusher_z(game.saved.pusher_phase)));
 }
 
 void draw_pusher() {
-    kit_set_model_position(game.pusher_model, {0.0f, 2.0f, pusher_z(game.pusher_phase)});
-    kit_draw_model(game.pusher_model);
+    kit_set_model_position(game.assets.pusher_model, {0.0f, 2.0f, pusher_z(game.saved.pusher_phase)});
+    kit_draw_model(game.assets.pusher_model);
 }

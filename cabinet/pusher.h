@@ -5,7 +5,5 @@
 // z of the pusher's centre for a phase in degrees: -12 - 2 cos(phase).
 float pusher_z(float phase);
 void create_pusher_body();
-// At the front of its stroke.
-void reset_pusher();
 void update_pusher();
 void draw_pusher();

@@ -15,6 +15,7 @@
 #include "core/frame_modes.h"
 #include "core/game_state.h"
 #include "core/input.h"
+#include "core/ledger.h"
 #include "core/random.h"
 #include "coins/registry.h"
 #include "platform/kit.h"
@@ -37,11 +38,11 @@ struct LauncherGeometry {
 const LauncherGeometry SMALL_WINDOW = {800, 600, 400, 168.0f, 232, 568, 40};
 const LauncherGeometry LARGE_WINDOW = {1024, 768, 512, 215.0f, 297, 727, 50};
 
-const LauncherGeometry& geometry() { return game.small_window ? SMALL_WINDOW : LARGE_WINDOW; }
+const LauncherGeometry& geometry() { return game.session.small_window ? SMALL_WINDOW : LARGE_WINDOW; }
 
 bool cursor_inside(const LauncherGeometry& g) {
-    return game.mouse_x >= 0 && game.mouse_x < g.width && game.mouse_y >= 0 &&
-           game.mouse_y < g.height;
+    return game.input.mouse_x >= 0 && game.input.mouse_x < g.width && game.input.mouse_y >= 0 &&
+           game.input.mouse_y < g.height;
 }
 
 // ---------------------------------------------------------------------------
@@ -61,14 +62,14 @@ constexpr int32_t STICK_FULL = 32767;
 // -1 (all the way left) .. 1: the d-pad fully, else the stick in
 // proportion to how far past its dead zone it is pushed.
 float controller_push() {
-    bool left = (game.pad_buttons & PAD_LEFT) != 0, right = (game.pad_buttons & PAD_RIGHT) != 0;
+    bool left = (game.input.pad_buttons & PAD_LEFT) != 0, right = (game.input.pad_buttons & PAD_RIGHT) != 0;
     if (left != right) return right ? 1.0f : -1.0f;
-    int32_t travel = std::abs(game.pad_stick_x);
+    int32_t travel = std::abs(game.input.pad_stick_x);
     if (travel <= STICK_DEAD_ZONE) return 0.0f;
     float beyond = std::min(static_cast<float>(travel - STICK_DEAD_ZONE) /
                                 static_cast<float>(STICK_FULL - STICK_DEAD_ZONE),
                             1.0f);
-    return game.pad_stick_x < 0 ? -beyond : beyond;
+    return game.input.pad_stick_x < 0 ? -beyond : beyond;
 }
 
 float on_track(const LauncherGeometry& g, float x) {
@@ -79,33 +80,34 @@ void follow_controller() {
     const LauncherGeometry& g = geometry();
     float push = controller_push();
     int32_t side = push > 0.0f ? 1 : push < 0.0f ? -1 : 0;
-    if (side != game.pad_push_side) game.pad_push_ticks = 0;
-    game.pad_push_side = side;
+    if (side != game.play.pad_push_side) game.play.pad_push_ticks = 0;
+    game.play.pad_push_side = side;
     if (side == 0) {
-        if (game.mouse_x != game.mouse_x_prev || game.mouse_y != game.mouse_y_prev) game.pad_aims = 0;
+        if (game.input.mouse_x != game.input.mouse_x_prev || game.input.mouse_y != game.input.mouse_y_prev)
+            game.play.pad_aims = 0;
         return;
     }
-    if (!game.pad_aims) {
+    if (!game.play.pad_aims) {
         // Taken over from the mouse: from where its cross stood.
-        game.pad_aim_x = on_track(g, static_cast<float>(cursor_inside(g) ? game.mouse_x : g.aim_centre));
-        game.pad_aims = 1;
+        game.play.pad_aim_x = on_track(g, static_cast<float>(cursor_inside(g) ? game.input.mouse_x : g.aim_centre));
+        game.play.pad_aims = 1;
     }
-    int32_t ticks = frame_timing(game.frame_mode).ticks_per_frame;
-    float ramp = static_cast<float>(std::min(game.pad_push_ticks, SPEED_UP_TICKS)) / SPEED_UP_TICKS;
+    int32_t ticks = frame_timing(game.session.frame_mode).ticks_per_frame;
+    float ramp = static_cast<float>(std::min(game.play.pad_push_ticks, SPEED_UP_TICKS)) / SPEED_UP_TICKS;
     float tracks_per_second = SLOW_TRACKS_PER_SECOND + (FAST_TRACKS_PER_SECOND - SLOW_TRACKS_PER_SECOND) * ramp;
     float track = static_cast<float>(g.cursor_max_x - g.cursor_min_x);
-    game.pad_aim_x = on_track(g, game.pad_aim_x + push * tracks_per_second * track * ticks / 60.0f);
-    game.pad_push_ticks += ticks;
+    game.play.pad_aim_x = on_track(g, game.play.pad_aim_x + push * tracks_per_second * track * ticks / 60.0f);
+    game.play.pad_push_ticks += ticks;
 }
 
 // The aim in client pixels; false when there is none (the mouse aims
 // from outside the window).
 bool aim_x(const LauncherGeometry& g, int* x) {
-    if (game.pad_aims) {
-        *x = static_cast<int>(std::lround(game.pad_aim_x));
+    if (game.play.pad_aims) {
+        *x = static_cast<int>(std::lround(game.play.pad_aim_x));
         return true;
     }
-    *x = game.mouse_x;
+    *x = game.input.mouse_x;
     return cursor_inside(g);
 }
 
@@ -115,15 +117,15 @@ bool aim_x(const LauncherGeometry& g, int* x) {
 
 bool drop_requested() {
     return mouse_button_state(1) != Up || mouse_button_state(2) == Pressed ||
-           key_state(KEY_ENTER) != Up || pad_button_state(PAD_SOUTH) != Up || game.auto_drop != 0;
+           key_state(KEY_ENTER) != Up || pad_button_state(PAD_SOUTH) != Up || game.play.auto_drop != 0;
 }
 
 }  // namespace
 
 void update_launcher() {
     follow_controller();
-    game.launch_cooldown = std::max(game.launch_cooldown - 1, 0);
-    if (game.launch_cooldown > 0) return;
+    game.play.launch_cooldown = std::max(game.play.launch_cooldown - 1, 0);
+    if (game.play.launch_cooldown > 0) return;
     if (!drop_requested()) return;
     const LauncherGeometry& g = geometry();
     int aim = 0;
@@ -140,12 +142,10 @@ void update_launcher() {
              {0.0f, 0.0f, 0.0f});
 
     // The same 2/15 s between drops in every frame mode.
-    game.launch_cooldown = frame_timing(game.frame_mode).drop_interval;
+    game.play.launch_cooldown = frame_timing(game.session.frame_mode).drop_interval;
     // An empty stock never stops the launcher; it just stays empty.
-    game.own_coin = std::max(game.own_coin - 1, 0);
-    ++game.counts.inserted_count;
-    ++game.coin_tally.dropped;
-    ++game.session_stats.dropped;
+    game.saved.stock = std::max(game.saved.stock - 1, 0);
+    record_dropped();
 }
 
 // ---------------------------------------------------------------------------
@@ -160,7 +160,7 @@ void draw_launcher_cursor() {
     else if (cx >= g.cursor_max_x) cx = g.cursor_max_x;
     int cy = g.cursor_y;
 
-    float angle = static_cast<float>(game.frame_count) * 3.0f * 6.2831855f / 360.0f;
+    float angle = static_cast<float>(game.session.frame_count) * 3.0f * 6.2831855f / 360.0f;
     float u = static_cast<float>(std::cos(static_cast<double>(angle))) * 10.0f;
     float v = static_cast<float>(std::sin(static_cast<double>(angle))) * 10.0f;
     kit_draw_line(static_cast<int>(cx - u), static_cast<int>(cy - v), static_cast<int>(cx + u),

@@ -46,7 +46,6 @@ void lay_starting_field() {
 }  // namespace
 
 void lay_new_field() {
-    game.own_coin = STARTING_STOCK;
     // A load that met a missing file may already have restored coins.
     remove_all_coins();
     lay_starting_field();

@@ -3,6 +3,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "core/ledger.h"
 #include "physics/bodies.h"
 #include "physics/shapes.h"
 #include "platform/kit.h"
@@ -44,20 +45,20 @@ bool is_special_kind(const CoinKind& kind) {
 
 int coin_count() {
     int count = 0;
-    for (const Coin* coin = game.coin_first; coin; coin = coin->next) ++count;
+    for (const Coin* coin = game.coins.first; coin; coin = coin->next) ++count;
     return count;
 }
 
 void load_coin_assets() {
-    game.coin_first = nullptr;
-    game.coin_last = nullptr;
+    game.coins.first = nullptr;
+    game.coins.last = nullptr;
     for (int kind = 0; kind < KIND_COUNT; ++kind)
-        game.coin_models[kind] = kit_load_model(COIN_KINDS[kind].model_path);
-    for (int i = 0; i < 3; ++i) game.coin_drop_sounds[i] = kit_load_sound(COIN_DROP_SOUND_FILES[i], 3);
+        game.assets.coin_models[kind] = kit_load_model(COIN_KINDS[kind].model_path);
+    for (int i = 0; i < 3; ++i) game.assets.coin_drop_sounds[i] = kit_load_sound(COIN_DROP_SOUND_FILES[i], 3);
     for (int i = 0; i < 3; ++i)
-        game.special_coin_sounds[i] = kit_load_sound(SPECIAL_COIN_SOUND_FILES[i], 3);
-    for (int sound : game.coin_drop_sounds) kit_set_sound_volume(sound, 63);
-    for (int sound : game.special_coin_sounds) kit_set_sound_volume(sound, 63);
+        game.assets.special_coin_sounds[i] = kit_load_sound(SPECIAL_COIN_SOUND_FILES[i], 3);
+    for (int sound : game.assets.coin_drop_sounds) kit_set_sound_volume(sound, 63);
+    for (int sound : game.assets.special_coin_sounds) kit_set_sound_volume(sound, 63);
 }
 
 btRigidBody* create_coin_body(int kind, CoinVector position, CoinRotation orientation,
@@ -75,10 +76,10 @@ btRigidBody* create_coin_body(int kind, CoinVector position, CoinRotation orient
 }
 
 Coin* append_coin(int kind, btRigidBody* body, int model) {
-    Coin* coin = new Coin{kind, true, body, model, game.coin_last, nullptr};
-    if (game.coin_last) game.coin_last->next = coin;
-    else game.coin_first = coin;
-    game.coin_last = coin;
+    Coin* coin = new Coin{kind, true, body, model, game.coins.last, nullptr};
+    if (game.coins.last) game.coins.last->next = coin;
+    else game.coins.first = coin;
+    game.coins.last = coin;
     return coin;
 }
 
@@ -88,7 +89,7 @@ Coin* add_coin(int kind, CoinVector position, CoinRotation orientation,
         create_coin_body(kind, position, orientation, linear_velocity, angular_velocity);
     // The duplicate shares the template's mesh; every coin needs its own
     // placement, so no coin ever draws the template itself.
-    int model = kit_duplicate_model(known_kind(kind) ? game.coin_models[kind] : KIT_INVALID);
+    int model = kit_duplicate_model(known_kind(kind) ? game.assets.coin_models[kind] : KIT_INVALID);
     return append_coin(kind, body, model);
 }
 
@@ -96,29 +97,29 @@ void remove_coin(Coin* coin) {
     kit_delete_model(coin->model);
     destroy_body(coin->body);
     if (coin->prev) coin->prev->next = coin->next;
-    else game.coin_first = coin->next;
+    else game.coins.first = coin->next;
     if (coin->next) coin->next->prev = coin->prev;
-    else game.coin_last = coin->prev;
+    else game.coins.last = coin->prev;
     delete coin;
 }
 
 void remove_all_coins() {
-    Coin* coin = game.coin_first;
+    Coin* coin = game.coins.first;
     while (coin) {
         Coin* next = coin->next;
         remove_coin(coin);
-        ++game.coin_tally.cleared;
+        record_cleared();
         coin = next;
     }
 }
 
 void release_coin_records() {
-    Coin* coin = game.coin_first;
+    Coin* coin = game.coins.first;
     while (coin) {
         Coin* next = coin->next;
         delete coin;
         coin = next;
     }
-    game.coin_first = nullptr;
-    game.coin_last = nullptr;
+    game.coins.first = nullptr;
+    game.coins.last = nullptr;
 }

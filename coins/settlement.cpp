@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "core/game_state.h"
+#include "core/ledger.h"
 #include "coins/registry.h"
 #include "physics/bodies.h"
 
@@ -15,7 +16,7 @@ constexpr float FIELD_HALF_WIDTH = 12.0f;
 }  // namespace
 
 void settle_coins() {
-    Coin* coin = game.coin_first;
+    Coin* coin = game.coins.first;
     while (coin) {
         Coin* next = coin->next;
         const btVector3 origin = body_pose(coin->body).getOrigin();
@@ -26,19 +27,14 @@ void settle_coins() {
         if (coin->spin_check_pending && y < GATE_HEIGHT) {
             coin->spin_check_pending = false;
             if (x >= -GATE_HALF_WIDTH && x <= GATE_HALF_WIDTH && z <= GATE_DEPTH_LIMIT)
-                ++game.spin_left;
+                ++game.saved.spin_left;
         }
 
         if (y < SETTLE_HEIGHT) {
             if (x >= -FIELD_HALF_WIDTH && x <= FIELD_HALF_WIDTH) {
-                game.won_kinds.push_back(coin->kind);
-                ++game.coin_tally.won;
-                ++game.session_stats.won_coins;
+                game.play.won_kinds.push_back(coin->kind);
             } else {
-                game.counts.side_total += coin_value(coin->kind);
-                ++game.coin_tally.lost;
-                ++game.session_stats.lost_coins;
-                game.session_stats.lost_value += static_cast<uint64_t>(coin_value(coin->kind));
+                record_lost_at_side(coin_value(coin->kind));
             }
             remove_coin(coin);
         }

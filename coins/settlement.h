@@ -6,6 +6,6 @@
 constexpr float SETTLE_HEIGHT = -5.0f;
 
 // Counts the spins earned at the gate, removes the coins that left the
-// field, adds a lost coin's value to the side total and leaves the kinds
-// of those won over the front in game.won_kinds for the awards.
+// field, records the coins lost at the sides and leaves the kinds
+// of those won over the front in game.play.won_kinds for the awards.
 void settle_coins();

@@ -74,11 +74,11 @@ void write_in(GameFolders* folders, const std::string& writes, const std::string
 }
 
 void adopt(const GameFolders& folders) {
-    game.data_folder = folders.data;
-    game.save_folder = folders.saves;
-    game.screenshot_folder = folders.screenshots;
-    game.config_folder = folders.config;
-    game.save_folder_chosen_by = folders.saves_chosen_by;
+    game.session.data_folder = folders.data;
+    game.session.save_folder = folders.saves;
+    game.session.screenshot_folder = folders.screenshots;
+    game.session.config_folder = folders.config;
+    game.session.save_folder_chosen_by = folders.saves_chosen_by;
 }
 
 std::string current_folder() {

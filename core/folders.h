@@ -81,12 +81,12 @@ std::string missing_data_message(const GameFolders& folders);
 // folder afterwards. For the settings file's folder too.
 bool make_private_folder(const std::string& folder, std::string* error);
 
-// Chooses the folders of this process into game.data_folder, save_folder,
+// Chooses the folders of this process into game.session.data_folder, save_folder,
 // screenshot_folder and config_folder, enters the data folder and makes
 // the private writable folders. False, with nothing written, when no place
 // holds the assets (the message in *problem) or the data folder cannot be
 // entered. The settings' folder is not made: whoever first writes there
-// makes it with make_private_folder(game.config_folder, ...).
+// makes it with make_private_folder(game.session.config_folder, ...).
 bool settle_folders(std::string* problem);
 
 // Reads and writes in folder alone, like a game folder run in place

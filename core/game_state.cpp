@@ -8,12 +8,12 @@ static void invalidate(int* handles, int count) {
 }
 
 GameState::GameState() {
-    invalidate(cabinet_models.nails, NAIL_COUNT);
-    invalidate(cabinet_models.lamps_on, LAMP_COUNT);
-    invalidate(cabinet_models.lamps_off, LAMP_COUNT);
-    invalidate(coin_models, KIND_COUNT);
-    invalidate(insert_sounds, 7);
-    invalidate(hit_sounds, 4);
+    invalidate(assets.cabinet_models.nails, NAIL_COUNT);
+    invalidate(assets.cabinet_models.lamps_on, LAMP_COUNT);
+    invalidate(assets.cabinet_models.lamps_off, LAMP_COUNT);
+    invalidate(assets.coin_models, KIND_COUNT);
+    invalidate(assets.insert_sounds, 7);
+    invalidate(assets.hit_sounds, 4);
 }
 
 void reset_game_state() { game = GameState(); }

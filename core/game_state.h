@@ -1,21 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The one record of the running game. Every subsystem reads and writes these
-// fields directly; each group names the file that owns it and its lifetime:
+// The one record of the running game, grouped by how long each part lives:
+// what the save set holds (saved, and the coins), what a start-up begins
+// afresh and exit ends (play, input, session, assets, presentation, the
+// physics world and the cabinet's bodies). Every subsystem reads and
+// writes its fields directly; each names the file that owns it.
 //
-//   [process]   set at start-up (options, loaded assets, the physics world)
-//               or kept by the frame loop; lives until the program ends and
-//               is neither saved nor touched by a new game.
-//   [saved]     written to the save folder (save_folder) every minute of
-//               play and at exit, read back at start (save/save_files.cpp:
-//               decode_, snapshot_game and encode_save_set; the all-time
-//               statistics, committed with them: save/stats_file.cpp).
-//   [new game]  put back to a new game's value by the owner's reset, which
-//               start_new_game (app/startup.cpp) calls in a fixed order.
-//
-// A new field goes into the group it lives with. A saved one also needs its
-// place in SavedGame, its decoder, the snapshot and the encoding; a
-// new-game one its owner's reset; one the simulator's Bullet-alone copy
-// must follow, the copy in sim/.
+// A new field goes into the group it lives with. A saved one also needs
+// its encoder and decoder (save/save_files.cpp); one the simulator's
+// Bullet-alone copy must follow, the copy in sim/.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +37,12 @@ constexpr int LAMP_COUNT = 4;
 constexpr int SYMBOL_COUNT = 8;
 constexpr int ANNOUNCE_CAPACITY = 32;
 
+// The player's stock at the start of a new game.
+constexpr int32_t STARTING_STOCK = 10000;
+// The help wall's heights, down and up.
+constexpr double WALL_DOWN = -10.0;
+constexpr double WALL_UP = 0.0;
+
 // One live coin; the registry links them oldest to newest.
 struct Coin {
     int32_t kind;
@@ -55,11 +53,11 @@ struct Coin {
     Coin* next;
 };
 
-// The statistics counters, in the order of savedata/count.dat, so the
+// The HUD's counters, in the order of savedata/count.dat, so the
 // block is read and written as one piece.
 struct CountBlock {
-    int32_t inserted_count;
-    int32_t side_total;
+    int32_t dropped;
+    int32_t lost_at_sides;  // the value of the coins lost at the sides
     int32_t won_total;
     int32_t spin_count;
     int32_t symbol_hits[SYMBOL_COUNT];
@@ -136,35 +134,58 @@ struct WindowSeen {
     int32_t width = 0, height = 0;  // out of fullscreen
 };
 
-struct GameState {
-    // --- options and start-up assets (app/startup) [process]
-    int32_t small_window = 0;
-    int32_t frame_mode = Normal;
-    int32_t language = Japanese;
-    int hud_font = -1;
-    int announce_font_large = -1;
-    int announce_font_small = -1;
-    int background_image = -1;
-    int pusher_model = -1;
-    int slot_models[3] = {-1, -1, -1};
-    int wall_models[2] = {-1, -1};
-    int shower_sound = -1;
+// Everything the save set holds but the coins, which live in the registry
+// with their bodies (save/save_files.cpp copies them beside this record).
+// The values below are a new game's: start_new_game assigns this record's
+// starting value whole, keeping only the spins owed.
+struct SavedState {
+    int32_t stock = STARTING_STOCK;  // coins the player has to drop (coins/launcher)
+    // The coin shower (bonus/shower): value still to pour, and ticks to the next coin.
+    int32_t shower_cooldown = 0;
+    int32_t shower_pool = 0;
+    int32_t shower_special_pool = 0;
+    // The help wall (cabinet/help_wall): ticks it stays up, and where it stands.
+    int32_t wall_left = 0;
+    double wall_height = WALL_DOWN;
+    float pusher_phase = 0.0f;  // degrees into the pusher's stroke (cabinet/pusher)
+    // The slot machine (bonus/slot); spin_left is the player's, and a new
+    // game keeps it.
+    int32_t spin_left = 0;
+    int32_t slot_state = Idle;
+    int32_t slot_timer = 0;
+    int32_t reels[3] = {0, 0, 0};  // a new game picks them (pick_starting_reels)
+    CountBlock counts = {};         // the HUD's counters (core/ledger)
+};
 
-    // --- folders (core/folders) [process]: where the assets are read and
-    // the saves, screenshots and settings written. The defaults are the
-    // current folder run in place.
-    std::string data_folder = ".";
-    std::string save_folder = "savedata";
-    std::string save_folder_chosen_by;  // the setting behind it; "" for a folder given
-    std::string screenshot_folder = "screenshots";
-    std::string config_folder = ".";
+// The live coins, oldest to newest (coins/registry). Saved and laid anew by
+// a new game, but through the registry: they own Bullet bodies.
+struct CoinList {
+    Coin* first = nullptr;
+    Coin* last = nullptr;
+};
 
-    // --- frame loop, timing and input (app/frame_loop, core/input) [process]
-    uint32_t frame_count = 0;
-    double fps = 0.0;
-    int32_t fps_frames = 0;
-    int32_t fps_window_start_ms = 0;
-    int32_t frame_start_ms = 0;
+// The rules' working state that the save set leaves out: it starts empty at
+// every start-up and a new game does not touch it.
+struct PlayState {
+    // The launcher (coins/launcher): the cadence, the automatic drop, and
+    // the controller's aim.
+    int32_t launch_cooldown = 0;
+    int32_t auto_drop = 0;
+    int32_t pad_aims = 0;        // 1 once the controller moved after the mouse
+    float pad_aim_x = 0.0f;      // in client pixels, on the launcher's track
+    int32_t pad_push_ticks = 0;  // how long the aim has been pushed one way,
+    int32_t pad_push_side = 0;   // which: -1 left, 1 right, 0 not pushed
+    // The kinds of the coins won over the front this tick, oldest first,
+    // until the awards credit them (coins/settlement).
+    std::vector<int32_t> won_kinds;
+    // The announcement (bonus/awards): its words, ticks left and style.
+    char announce_text[ANNOUNCE_CAPACITY] = {};
+    int32_t announce_frames = 0;
+    int32_t announce_style = 0;
+};
+
+// What the player's devices said this frame and the last (core/input).
+struct InputState {
     int32_t mouse_x = 0;
     int32_t mouse_y = 0;
     int32_t mouse_x_prev = 0;
@@ -179,122 +200,122 @@ struct GameState {
     // Ticks of 1/60 s the controller's back button has been held, kept
     // through the frame it comes up.
     int32_t pad_back_ticks = 0;
-    int32_t auto_drop = 0;
+};
 
-    // --- the player's settings (app/settings) [process]: the file's path and
-    // lines as last read or written (no path: none is kept, as in the
-    // simulator and the tests) and the values in force. The options decide
-    // frame_mode and small_window above for the run alone.
-    std::string settings_path;
-    std::vector<std::string> settings_lines;
-    PlayerSettings settings;
-
-    // --- pause, sound and window keys (app/player_controls) [process]: the
-    // keys as the kit last gave them, for the controls' own presses (the
-    // game's snapshot above stands still during a pause)
-    bool paused = false;
-    bool window_focused = false;
-    WindowSeen window_seen;
-    int32_t volume_shown_frames = 0;      // the volume indicator's frames to go
-    int32_t settings_unsaved_frames = 0;  // frames to go before a change is written
-    uint8_t control_keys[256] = {};
-    uint32_t control_pad_buttons = 0;
-
-    // --- random source (core/random) [process]
-    uint32_t mt_state[624] = {};
-    int32_t mt_index = 625;  // never seeded
-
-    // --- physics world and shape catalogue (physics/) [process]
-    PhysicsWorld physics;
-
-    // --- cabinet (cabinet/fixtures) [process]
+// Model, image, font and sound handles the kit gave at start-up (app/startup
+// and each feature's loader); -1 until loaded.
+struct Assets {
+    int hud_font = -1;
+    int announce_font_large = -1;
+    int announce_font_small = -1;
+    int background_image = -1;
     CabinetModels cabinet_models;
-
-    // --- pusher (cabinet/pusher): the phase [saved, new game], the body [process]
-    float pusher_phase = 0.0f;
-    btRigidBody* pusher_body = nullptr;
-
-    // --- help wall (cabinet/help_wall): time and height [saved, new game],
-    // the bodies [process]
-    int32_t wall_left = 0;
-    double wall_height = 0.0;
-    btRigidBody* wall_bodies[2] = {nullptr, nullptr};
-
-    // --- coin kinds and registry (coins/registry): the live coins [saved,
-    // new game: coins/layout lays the starting field], models and sounds
-    // [process]
+    int pusher_model = -1;
+    int slot_models[3] = {-1, -1, -1};
+    int wall_models[2] = {-1, -1};
     int coin_models[KIND_COUNT];
     int coin_drop_sounds[3] = {-1, -1, -1};
     int special_coin_sounds[3] = {-1, -1, -1};
-    Coin* coin_first = nullptr;
-    Coin* coin_last = nullptr;
-
-    // --- settlement (coins/settlement): the kinds of the coins won over the
-    // front this frame, oldest first, until the awards credit them [process]
-    std::vector<int32_t> won_kinds;
-
-    // --- launcher (coins/launcher): the player's stock [saved, new game],
-    // the cadence and the controller's aim [process]
-    int32_t launch_cooldown = 0;
-    int32_t own_coin = 0;
-    int32_t pad_aims = 0;       // 1 once the controller moved after the mouse
-    float pad_aim_x = 0.0f;     // in client pixels, on the launcher's track
-    int32_t pad_push_ticks = 0;  // how long the aim has been pushed one way,
-    int32_t pad_push_side = 0;   // which: -1 left, 1 right, 0 not pushed
-
-    // --- slot machine (bonus/slot): spins owed [saved; a new game keeps
-    // them], the machine [saved, new game], sounds [process]
-    int32_t spin_left = 0;
-    int32_t slot_state = Idle;
-    int32_t slot_timer = 0;
-    int32_t reels[3] = {0, 0, 0};
+    int shower_sound = -1;
     int insert_sounds[7];
     int hit_sounds[4];
     int seven_sound = -1;
     int attention_sound = -1;
+};
 
-    // --- coin shower (bonus/shower) [saved, new game]
-    int32_t shower_pool = 0;
-    int32_t shower_special_pool = 0;
-    int32_t shower_cooldown = 0;
+// The cabinet's moving bodies in the physics world (cabinet/pusher,
+// cabinet/help_wall).
+struct CabinetBodies {
+    btRigidBody* pusher = nullptr;
+    btRigidBody* walls[2] = {nullptr, nullptr};
+};
 
-    // --- announcements (bonus/awards) [process]; the colour is this
-    // frame's, chosen by the update for the drawing
-    char announce_text[ANNOUNCE_CAPACITY] = {};
-    int32_t announce_frames = 0;
-    int32_t announce_style = 0;
-    uint32_t announce_colour = 0xFFFFFF;
+// What only the drawing reads: chosen by an update for the picture, never
+// by the rules.
+struct Presentation {
+    uint32_t announce_colour = 0xFFFFFF;  // this frame's (bonus/awards)
+    double fps = 0.0;                     // as last measured (app/frame_loop)
+    int32_t volume_shown_frames = 0;      // the volume indicator's frames to go (app/player_controls)
+    int32_t stats_shown = 0;              // the statistics screen (ui/stats_screen)
+    int32_t controls_shown = 0;           // the controls screen (ui/controls_screen)
+    int32_t controls_hint_ticks = 0;      // 1/60 s left of its hint
+};
 
-    // --- statistics: inserted (launcher), side total (settlement), won
-    // total (awards), spin count and hits (slot) [saved, new game]; the
-    // coins' books [process]
-    CountBlock counts = {};
-    CoinTally coin_tally;
+// What lives from start-up to exit and is neither saved nor touched by a
+// new game.
+struct Session {
+    // The options (app/startup); the settings decide them unless an option
+    // says otherwise, for the run alone.
+    int32_t small_window = 0;
+    int32_t frame_mode = Normal;
+    int32_t language = Japanese;
 
-    // --- play statistics (core/play_stats): this session's figures and the
-    // stock at each minute of it [process]; all time's up to this session
-    // [saved: stats.dat, with this session's added, committed with the
-    // seven files (save/save_files, save/stats_file); a new game keeps them]
-    PlayStats session_stats;
-    PlayStats earlier_stats;
-    std::vector<int32_t> stock_by_minute;
+    // Where the assets are read and the saves, screenshots and settings
+    // written (core/folders). The defaults are the current folder run in place.
+    std::string data_folder = ".";
+    std::string save_folder = "savedata";
+    std::string save_folder_chosen_by;  // the setting behind it; "" for a folder given
+    std::string screenshot_folder = "screenshots";
+    std::string config_folder = ".";
 
-    // --- statistics screen (ui/stats_screen): shown or not [process]
-    int32_t stats_shown = 0;
-    // --- the save folder (save/) [process]: the lock this process holds on
-    // it; whether the set in it is whole (loaded without a fault, or written
-    // by this run), so that the next save keeps it as the backup; seconds of
-    // play between two autosaves (0: none; the settings' unless the
-    // simulator's option says otherwise); the game time since the last
-    // autosave, in 1/60 s ticks
+    // The frame loop's timing (app/frame_loop).
+    uint32_t frame_count = 0;
+    int32_t fps_frames = 0;
+    int32_t fps_window_start_ms = 0;
+    int32_t frame_start_ms = 0;
+
+    // The player's settings (app/settings): the file's path and lines as
+    // last read or written (no path: none is kept, as in the simulator and
+    // the tests) and the values in force.
+    std::string settings_path;
+    std::vector<std::string> settings_lines;
+    PlayerSettings settings;
+
+    // Pause, sound and window keys (app/player_controls): the keys as the
+    // kit last gave them, for the controls' own presses (the input above
+    // stands still during a pause).
+    bool paused = false;
+    bool window_focused = false;
+    WindowSeen window_seen;
+    int32_t settings_unsaved_frames = 0;  // frames to go before a change is written
+    uint8_t control_keys[256] = {};
+    uint32_t control_pad_buttons = 0;
+
+    // The random source (core/random).
+    uint32_t mt_state[624] = {};
+    int32_t mt_index = 625;  // never seeded
+
+    // The save folder (save/): the lock this process holds on it; whether
+    // the set in it is whole (loaded without a fault, or written by this
+    // run), so that the next save keeps it as the backup; seconds of play
+    // between two autosaves (0: none; the settings' unless the simulator's
+    // option says otherwise); the game time since the last autosave, in
+    // 1/60 s ticks.
     int save_lock = -1;
     bool save_set_whole = false;
     int32_t autosave_seconds = 60;
     int32_t autosave_ticks = 0;
 
-    // --- controls screen and its hint (ui/controls_screen) [process]
-    int32_t controls_shown = 0;
-    int32_t controls_hint_ticks = 0;  // 1/60 s left of the hint
+    // The ledger's views that are not saved (core/ledger): the coins' books,
+    // this session's figures and the stock at each minute of it, and all
+    // time's up to this session (read from stats.dat, which is written with
+    // this session's added; a new game keeps them).
+    CoinTally tally;
+    PlayStats stats;
+    PlayStats earlier_stats;
+    std::vector<int32_t> stock_by_minute;
+};
+
+struct GameState {
+    SavedState saved;
+    CoinList coins;
+    PlayState play;
+    InputState input;
+    Session session;
+    Assets assets;
+    Presentation presentation;
+    PhysicsWorld physics;  // the world and its shape catalogue (physics/)
+    CabinetBodies bodies;
 
     GameState();
 };

@@ -10,13 +10,13 @@ ButtonState state_of(bool now, bool before) {
 }  // namespace
 
 ButtonState key_state(int scan_code) {
-    return state_of(game.keys_now[scan_code] != 0, game.keys_prev[scan_code] != 0);
+    return state_of(game.input.keys_now[scan_code] != 0, game.input.keys_prev[scan_code] != 0);
 }
 
 ButtonState mouse_button_state(int mask) {
-    return state_of((game.mouse_buttons & mask) != 0, (game.mouse_buttons_prev & mask) != 0);
+    return state_of((game.input.mouse_buttons & mask) != 0, (game.input.mouse_buttons_prev & mask) != 0);
 }
 
 ButtonState pad_button_state(uint32_t mask) {
-    return state_of((game.pad_buttons & mask) != 0, (game.pad_buttons_prev & mask) != 0);
+    return state_of((game.input.pad_buttons & mask) != 0, (game.input.pad_buttons_prev & mask) != 0);
 }

@@ -4,33 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "core/frame_modes.h"
-
 namespace {
 constexpr uint64_t TOP = std::numeric_limits<uint64_t>::max();
 
 uint64_t saturating_add(uint64_t a, uint64_t b) { return a > TOP - b ? TOP : a + b; }
-
-// Only amounts a bonus or a coin can really be worth; a stray negative
-// from a damaged save counts as nothing.
-uint64_t worth(int64_t value) { return value > 0 ? static_cast<uint64_t>(value) : 0; }
 }  // namespace
-
-void count_award(int64_t value) {
-    PlayStats& stats = game.session_stats;
-    if (worth(value) > stats.biggest_award) stats.biggest_award = worth(value);
-}
-
-void count_shower(int64_t value) {
-    ++game.session_stats.showers;
-    count_award(value);
-}
-
-void count_play_time() {
-    PlayStats& stats = game.session_stats;
-    if (game.stock_by_minute.size() <= stats.ticks / TICKS_PER_MINUTE) game.stock_by_minute.push_back(game.own_coin);
-    stats.ticks += static_cast<uint64_t>(frame_timing(game.frame_mode).ticks_per_frame);
-}
 
 PlayStats add_stats(const PlayStats& first, const PlayStats& second) {
     PlayStats sum;
@@ -48,7 +26,7 @@ PlayStats add_stats(const PlayStats& first, const PlayStats& second) {
     return sum;
 }
 
-PlayStats all_time_stats() { return add_stats(game.earlier_stats, game.session_stats); }
+PlayStats all_time_stats() { return add_stats(game.session.earlier_stats, game.session.stats); }
 
 double payback_percent(const PlayStats& stats) {
     if (stats.dropped == 0) return std::nan("");

@@ -12,14 +12,6 @@ constexpr uint64_t TICKS_PER_SECOND = 60;
 constexpr uint64_t TICKS_PER_MINUTE = 60 * TICKS_PER_SECOND;
 constexpr uint64_t TICKS_PER_HOUR = 60 * TICKS_PER_MINUTE;
 
-// Into this session's figures. A coin won or a bonus paid, worth value.
-void count_award(int64_t value);
-// A bonus paid out through the coin shower.
-void count_shower(int64_t value);
-// Once a frame, after the update: the time played, and the stock as each
-// minute of it begins.
-void count_play_time();
-
 // Two stretches of play as one. A sum past 2^64 stays at the top rather
 // than wrap round to a small number.
 PlayStats add_stats(const PlayStats& first, const PlayStats& second);

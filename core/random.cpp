@@ -12,30 +12,30 @@ constexpr uint32_t LOWER_MASK = 0x7FFFFFFFu;
 constexpr int32_t NEVER_SEEDED = 625;
 
 void regenerate() {
-    uint32_t* mt = game.mt_state;
+    uint32_t* mt = game.session.mt_state;
     for (int k = 0; k < STATE_SIZE; ++k) {
         uint32_t y = (mt[k] & UPPER_MASK) | (mt[(k + 1) % STATE_SIZE] & LOWER_MASK);
         mt[k] = mt[(k + SHIFT) % STATE_SIZE] ^ (y >> 1) ^ ((y & 1u) ? TWIST : 0u);
     }
-    game.mt_index = 0;
+    game.session.mt_index = 0;
 }
 }  // namespace
 
 void seed_random(uint32_t seed) {
-    game.mt_state[0] = seed;
+    game.session.mt_state[0] = seed;
     for (uint32_t i = 1; i < STATE_SIZE; ++i) {
-        uint32_t previous = game.mt_state[i - 1];
-        game.mt_state[i] = 1812433253u * (previous ^ (previous >> 30)) + i;
+        uint32_t previous = game.session.mt_state[i - 1];
+        game.session.mt_state[i] = 1812433253u * (previous ^ (previous >> 30)) + i;
     }
-    game.mt_index = STATE_SIZE;
+    game.session.mt_index = STATE_SIZE;
 }
 
 uint32_t random_u32() {
-    if (game.mt_index >= STATE_SIZE) {
-        if (game.mt_index == NEVER_SEEDED) seed_random(5489u);
+    if (game.session.mt_index >= STATE_SIZE) {
+        if (game.session.mt_index == NEVER_SEEDED) seed_random(5489u);
         regenerate();
     }
-    uint32_t y = game.mt_state[game.mt_index++];
+    uint32_t y = game.session.mt_state[game.session.mt_index++];
     y ^= y >> 11;
     y ^= (y << 7) & 0x9D2C5680u;
     y ^= (y << 15) & 0xEFC60000u;

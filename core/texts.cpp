@@ -125,7 +125,7 @@ const char* text_in(TextId id, int32_t language) {
     return language == English ? TEXTS[index].english : TEXTS[index].japanese;
 }
 
-const char* text(TextId id) { return text_in(id, game.language); }
+const char* text(TextId id) { return text_in(id, game.session.language); }
 
 bool language_from_code(const char* code, int32_t* language) {
     if (!code) return false;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every text the game shows, in Japanese and in English: the HUD's labels,
 // the announcements (printf formats for post_announcement), the message
-// boxes, the controls screen and its hint, the statistics screen. game.language picks the column.
+// boxes, the controls screen and its hint, the statistics screen. game.session.language picks the column.
 #pragma once
 
 #include <cstdint>

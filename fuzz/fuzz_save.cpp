@@ -60,15 +60,15 @@ void require(bool holds) {
 // What no save set, however damaged, may leave behind.
 void check_loaded_game(size_t whole_records) {
     size_t coins = 0;
-    for (const Coin* coin = game.coin_first; coin; coin = coin->next) {
+    for (const Coin* coin = game.coins.first; coin; coin = coin->next) {
         require(coin->kind >= 0 && coin->kind < KIND_COUNT);
         ++coins;
     }
     require(coins <= (whole_records > 30 ? whole_records : 30));
-    require(game.slot_state >= Idle && game.slot_state <= Won);
-    for (int reel : game.reels) require(reel >= 0 && reel < SYMBOL_COUNT);
-    require(game.pusher_phase >= 0.0f && game.pusher_phase < 360.0f);
-    require(game.wall_height >= -10.0 && game.wall_height <= 0.0);
+    require(game.saved.slot_state >= Idle && game.saved.slot_state <= Won);
+    for (int reel : game.saved.reels) require(reel >= 0 && reel < SYMBOL_COUNT);
+    require(game.saved.pusher_phase >= 0.0f && game.saved.pusher_phase < 360.0f);
+    require(game.saved.wall_height >= -10.0 && game.saved.wall_height <= 0.0);
 }
 }  // namespace
 

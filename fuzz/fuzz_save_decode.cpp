@@ -36,11 +36,11 @@ void check_ranges(const SavedGame& saved, size_t size) {
                             coin.angular.x, coin.angular.y, coin.angular.z})
             require(std::isfinite(value));
     }
-    require(saved.wall_height >= -10.0 && saved.wall_height <= 0.0);
-    require(saved.pusher_phase >= 0.0f && saved.pusher_phase < 360.0f);
-    require(saved.slot_state >= Idle && saved.slot_state <= Won);
-    require(saved.slot_timer >= 0 && saved.slot_timer <= payout_delay(HighSpec, BlackSeven));
-    for (int32_t reel : saved.reels) require(reel >= 0 && reel < SYMBOL_COUNT);
+    require(saved.state.wall_height >= -10.0 && saved.state.wall_height <= 0.0);
+    require(saved.state.pusher_phase >= 0.0f && saved.state.pusher_phase < 360.0f);
+    require(saved.state.slot_state >= Idle && saved.state.slot_state <= Won);
+    require(saved.state.slot_timer >= 0 && saved.state.slot_timer <= payout_delay(HighSpec, BlackSeven));
+    for (int32_t reel : saved.state.reels) require(reel >= 0 && reel < SYMBOL_COUNT);
 }
 }  // namespace
 

@@ -53,7 +53,7 @@ void collect() {
     last_autosave_cost.write_ms = in_flight.write_ms;
     ++last_autosave_cost.writes;
     if (in_flight.written) {
-        game.save_set_whole = true;
+        game.session.save_set_whole = true;
         return;
     }
     std::fprintf(stderr, "brasshold: the game could not be saved: %s; trying again at the next autosave\n",
@@ -64,19 +64,20 @@ void collect() {
 
 void autosave_when_due() {
     if (in_flight.worker.joinable() && in_flight.done.load(std::memory_order_acquire)) collect();
-    if (game.autosave_seconds <= 0) return;
-    game.autosave_ticks += frame_timing(game.frame_mode).ticks_per_frame;
-    if (game.autosave_ticks < game.autosave_seconds * TICKS_PER_SECOND) return;
+    if (game.session.autosave_seconds <= 0) return;
+    game.session.autosave_ticks += frame_timing(game.session.frame_mode).ticks_per_frame;
+    if (game.session.autosave_ticks < game.session.autosave_seconds * TICKS_PER_SECOND) return;
     // One save at a time: a due one waits for the last to be written.
     if (in_flight.worker.joinable()) return;
-    game.autosave_ticks = 0;
+    game.session.autosave_ticks = 0;
     Clock::time_point start = Clock::now();
     SavedGame snapshot = snapshot_game();
     last_autosave_cost.snapshot_ms = ms_since(start);
     ++last_autosave_cost.snapshots;
     in_flight.done.store(false, std::memory_order_relaxed);
     in_flight.error.clear();
-    in_flight.worker = std::thread(write_in_background, std::move(snapshot), game.save_folder, game.save_set_whole);
+    in_flight.worker =
+        std::thread(write_in_background, std::move(snapshot), game.session.save_folder, game.session.save_set_whole);
 }
 
 void finish_autosave() {

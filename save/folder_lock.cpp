@@ -21,7 +21,7 @@ const char* const PROBE_FILE = "probe";
 // by the same process (a test) would succeed and closing any descriptor of
 // the file would drop them.
 FolderLock lock_save_folder() {
-    std::string folder = game.save_folder;
+    std::string folder = game.session.save_folder;
     std::string error;
     if (!make_folder(folder, error)) return FolderLock::Unlocked;
     std::string path = folder + "/" + LOCK_FILE;
@@ -37,19 +37,19 @@ FolderLock lock_save_folder() {
         close(fd);
         return taken ? FolderLock::Taken : FolderLock::Unlocked;
     }
-    game.save_lock = fd;
+    game.session.save_lock = fd;
     return FolderLock::Held;
 }
 
 void unlock_save_folder() {
-    if (game.save_lock < 0) return;
-    close(game.save_lock);
-    game.save_lock = -1;
+    if (game.session.save_lock < 0) return;
+    close(game.session.save_lock);
+    game.session.save_lock = -1;
 }
 
 bool save_folder_writable(std::string* error) {
-    if (!make_folder(game.save_folder, *error)) return false;
-    const std::string path = game.save_folder + "/" + PROBE_FILE;
+    if (!make_folder(game.session.save_folder, *error)) return false;
+    const std::string path = game.session.save_folder + "/" + PROBE_FILE;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     bool written = fd >= 0 && write(fd, "", 1) == 1;
     if (!written) *error = path + ": " + std::strerror(errno);

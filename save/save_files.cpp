@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Index:
-//   [SECTION] Little-endian values
 //   [SECTION] Decoding
 //   [SECTION] Encoding
 //   [SECTION] The game and a saved game
@@ -13,7 +12,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <initializer_list>
 #include <string>
@@ -24,6 +22,7 @@
 #include "core/game_state.h"
 #include "core/play_stats.h"
 #include "physics/bodies.h"
+#include "save/bytes.h"
 #include "save/stats_file.h"
 
 const char* const SAVE_FILE_NAMES[SAVE_FILE_COUNT] = {
@@ -41,45 +40,6 @@ constexpr size_t COIN_RECORD_SIZE = 56;
 // Nothing on the cabinet lies or moves anywhere near this far; a coin value
 // beyond it is noise, and the physics would overflow to infinity with it.
 constexpr float FARTHEST_PLAUSIBLE = 1.0e6f;
-
-// ---------------------------------------------------------------------------
-// [SECTION] Little-endian values
-// Whatever the machine's own byte order.
-
-uint32_t read_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-int32_t read_i32(const uint8_t* p) {
-    uint32_t bits = read_u32(p);
-    int32_t value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-float read_f32(const uint8_t* p) {
-    uint32_t bits = read_u32(p);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-void put_u32(std::vector<uint8_t>& out, uint32_t bits) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(bits >> shift));
-}
-
-void put_i32(std::vector<uint8_t>& out, int32_t value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    put_u32(out, bits);
-}
-
-void put_f32(std::vector<uint8_t>& out, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    put_u32(out, bits);
-}
 
 // ---------------------------------------------------------------------------
 // [SECTION] Decoding
@@ -120,9 +80,9 @@ const uint8_t* fixed_layout(int file, const std::vector<uint8_t>& bytes, Faults&
 
 void decode_own_coin(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {
     const uint8_t* p = fixed_layout(OWN_COIN_FILE, bytes, faults);
-    // Start-up sets no stock; with the saved one lost the player goes on
-    // with a new game's, keeping the field and everything else.
-    saved.own_coin = p ? read_i32(p) : STARTING_STOCK;
+    // With the saved stock lost the player goes on with a new game's,
+    // keeping the field and everything else.
+    saved.state.stock = p ? read_i32(p) : STARTING_STOCK;
 }
 
 bool plausible(float value) { return std::isfinite(value) && std::fabs(value) <= FARTHEST_PLAUSIBLE; }
@@ -193,15 +153,15 @@ void decode_coins(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& f
 void decode_shower(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {
     const uint8_t* p = fixed_layout(SHOWER_FILE, bytes, faults);
     if (!p) return;
-    saved.shower_cooldown = read_i32(p);
-    saved.shower_pool = read_i32(p + 4);
-    saved.shower_special_pool = read_i32(p + 8);
+    saved.state.shower_cooldown = read_i32(p);
+    saved.state.shower_pool = read_i32(p + 4);
+    saved.state.shower_special_pool = read_i32(p + 8);
 }
 
 void decode_wall(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {
     const uint8_t* p = fixed_layout(WALL_FILE, bytes, faults);
     if (!p) return;
-    saved.wall_left = read_i32(p);
+    saved.state.wall_left = read_i32(p);
     int32_t height = read_i32(p + 4);
     // The wall only ever stands between down (-10) and up (0); the time
     // left, which is what the player won, is kept either way.
@@ -209,7 +169,7 @@ void decode_wall(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& fa
         faults.push_back(describe("%s: wall height %d is outside -10..0", SAVE_FILE_NAMES[WALL_FILE], height));
         height = height < -10 ? -10 : 0;
     }
-    saved.wall_height = height;
+    saved.state.wall_height = height;
 }
 
 void decode_pusher(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {
@@ -222,14 +182,14 @@ void decode_pusher(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& 
         faults.push_back(describe("%s: pusher phase %g is outside 0..360", SAVE_FILE_NAMES[PUSHER_FILE], phase));
         phase = 0.0f;
     }
-    saved.pusher_phase = phase;
+    saved.state.pusher_phase = phase;
 }
 
 void decode_slot(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {
     const char* name = SAVE_FILE_NAMES[SLOT_FILE];
     const uint8_t* p = fixed_layout(SLOT_FILE, bytes, faults);
     if (!p) return;
-    saved.spin_left = read_i32(p);
+    saved.state.spin_left = read_i32(p);
     int32_t state = read_i32(p + 4);
     int32_t timer = read_i32(p + 8);
     int32_t reels[3] = {read_i32(p + 12), read_i32(p + 16), read_i32(p + 20)};
@@ -251,17 +211,17 @@ void decode_slot(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& fa
         faults.push_back(describe("%s: slot timer %d is outside 0..%d", name, timer, longest));
         timer = 0;
     }
-    saved.slot_state = state;
-    saved.slot_timer = timer;
-    for (int i = 0; i < 3; ++i) saved.reels[i] = reels[i];
+    saved.state.slot_state = state;
+    saved.state.slot_timer = timer;
+    for (int i = 0; i < 3; ++i) saved.state.reels[i] = reels[i];
 }
 
 void decode_counts(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {
     const uint8_t* p = fixed_layout(COUNT_FILE, bytes, faults);
     if (!p) return;
-    CountBlock& c = saved.counts;
-    c.inserted_count = read_i32(p);
-    c.side_total = read_i32(p + 4);
+    CountBlock& c = saved.state.counts;
+    c.dropped = read_i32(p);
+    c.lost_at_sides = read_i32(p + 4);
     c.won_total = read_i32(p + 8);
     c.spin_count = read_i32(p + 12);
     for (int i = 0; i < SYMBOL_COUNT; ++i) c.symbol_hits[i] = read_i32(p + 16 + 4 * i);
@@ -301,18 +261,19 @@ std::vector<uint8_t> values_bytes(std::initializer_list<int32_t> values) {
 }
 }  // namespace
 
-std::vector<FileImage> encode_save_set(const SavedGame& s) {
+std::vector<FileImage> encode_save_set(const SavedGame& saved) {
+    const SavedState& s = saved.state;
     std::vector<uint8_t> pusher;
     put_f32(pusher, s.pusher_phase);
     const CountBlock& c = s.counts;
     std::vector<uint8_t> files[SAVE_FILE_COUNT] = {
-        values_bytes({s.own_coin}),
-        coin_file_bytes(s.coins),
+        values_bytes({s.stock}),
+        coin_file_bytes(saved.coins),
         values_bytes({s.shower_cooldown, s.shower_pool, s.shower_special_pool}),
         values_bytes({s.wall_left, static_cast<int32_t>(s.wall_height)}),
         pusher,
         values_bytes({s.spin_left, s.slot_state, s.slot_timer, s.reels[0], s.reels[1], s.reels[2]}),
-        values_bytes({c.inserted_count, c.side_total, c.won_total, c.spin_count, c.symbol_hits[0], c.symbol_hits[1],
+        values_bytes({c.dropped, c.lost_at_sides, c.won_total, c.spin_count, c.symbol_hits[0], c.symbol_hits[1],
                       c.symbol_hits[2], c.symbol_hits[3], c.symbol_hits[4], c.symbol_hits[5], c.symbol_hits[6],
                       c.symbol_hits[7]}),
     };
@@ -326,26 +287,8 @@ namespace {
 // ---------------------------------------------------------------------------
 // [SECTION] The game and a saved game
 
-// The saved fields but the coins, named alike in the record and in a
-// saved game: one list, read one way for a snapshot, the other to restore.
-template <typename From, typename To>
-void copy_saved_fields(const From& from, To& to) {
-    to.own_coin = from.own_coin;
-    to.shower_cooldown = from.shower_cooldown;
-    to.shower_pool = from.shower_pool;
-    to.shower_special_pool = from.shower_special_pool;
-    to.wall_left = from.wall_left;
-    to.wall_height = from.wall_height;
-    to.pusher_phase = from.pusher_phase;
-    to.spin_left = from.spin_left;
-    to.slot_state = from.slot_state;
-    to.slot_timer = from.slot_timer;
-    for (int i = 0; i < 3; ++i) to.reels[i] = from.reels[i];
-    to.counts = from.counts;
-}
-
 void restore_saved_game(const SavedGame& saved) {
-    copy_saved_fields(saved, game);
+    game.saved = saved.state;
     for (const SavedCoin& coin : saved.coins)
         restore_coin(coin.kind, coin.position, coin.rotation, coin.linear, coin.angular);
 }
@@ -353,9 +296,9 @@ void restore_saved_game(const SavedGame& saved) {
 
 SavedGame snapshot_game() {
     SavedGame saved;
-    copy_saved_fields(game, saved);
+    saved.state = game.saved;
     saved.all_time = all_time_stats();
-    for (const Coin* coin = game.coin_first; coin; coin = coin->next) {
+    for (const Coin* coin = game.coins.first; coin; coin = coin->next) {
         btTransform pose = body_pose(coin->body);
         btQuaternion rotation;
         pose.getBasis().getRotation(rotation);
@@ -454,7 +397,7 @@ std::string set_aside(const FoundSet& found, const std::string& prefix) {
 }  // namespace
 
 SaveLoaded load_game() {
-    const std::string folder = game.save_folder;
+    const std::string folder = game.session.save_folder;
     std::string unfinished;
     std::vector<std::string> names(SAVE_FILE_NAMES, SAVE_FILE_NAMES + SAVE_FILE_COUNT);
     names.push_back(STATS_FILE_NAME);
@@ -469,13 +412,13 @@ SaveLoaded load_game() {
     if (recovery == Recovery::Abandoned || recovery == Recovery::Stuck)
         loaded.faults.insert(loaded.faults.begin(), unfinished);
     if (loaded.faults.empty()) {
-        game.save_set_whole = loaded.files_read == SAVE_FILE_COUNT;
-        if (!game.save_set_whole) return SaveLoaded::NewGame;
+        game.session.save_set_whole = loaded.files_read == SAVE_FILE_COUNT;
+        if (!game.session.save_set_whole) return SaveLoaded::NewGame;
         restore_saved_game(loaded.saved);
         return SaveLoaded::Saved;
     }
 
-    game.save_set_whole = false;
+    game.session.save_set_whole = false;
     std::string stamp = utc_stamp();
     std::string report = "the saved game was damaged (" + joined(loaded.faults) + "); " +
                          set_aside(current, folder + "/damaged-" + stamp);
@@ -495,7 +438,7 @@ SaveLoaded load_game() {
         std::fprintf(stderr, "brasshold: %s; a new game was started\n", report.c_str());
         // Spins read from the slot file before the file that stopped the
         // load are the player's, and a new game keeps them.
-        game.spin_left = loaded.saved.spin_left;
+        game.saved.spin_left = loaded.saved.state.spin_left;
         return SaveLoaded::NewGame;
     }
     std::fprintf(stderr, "brasshold: %s\n", report.c_str());
@@ -513,10 +456,10 @@ bool write_save_set(const SavedGame& saved, const std::string& folder, bool keep
 }
 
 bool save_game(std::string& error) {
-    if (!write_save_set(snapshot_game(), game.save_folder, game.save_set_whole, error)) {
+    if (!write_save_set(snapshot_game(), game.session.save_folder, game.session.save_set_whole, error)) {
         std::fprintf(stderr, "brasshold: the game could not be saved: %s\n", error.c_str());
         return false;
     }
-    game.save_set_whole = true;
+    game.session.save_set_whole = true;
     return true;
 }

@@ -15,8 +15,9 @@ constexpr int SAVE_FILE_COUNT = 7;
 // In the order they are read and written.
 extern const char* const SAVE_FILE_NAMES[SAVE_FILE_COUNT];
 
-// What the seven files hold: the record's saved fields and every coin's
-// kind, pose and motion, apart from the record and the physics world.
+// What the seven files hold: a copy of the record's saved state and every
+// coin's kind, pose and motion, apart from the record and the physics world,
+// for the thread that writes them.
 struct SavedCoin {
     int32_t kind = 0;
     CoinVector position = {0, 0, 0};
@@ -25,19 +26,8 @@ struct SavedCoin {
     CoinVector angular = {0, 0, 0};
 };
 struct SavedGame {
-    int32_t own_coin = 0;
+    SavedState state;
     std::vector<SavedCoin> coins;  // registry order, oldest first
-    int32_t shower_cooldown = 0;
-    int32_t shower_pool = 0;
-    int32_t shower_special_pool = 0;
-    int32_t wall_left = 0;
-    double wall_height = 0.0;
-    float pusher_phase = 0.0f;
-    int32_t spin_left = 0;
-    int32_t slot_state = Idle;
-    int32_t slot_timer = 0;
-    int32_t reels[3] = {0, 0, 0};
-    CountBlock counts = {};
     // Not in the seven files: all time's statistics, stats.dat, committed
     // with them so that the figures always match the game saved.
     PlayStats all_time = {};

@@ -47,6 +47,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "save/bytes.h"
+
 const char* const BACKUP_FOLDER = "backup";
 
 namespace {
@@ -296,11 +298,7 @@ bool decode_journal(const std::vector<uint8_t>& bytes, Journal& journal) {
 
 // 64-bit FNV-1a: not against a hand that means harm, against a file that is
 // not the one the journal was written for.
-uint64_t file_digest(const std::vector<uint8_t>& bytes) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001b3ull;
-    return hash;
-}
+uint64_t file_digest(const std::vector<uint8_t>& bytes) { return fnv1a_64(bytes.data(), bytes.size()); }
 
 namespace {
 // ---------------------------------------------------------------------------

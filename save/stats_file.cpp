@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/play_stats.h"
+#include "save/bytes.h"
 #include "save/save_files.h"
 #include "save/save_store.h"
 
@@ -19,12 +20,12 @@ static_assert(sizeof(PlayStats) == 8 * FIGURE_COUNT, "a new figure needs its pla
 constexpr size_t CHECKED_SIZE = 8 + 8 * FIGURE_COUNT;
 constexpr size_t FILE_SIZE = CHECKED_SIZE + 4;
 
-std::string stats_path() { return game.save_folder + "/" + STATS_FILE_NAME; }
+std::string stats_path() { return game.session.save_folder + "/" + STATS_FILE_NAME; }
 
 bool nothing_saved() {
     std::error_code unlisted;
     for (const char* name : SAVE_FILE_NAMES)
-        if (std::filesystem::exists(game.save_folder + "/" + name, unlisted)) return false;
+        if (std::filesystem::exists(game.session.save_folder + "/" + name, unlisted)) return false;
     return true;
 }
 
@@ -40,22 +41,6 @@ std::array<uint64_t*, FIGURE_COUNT> figures_of(PlayStats& stats) {
         figures[next++] = figure;
     return figures;
 }
-
-void put_le(std::vector<uint8_t>& out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-uint64_t read_le(const uint8_t* p, int bytes) {
-    uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
-    return value;
-}
-
-uint32_t fnv1a(const uint8_t* p, size_t size) {
-    uint32_t hash = 2166136261u;
-    for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 16777619u;
-    return hash;
-}
 }  // namespace
 
 std::vector<uint8_t> stats_file_bytes(const PlayStats& stats) {
@@ -63,7 +48,7 @@ std::vector<uint8_t> stats_file_bytes(const PlayStats& stats) {
     std::vector<uint8_t> out(MAGIC, MAGIC + 4);
     put_le(out, STATS_FILE_VERSION, 4);
     for (uint64_t* figure : figures_of(copy)) put_le(out, *figure, 8);
-    put_le(out, fnv1a(out.data(), out.size()), 4);
+    put_le(out, fnv1a_32(out.data(), out.size()), 4);
     return out;
 }
 
@@ -82,7 +67,7 @@ bool read_stats_bytes(const std::vector<uint8_t>& bytes, PlayStats& stats, std::
         error = "it is " + std::to_string(bytes.size()) + " bytes, not " + std::to_string(FILE_SIZE);
         return false;
     }
-    if (read_le(bytes.data() + CHECKED_SIZE, 4) != fnv1a(bytes.data(), CHECKED_SIZE)) {
+    if (read_le(bytes.data() + CHECKED_SIZE, 4) != fnv1a_32(bytes.data(), CHECKED_SIZE)) {
         error = "its checksum does not match";
         return false;
     }
@@ -94,7 +79,7 @@ bool read_stats_bytes(const std::vector<uint8_t>& bytes, PlayStats& stats, std::
 }
 
 void load_stats() {
-    game.earlier_stats = PlayStats();
+    game.session.earlier_stats = PlayStats();
     std::vector<uint8_t> bytes;
     std::string error;
     const std::string path = stats_path();
@@ -104,7 +89,7 @@ void load_stats() {
     // start, and hold the lock).
     if (found == FileRead::Missing && nothing_saved()) return;
     if (found == FileRead::Missing) error = "it is missing";
-    else if (found == FileRead::Read && read_stats_bytes(bytes, game.earlier_stats, error)) return;
+    else if (found == FileRead::Read && read_stats_bytes(bytes, game.session.earlier_stats, error)) return;
     std::fprintf(stderr, "brasshold: %s cannot be used (%s); the all-time statistics start from zero\n", path.c_str(),
                  error.c_str());
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // stats.dat: the player's all-time statistics, in the save folder
-// (game.save_folder, savedata/) beside the seven files. Committed with them
+// (game.session.save_folder, savedata/) beside the seven files. Committed with them
 // (save/save_files.cpp: write_save_set), but read apart from them, so that
 // a damaged one costs the figures only and a new game keeps them.
 //
@@ -28,7 +28,7 @@ std::vector<uint8_t> stats_file_bytes(const PlayStats& stats);
 // figures untouched, for bytes that are no stats file of this version.
 bool read_stats_bytes(const std::vector<uint8_t>& bytes, PlayStats& stats, std::string& error);
 
-// Into game.earlier_stats. A missing or damaged file leaves them at zero
+// Into game.session.earlier_stats. A missing or damaged file leaves them at zero
 // and says so in one line on stderr, but for the first run, when there is
 // no save folder yet.
 void load_stats();

@@ -11,7 +11,7 @@
 
 namespace {
 
-uint64_t new_coins_so_far() { return game.coin_tally.dropped + game.coin_tally.poured; }
+uint64_t new_coins_so_far() { return game.session.tally.dropped + game.session.tally.poured; }
 
 btRigidBody* copy_body(BulletAlone& bench, const btRigidBody* source) {
     const btTransform& pose = source->getWorldTransform();
@@ -56,12 +56,12 @@ void start_bullet_alone(BulletAlone& bench) {
         const btRigidBody* source = btRigidBody::upcast(objects[i]);
         if (!source) continue;
         btRigidBody* copy = copy_body(bench, source);
-        if (source == game.pusher_body) bench.pusher = copy;
+        if (source == game.bodies.pusher) bench.pusher = copy;
         for (int w = 0; w < 2; ++w)
-            if (source == game.wall_bodies[w]) bench.walls[w] = copy;
+            if (source == game.bodies.walls[w]) bench.walls[w] = copy;
     }
     bench.coins_seen = new_coins_so_far();
-    bench.cleared_seen = game.coin_tally.cleared;
+    bench.cleared_seen = game.session.tally.cleared;
 }
 
 // The game's new coins join, the pusher and the help walls move to where
@@ -70,18 +70,18 @@ void start_bullet_alone(BulletAlone& bench) {
 double step_bullet_alone(BulletAlone& bench) {
     uint64_t added = new_coins_so_far() - bench.coins_seen;
     bench.coins_seen += added;
-    if (game.coin_tally.cleared != bench.cleared_seen) {
-        bench.cleared_seen = game.coin_tally.cleared;
+    if (game.session.tally.cleared != bench.cleared_seen) {
+        bench.cleared_seen = game.session.tally.cleared;
         remove_coins(bench, [](const btRigidBody*) { return true; });
     }
-    const Coin* coin = game.coin_last;
+    const Coin* coin = game.coins.last;
     for (uint64_t i = 1; i < added && coin && coin->prev; ++i) coin = coin->prev;
     for (; added > 0 && coin; coin = coin->next) copy_body(bench, coin->body);
 
     Clock::time_point start = Clock::now();
-    follow(bench.pusher, game.pusher_body);
-    for (int w = 0; w < 2; ++w) follow(bench.walls[w], game.wall_bodies[w]);
-    step_physics(bench.world, game.frame_mode);
+    follow(bench.pusher, game.bodies.pusher);
+    for (int w = 0; w < 2; ++w) follow(bench.walls[w], game.bodies.walls[w]);
+    step_physics(bench.world, game.session.frame_mode);
     double cost = ms_between(start, Clock::now());
 
     remove_coins(bench,

@@ -108,7 +108,7 @@ bool after_frame(Run& run, uint64_t presented) {
         prepare_scenario(options);
         run.setup_ms = ms_between(start, Clock::now());
         figures.coins_at_start = coin_count();
-        figures.tally_at_start = game.coin_tally;
+        figures.tally_at_start = game.session.tally;
         // The copy is made before the first step and stepped with every
         // frame from then on, so its bodies settle, touch and fall asleep
         // as the game's do; one made later would start without contacts,
@@ -190,7 +190,7 @@ bool find_own_folders(const Options& options, std::string* assets) {
         std::fprintf(stderr, "brasshold-sim: %s\n", problem.c_str());
         return false;
     }
-    if (facts.game_home.empty()) game.save_folder_chosen_by = folders.saves_chosen_by;
+    if (facts.game_home.empty()) game.session.save_folder_chosen_by = folders.saves_chosen_by;
     std::fprintf(stderr, "brasshold-sim: playing in %s%s\n", own.c_str(),
                  facts.game_home.empty() ? ", the simulator's own folder (--dir DIR for another)"
                                          : " (BRASSHOLD_HOME)");
@@ -242,7 +242,8 @@ int main(int argc, char** argv) {
     if (run.options.mode == HighSpec) game_argv[game_argc++] = "-highspec";
     if (run.options.small_window) game_argv[game_argc++] = "-smallwindow";
     read_options(game_argc, game_argv);
-    if (run.options.autosave_seconds >= 0) game.autosave_seconds = static_cast<int32_t>(run.options.autosave_seconds);
+    if (run.options.autosave_seconds >= 0)
+        game.session.autosave_seconds = static_cast<int32_t>(run.options.autosave_seconds);
     int code = run_game();
     stop_bullet_alone(run.bullet_alone);
     print_report(run.options, run.figures);

@@ -50,7 +50,7 @@ void note_autosave(Figures& figures) {
 }
 
 void print_report(const Options& options, const Figures& figures) {
-    const CoinTally& now = game.coin_tally;
+    const CoinTally& now = game.session.tally;
     const CoinTally& then = figures.tally_at_start;
     uint64_t dropped = now.dropped - then.dropped, poured = now.poured - then.poured;
     uint64_t won = now.won - then.won, lost = now.lost - then.lost, cleared = now.cleared - then.cleared;
@@ -59,9 +59,9 @@ void print_report(const Options& options, const Figures& figures) {
 
     std::printf("{\"frames\":%llu,\"coins\":%d,\"own_coin\":%d,\"won_total\":%d,\"side_total\":%d,"
                 "\"inserted\":%d,\"spin_left\":%d,\"spin_count\":%d",
-                static_cast<unsigned long long>(figures.frames), figures.coins, game.own_coin,
-                game.counts.won_total, game.counts.side_total, game.counts.inserted_count, game.spin_left,
-                game.counts.spin_count);
+                static_cast<unsigned long long>(figures.frames), figures.coins, game.saved.stock,
+                game.saved.counts.won_total, game.saved.counts.lost_at_sides, game.saved.counts.dropped,
+                game.saved.spin_left, game.saved.counts.spin_count);
     print_series("update_ms", figures.update_ms);
     print_series("draw_ms", figures.draw_ms);
     if (options.render != Render::Headless) print_series("present_cpu_ms", figures.present_cpu_ms);
@@ -81,7 +81,8 @@ void print_report(const Options& options, const Figures& figures) {
     if (figures.snapshot_ms.count) print_series("snapshot_ms", figures.snapshot_ms);
     if (figures.autosave_write_ms.count) print_series("autosave_write_ms", figures.autosave_write_ms);
     double period = series_mean(figures.period_ms);
-    std::printf(",\"frames_per_second\":%.2f,\"game_fps\":%.1f", period > 0 ? 1000.0 / period : 0.0, game.fps);
+    std::printf(",\"frames_per_second\":%.2f,\"game_fps\":%.1f", period > 0 ? 1000.0 / period : 0.0,
+                game.presentation.fps);
     const Series& coins = figures.coins_timed;
     std::printf(",\"coins_timed_mean\":%.1f,\"coins_timed_min\":%.0f,\"coins_timed_max\":%.0f", series_mean(coins),
                 series_least(coins), series_most(coins));
@@ -109,7 +110,7 @@ void print_report(const Options& options, const Figures& figures) {
     for (size_t i = 0; i < figures.heap_mb_by_minute.size(); ++i)
         std::printf("%s%.3f", i ? "," : "", figures.heap_mb_by_minute[i]);
     std::printf("]");
-    print_play_stats(game.session_stats);
+    print_play_stats(game.session.stats);
     std::printf(",\"coins_at_start\":%d,\"dropped\":%llu,\"poured\":%llu,\"won_coins\":%llu,\"lost_coins\":%llu,"
                 "\"cleared_coins\":%llu,\"coins_balance\":%s,\"nonfinite_poses\":%llu}\n",
                 figures.coins_at_start, static_cast<unsigned long long>(dropped),

@@ -23,10 +23,10 @@ inline void write_asset(const std::string& path) {
 template <typename Look>
 auto peek_random(Look look) {
     uint32_t saved_state[624];
-    std::copy(std::begin(game.mt_state), std::end(game.mt_state), saved_state);
-    int32_t saved_index = game.mt_index;
+    std::copy(std::begin(game.session.mt_state), std::end(game.session.mt_state), saved_state);
+    int32_t saved_index = game.session.mt_index;
     auto result = look();
-    std::copy(std::begin(saved_state), std::end(saved_state), game.mt_state);
-    game.mt_index = saved_index;
+    std::copy(std::begin(saved_state), std::end(saved_state), game.session.mt_state);
+    game.session.mt_index = saved_index;
     return result;
 }

@@ -34,8 +34,8 @@ GameFolder::~GameFolder() {
 void boot_headless(int frame_mode, int small_window, uint32_t seed) {
     reset_game_state();
     use_headless_backend();
-    game.frame_mode = frame_mode;
-    game.small_window = small_window;
+    game.session.frame_mode = frame_mode;
+    game.session.small_window = small_window;
     set_fixed_seed(seed);
     if (small_window) kit_set_graphics_mode(800, 600);
     else kit_set_graphics_mode(1024, 768);

@@ -88,12 +88,12 @@ struct RandomPosition {
     uint32_t state[624];
     int32_t index;
     RandomPosition() {
-        std::memcpy(state, game.mt_state, sizeof state);
-        index = game.mt_index;
+        std::memcpy(state, game.session.mt_state, sizeof state);
+        index = game.session.mt_index;
     }
     void restore() const {
-        std::memcpy(game.mt_state, state, sizeof state);
-        game.mt_index = index;
+        std::memcpy(game.session.mt_state, state, sizeof state);
+        game.session.mt_index = index;
     }
     bool operator==(const RandomPosition& other) const {
         return index == other.index && std::memcmp(state, other.state, sizeof state) == 0;
@@ -118,7 +118,7 @@ inline void move_coin(Coin* coin, float x, float y, float z) {
 
 inline std::vector<const Coin*> registry_walk() {
     std::vector<const Coin*> coins;
-    for (const Coin* coin = game.coin_first; coin; coin = coin->next) coins.push_back(coin);
+    for (const Coin* coin = game.coins.first; coin; coin = coin->next) coins.push_back(coin);
     return coins;
 }
 

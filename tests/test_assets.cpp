@@ -117,24 +117,24 @@ TEST(AssetsInTheGame, EveryFileTheGameLoadsIsStaged) {
     GameFolder folder;
     start_headless_game();
     std::vector<std::pair<std::string, int>> handles = {
-        {"background image", game.background_image}, {"pusher", game.pusher_model},
-        {"shower sound", game.shower_sound},           {"floor", game.cabinet_models.floor},
-        {"back wall", game.cabinet_models.back_wall},   {"start board", game.cabinet_models.start_board},
-        {"seven sound", game.seven_sound},              {"attention sound", game.attention_sound}};
+        {"background image", game.assets.background_image}, {"pusher", game.assets.pusher_model},
+        {"shower sound", game.assets.shower_sound},           {"floor", game.assets.cabinet_models.floor},
+        {"back wall", game.assets.cabinet_models.back_wall},   {"start board", game.assets.cabinet_models.start_board},
+        {"seven sound", game.assets.seven_sound},              {"attention sound", game.assets.attention_sound}};
     auto add = [&](const char* what, const int* first, int count) {
         for (int i = 0; i < count; ++i) handles.push_back({what + std::string(" ") + std::to_string(i), first[i]});
     };
-    add("coin model", game.coin_models, KIND_COUNT);
-    add("coin drop sound", game.coin_drop_sounds, 3);
-    add("special coin sound", game.special_coin_sounds, 3);
-    add("insert sound", game.insert_sounds, 7);
-    add("hit sound", game.hit_sounds, 4);
-    add("reel", game.slot_models, 3);
-    add("help wall", game.wall_models, 2);
-    add("side wall", game.cabinet_models.side_walls, 2);
-    add("nail", game.cabinet_models.nails, NAIL_COUNT);
-    add("lamp on", game.cabinet_models.lamps_on, LAMP_COUNT);
-    add("lamp off", game.cabinet_models.lamps_off, LAMP_COUNT);
+    add("coin model", game.assets.coin_models, KIND_COUNT);
+    add("coin drop sound", game.assets.coin_drop_sounds, 3);
+    add("special coin sound", game.assets.special_coin_sounds, 3);
+    add("insert sound", game.assets.insert_sounds, 7);
+    add("hit sound", game.assets.hit_sounds, 4);
+    add("reel", game.assets.slot_models, 3);
+    add("help wall", game.assets.wall_models, 2);
+    add("side wall", game.assets.cabinet_models.side_walls, 2);
+    add("nail", game.assets.cabinet_models.nails, NAIL_COUNT);
+    add("lamp on", game.assets.cabinet_models.lamps_on, LAMP_COUNT);
+    add("lamp off", game.assets.cabinet_models.lamps_off, LAMP_COUNT);
     for (const auto& [what, handle] : handles) EXPECT_NE(handle, KIT_INVALID) << what;
     EXPECT_EQ(headless().private_fonts.size(), 1u) << "the FAMania font file";
 

@@ -87,7 +87,7 @@ TEST(Autosave, SavesEachIntervalOfGameTime) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", every " << c.seconds << " s");
         GameFolder folder(false, true);
         start_headless_game(c.mode);
-        game.autosave_seconds = c.seconds;
+        game.session.autosave_seconds = c.seconds;
         if (c.seconds == 0) {
             run_frames(10 * frames_per_second(c.mode));
             finish_autosave();
@@ -129,7 +129,7 @@ TEST(Autosave, SavesEachIntervalOfGameTime) {
 TEST(Autosave, ADueSaveWaitsForTheOneBeingWritten) {
     GameFolder folder(false, true);
     start_headless_game();
-    game.autosave_seconds = 1;
+    game.session.autosave_seconds = 1;
     fs::create_directory("savedata");
     ASSERT_EQ(mkfifo("savedata/own_coin.dat.tmp", 0666), 0);
     const unsigned long long before = last_autosave_cost.snapshots;
@@ -162,8 +162,8 @@ TEST(Autosave, AFullDiskLosesNothingAndTheNextAutosaveTriesAgain) {
     GameFolder folder(false);
     write_set(sample_set());
     start_headless_game();
-    game.autosave_seconds = 1;
-    game.own_coin = 5;
+    game.session.autosave_seconds = 1;
+    game.saved.stock = 5;
     FullDisk full(40);  // the stock's file fits, the counters' does not
     run_frames(frames_per_second(Normal));
     finish_autosave();
@@ -171,7 +171,7 @@ TEST(Autosave, AFullDiskLosesNothingAndTheNextAutosaveTriesAgain) {
     EXPECT_EQ(line_count(report), 1u) << report;
     EXPECT_NE(report.find(".tmp: File too large"), std::string::npos) << report;
     EXPECT_NE(report.find("trying again at the next autosave"), std::string::npos) << report;
-    EXPECT_STREQ(game.announce_text, text(TextId::SaveFailedNotice));
+    EXPECT_STREQ(game.play.announce_text, text(TextId::SaveFailedNotice));
     EXPECT_EQ(read_set(), sample_set());
     EXPECT_EQ(folder_entries(), committed_names());
 
@@ -184,7 +184,7 @@ TEST(Autosave, AFullDiskLosesNothingAndTheNextAutosaveTriesAgain) {
     EXPECT_EQ(read_set("savedata/backup"), sample_set());
 
     FullDisk full_again(40);
-    game.own_coin = 6;
+    game.saved.stock = 6;
     stop_headless_game();
     report = full_again.end();
     EXPECT_EQ(line_count(report), 1u) << report;

@@ -26,7 +26,7 @@ using AwardTest = MachineTest;
 TEST_F(AwardTest, EachKindPaysItsOwnWay) {
     struct Case {
         int kind;
-        int32_t own_coin, won_total, spin_left, shower_pool, wall_left;
+        int32_t stock, won_total, spin_left, shower_pool, wall_left;
         const char* announcement;  // nullptr: the one before stays
         int frames, style;
         std::vector<std::string> sounds;  // "drop": the coin-drop sound of the one draw
@@ -51,11 +51,11 @@ TEST_F(AwardTest, EachKindPaysItsOwnWay) {
     start();
     for (const Case& c : cases) {
         SCOPED_TRACE(COIN_KINDS[c.kind].name);
-        game.own_coin = 1000;
-        game.counts.won_total = 2000;
-        game.spin_left = 3;
-        game.shower_pool = 4000;
-        game.wall_left = 50;
+        game.saved.stock = 1000;
+        game.saved.counts.won_total = 2000;
+        game.saved.spin_left = 3;
+        game.saved.shower_pool = 4000;
+        game.saved.wall_left = 50;
         post_announcement(7, 0, "before");
         headless().sounds_played.clear();
         // Several draws in, so each kind meets another value of the source.
@@ -67,19 +67,19 @@ TEST_F(AwardTest, EachKindPaysItsOwnWay) {
         before.restore();
 
         award_won_coin(c.kind);
-        EXPECT_EQ(game.own_coin - 1000, c.own_coin);
-        EXPECT_EQ(game.counts.won_total - 2000, c.won_total);
-        EXPECT_EQ(game.spin_left - 3, c.spin_left);
-        EXPECT_EQ(game.shower_pool - 4000, c.shower_pool);
-        EXPECT_EQ(game.wall_left - 50, c.wall_left);
-        EXPECT_EQ(game.shower_special_pool, 0);
+        EXPECT_EQ(game.saved.stock - 1000, c.stock);
+        EXPECT_EQ(game.saved.counts.won_total - 2000, c.won_total);
+        EXPECT_EQ(game.saved.spin_left - 3, c.spin_left);
+        EXPECT_EQ(game.saved.shower_pool - 4000, c.shower_pool);
+        EXPECT_EQ(game.saved.wall_left - 50, c.wall_left);
+        EXPECT_EQ(game.saved.shower_special_pool, 0);
         if (c.announcement) {
-            EXPECT_STREQ(game.announce_text, c.announcement);
-            EXPECT_EQ(game.announce_frames, c.frames);
-            EXPECT_EQ(game.announce_style, c.style);
+            EXPECT_STREQ(game.play.announce_text, c.announcement);
+            EXPECT_EQ(game.play.announce_frames, c.frames);
+            EXPECT_EQ(game.play.announce_style, c.style);
         } else {
-            EXPECT_STREQ(game.announce_text, "before");
-            EXPECT_EQ(game.announce_frames, 7);
+            EXPECT_STREQ(game.play.announce_text, "before");
+            EXPECT_EQ(game.play.announce_frames, 7);
         }
         std::vector<std::string> sounds = c.sounds;
         bool draws = !sounds.empty() && sounds.back() == "drop";
@@ -104,14 +104,14 @@ TEST_F(AwardTest, EveryCoinDropSoundIsPlayedInTurn) {
 // same times and styles.
 TEST_F(AwardTest, AnnouncementsInEnglish) {
     start();
-    game.language = English;
+    game.session.language = English;
     award_won_coin(bronze);
-    EXPECT_STREQ(game.announce_text, "30 SPINS!");
+    EXPECT_STREQ(game.play.announce_text, "30 SPINS!");
     award_won_coin(pink);
-    EXPECT_STREQ(game.announce_text, "SHOWER 10000!");
-    EXPECT_EQ(game.announce_frames, 300);
+    EXPECT_STREQ(game.play.announce_text, "SHOWER 10000!");
+    EXPECT_EQ(game.play.announce_frames, 300);
     award_won_coin(green);
-    EXPECT_STREQ(game.announce_text, "HELP WALL!");
+    EXPECT_STREQ(game.play.announce_text, "HELP WALL!");
 }
 
 using AnnouncementTest = MachineTest;
@@ -142,7 +142,7 @@ TEST_F(AnnouncementTest, ColourFollowsTheFrameCount) {
     start();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "style " << c.style << ", frame " << c.frame_count);
-        game.frame_count = c.frame_count;
+        game.session.frame_count = c.frame_count;
         // A new post takes the colour the frame count gives, not the first one.
         post_announcement(600, c.style, "NEW");
         EXPECT_EQ(announcement_drawn().colour, c.colour);
@@ -161,7 +161,7 @@ TEST_F(AnnouncementTest, EffectLastsOneTickCountInEveryModeThenStaysWhite) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.ticks << " ticks");
         start(c.mode);
         post_announcement(c.ticks, Flash, "アタリ!");
-        game.frame_count = 3;  // a coloured Flash entry
+        game.session.frame_count = 3;  // a coloured Flash entry
         int coloured = 0;
         for (int frame = 0; frame < 700; ++frame) {
             DrawnText drawn = announcement_drawn();
@@ -170,9 +170,9 @@ TEST_F(AnnouncementTest, EffectLastsOneTickCountInEveryModeThenStaysWhite) {
             ++coloured;
         }
         EXPECT_EQ(coloured, c.frames_of_effect);
-        EXPECT_EQ(game.announce_frames, 0);
+        EXPECT_EQ(game.play.announce_frames, 0);
         announcement_drawn();
-        EXPECT_EQ(game.announce_frames, 0);
+        EXPECT_EQ(game.play.announce_frames, 0);
     }
 }
 
@@ -195,7 +195,7 @@ TEST_F(AnnouncementTest, CentredAtTheTopOfEitherWindow) {
         EXPECT_EQ(drawn.text, c.text);
         EXPECT_EQ(drawn.x, c.x);
         EXPECT_EQ(drawn.y, c.y);
-        EXPECT_EQ(drawn.font, c.small_window ? game.announce_font_small : game.announce_font_large);
+        EXPECT_EQ(drawn.font, c.small_window ? game.assets.announce_font_small : game.assets.announce_font_large);
         EXPECT_EQ(drawn.colour, 0xFFFFFFu);
     }
 }
@@ -227,16 +227,16 @@ TEST_F(AnnouncementTest, TextNeverOutgrowsItsBuffer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.posted);
         post_announcement(60, Rainbow, "%s", c.posted.c_str());
-        EXPECT_EQ(std::string(game.announce_text), c.kept);
-        EXPECT_EQ(game.announce_frames, 60);
-        EXPECT_EQ(game.announce_style, Rainbow);
+        EXPECT_EQ(std::string(game.play.announce_text), c.kept);
+        EXPECT_EQ(game.play.announce_frames, 60);
+        EXPECT_EQ(game.play.announce_style, Rainbow);
     }
     // An oversized format with arguments.
     post_announcement(5, Flash, "%d%d%d%d%d%d%d%d%d%d", 1234567, 1234567, 1234567, 1234567, 1234567,
                       1234567, 1234567, 1234567, 1234567, 1234567);
-    EXPECT_EQ(std::string(game.announce_text), "1234567123456712345671234567123");
-    EXPECT_EQ(game.announce_frames, 5);
-    EXPECT_EQ(game.announce_style, Flash);
+    EXPECT_EQ(std::string(game.play.announce_text), "1234567123456712345671234567123");
+    EXPECT_EQ(game.play.announce_frames, 5);
+    EXPECT_EQ(game.play.announce_style, Flash);
 }
 
 // ---------------------------------------------------------------------------
@@ -249,11 +249,11 @@ using BonusGameTest = MachineTest;
 int win_coin(int kind) {
     const CoinRotation flat = {0.70710677f, 0.0f, 0.0f, 0.70710677f};
     add_coin(kind, {0.0f, -4.0f, 14.0f}, flat, {0, 0, 0}, {0, 0, 0});
-    int32_t won_before = game.counts.won_total;
+    int32_t won_before = game.saved.counts.won_total;
     for (int frame = 1; frame <= 30; ++frame) {
         run_frame();
-        ++game.frame_count;
-        if (game.counts.won_total != won_before) return frame;
+        ++game.session.frame_count;
+        if (game.saved.counts.won_total != won_before) return frame;
     }
     return -1;
 }
@@ -261,44 +261,44 @@ int win_coin(int kind) {
 TEST_F(BonusGameTest, ABronzeCoinsSpinsStartInTheFrameItIsWon) {
     start();
     for (int frame = 0; frame < 20; ++frame) run_frame();
-    ASSERT_EQ(game.slot_timer, 99);
+    ASSERT_EQ(game.saved.slot_timer, 99);
 
     ASSERT_GT(win_coin(bronze), 0);
-    EXPECT_EQ(game.slot_state, Spinning);
-    EXPECT_EQ(game.slot_timer, 0);
-    EXPECT_EQ(game.spin_left, 29);
-    EXPECT_EQ(game.counts.spin_count, 1);
-    EXPECT_STREQ(game.announce_text, "30スピン!");
+    EXPECT_EQ(game.saved.slot_state, Spinning);
+    EXPECT_EQ(game.saved.slot_timer, 0);
+    EXPECT_EQ(game.saved.spin_left, 29);
+    EXPECT_EQ(game.saved.counts.spin_count, 1);
+    EXPECT_STREQ(game.play.announce_text, "30スピン!");
 
     // With 29 owed the reels take 3 frames a stop: the spin ends 10 frames on.
     for (int frame = 0; frame < 9; ++frame) run_frame();
-    EXPECT_EQ(game.slot_state, Spinning);
+    EXPECT_EQ(game.saved.slot_state, Spinning);
     run_frame();
-    EXPECT_NE(game.slot_state, Spinning);
+    EXPECT_NE(game.saved.slot_state, Spinning);
 }
 
 TEST_F(BonusGameTest, APinkCoinsShowerPoursItsFirstCoinInTheFrameItIsWon) {
     start();
     ASSERT_GT(win_coin(pink), 0);
-    ASSERT_NE(game.coin_last, nullptr);
-    Coin* poured = game.coin_last;
-    EXPECT_EQ(game.shower_pool, 10000 - coin_value(poured->kind));
+    ASSERT_NE(game.coins.last, nullptr);
+    Coin* poured = game.coins.last;
+    EXPECT_EQ(game.saved.shower_pool, 10000 - coin_value(poured->kind));
     btVector3 at = body_pose(poured->body).getOrigin();
     EXPECT_GE(at.y(), 26.0f);
     EXPECT_LE(at.y(), 28.0f);
-    EXPECT_EQ(game.shower_cooldown, 4);
+    EXPECT_EQ(game.saved.shower_cooldown, 4);
 }
 
 TEST_F(BonusGameTest, AGreenCoinsWallIsFullyUpTwoSecondsLater) {
     start();
     ASSERT_GT(win_coin(green), 0);
-    EXPECT_EQ(game.wall_left, 3600);
-    EXPECT_EQ(game.wall_height, -10.0);  // the wall moved before the coin settled
+    EXPECT_EQ(game.saved.wall_left, 3600);
+    EXPECT_EQ(game.saved.wall_height, -10.0);  // the wall moved before the coin settled
     for (int frame = 0; frame < 59; ++frame) run_frame();
-    EXPECT_LT(game.wall_height, 0.0);
+    EXPECT_LT(game.saved.wall_height, 0.0);
     run_frame();
-    EXPECT_EQ(game.wall_height, 0.0);
-    EXPECT_EQ(game.wall_left, 3600 - 60 * 2);
+    EXPECT_EQ(game.saved.wall_height, 0.0);
+    EXPECT_EQ(game.saved.wall_left, 3600 - 60 * 2);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(ControlsScreen, F1ShowsItAndF1OrAnyPlayInputHidesIt) {
 
 TEST(ControlsScreen, ShownInTheGamesLanguage) {
     GameFolder folder;
-    game.language = English;
+    game.session.language = English;
     const char* argv[] = {"brasshold", "-lang", "en"};
     reset_game_state();
     use_headless_backend();

@@ -48,16 +48,16 @@ TEST_F(CabinetTest, TwentyThreeImmovableBodiesAreTheFirstInTheWorld) {
         EXPECT_TRUE(body->isStaticObject());
     }
     // Right after the cabinet comes the pusher, the only kinematic one so far.
-    EXPECT_EQ(world_objects()[23], game.pusher_body);
-    EXPECT_TRUE(game.pusher_body->isKinematicObject());
+    EXPECT_EQ(world_objects()[23], game.bodies.pusher);
+    EXPECT_TRUE(game.bodies.pusher->isKinematicObject());
 }
 
 TEST_F(CabinetTest, LampsLightOnlyWhileTheSlotShowsAWin) {
     start();
-    const CabinetModels& models = game.cabinet_models;
+    const CabinetModels& models = game.assets.cabinet_models;
     for (int state : {Idle, Spinning, Won}) {
         SCOPED_TRACE(state);
-        game.slot_state = state;
+        game.saved.slot_state = state;
         std::vector<KitDrawItem> drawn = models_of(frame_of(draw_cabinet));
         ASSERT_EQ(drawn.size(), 27u);  // floor, 2 walls, back wall, 18 nails, board, 4 lamps
         EXPECT_EQ(drawn[0].handle, models.floor);
@@ -125,7 +125,7 @@ std::string inside_a_fixture(const btVector3& p) {
     const char* names[] = {"floor", "side wall", "side wall", "back wall", "start board"};
     for (int i = 0; i < 5; ++i)
         if (boxes[i].holds(p, 0.1f)) return names[i];
-    float z = pusher_z(game.pusher_phase);
+    float z = pusher_z(game.saved.pusher_phase);
     if (Box{{-10, 0, z - 10}, {10, 4, z + 10}}.holds(p, 0.1f)) return "pusher";
     for (const NailPosition& nail : NAIL_POSITIONS)
         if (p.z() > -10.5f && p.z() < -7.5f && std::hypot(p.x() - nail.x, p.y() - nail.y) < 0.3f)
@@ -135,11 +135,11 @@ std::string inside_a_fixture(const btVector3& p) {
 
 TEST_F(CabinetPhysicsTest, DroppedCoinsComeToRestOnThePusherOrTheField) {
     start();
-    game.auto_drop = 1;
-    game.mouse_y = 300;
+    game.play.auto_drop = 1;
+    game.input.mouse_y = 300;
     std::set<const Coin*> left_the_field;
     for (int frame = 0; frame < 450; ++frame) {
-        game.mouse_x = 297 + (frame * 47) % 431;
+        game.input.mouse_x = 297 + (frame * 47) % 431;
         update_pusher();
         step_physics(game.physics, Normal);
         if (frame < 60) update_launcher();
@@ -170,10 +170,10 @@ TEST_F(CabinetPhysicsTest, DroppedCoinsComeToRestOnThePusherOrTheField) {
 
 // The pusher at its rearmost position, without the jump from where it was made.
 void pusher_to_rearmost() {
-    game.pusher_phase = 360.0f - 3.0f;
+    game.saved.pusher_phase = 360.0f - 3.0f;
     update_pusher();
     step_physics(game.physics, Normal);
-    ASSERT_EQ(game.pusher_phase, 0.0f);
+    ASSERT_EQ(game.saved.pusher_phase, 0.0f);
 }
 
 void run_machine(int frames) {

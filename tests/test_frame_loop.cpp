@@ -17,7 +17,7 @@ TEST(FrameLoop, EscapeDownAtStartEndsBeforeTheFirstFrameButStillShutsDown) {
     GameFolder folder;
     run_headless(100, [](uint64_t) { headless().keys[KEY_ESCAPE] = 1; });
     EXPECT_EQ(headless().frames_presented, 0u);
-    EXPECT_EQ(game.frame_count, 0u);
+    EXPECT_EQ(game.session.frame_count, 0u);
     EXPECT_EQ(headless().fonts.size(), 3u);                // initialise_game ran
     EXPECT_EQ(game.physics.dynamics_world, nullptr);       // and shutdown_game too
     EXPECT_TRUE(game.physics.shape_catalogue.empty());
@@ -27,7 +27,7 @@ TEST(FrameLoop, ClosingTheWindowEndsAfterTheFrameAndShutsDown) {
     GameFolder folder;
     EXPECT_EQ(run_headless(7), 0);
     EXPECT_EQ(headless().frames_presented, 7u);
-    EXPECT_EQ(game.frame_count, 7u);
+    EXPECT_EQ(game.session.frame_count, 7u);
     EXPECT_EQ(game.physics.dynamics_world, nullptr);
 }
 
@@ -36,7 +36,7 @@ TEST(FrameLoop, KeyATogglesOncePerPress) {
     std::vector<int> seen;
     // A held for frames 1-5, up for 6-7, held again from frame 8.
     run_headless(12, [&](uint64_t presented) {
-        if (presented > 0) seen.push_back(game.auto_drop);
+        if (presented > 0) seen.push_back(game.play.auto_drop);
         headless().keys[KEY_A] = (presented < 5 || presented >= 7) ? 1 : 0;
     });
     std::vector<int> expected = {1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0};
@@ -47,7 +47,7 @@ TEST(FrameLoop, FrameRateReadsZeroForFiftyOneFramesThenChangesEveryFiftyOne) {
     GameFolder folder;
     std::vector<double> fps;
     run_headless(160, [&](uint64_t presented) {
-        if (presented > 0) fps.push_back(game.fps);
+        if (presented > 0) fps.push_back(game.presentation.fps);
         // The second window's frames overrun their period to 50 ms and
         // more, so each measurement differs from the one before it.
         if (presented >= 51 && presented < 102) headless().clock_ms += 50;
@@ -70,8 +70,8 @@ TEST(FrameLoop, FrameCountWrapsToZero) {
     GameFolder folder;
     std::vector<uint32_t> counts;
     run_headless(3, [&](uint64_t presented) {
-        if (presented == 0) game.frame_count = 0xFFFFFFFEu;
-        else counts.push_back(game.frame_count);
+        if (presented == 0) game.session.frame_count = 0xFFFFFFFEu;
+        else counts.push_back(game.session.frame_count);
     });
     std::vector<uint32_t> expected = {0xFFFFFFFFu, 0u};
     EXPECT_EQ(counts, expected);
@@ -84,7 +84,7 @@ TEST(FrameLoop, PacesEachModeAndKeepsPacingAcrossTheClockWrap) {
         headless().clock_ms = 0;
         run_headless(40, [&](uint64_t presented) {
             if (presented == 0) headless().clock_ms = 0x7FFFFF00u;  // wraps within a few frames
-            starts.push_back(game.frame_start_ms);
+            starts.push_back(game.session.frame_start_ms);
         }, mode);
         ASSERT_EQ(starts.size(), 40u);
         for (size_t i = 2; i < starts.size(); ++i) {
@@ -102,19 +102,20 @@ constexpr int KEY_P = 0x19;
 
 // Everything a frame moves on, as numbers: equal digests, the same game.
 std::vector<double> game_digest() {
-    std::vector<double> d = {static_cast<double>(game.frame_count), game.pusher_phase, double(game.wall_left),
-                             game.wall_height, double(game.spin_left), double(game.slot_state),
-                             double(game.slot_timer), double(game.shower_pool), double(game.shower_special_pool),
-                             double(game.shower_cooldown), double(game.announce_frames), double(game.announce_colour),
-                             double(game.launch_cooldown), double(game.own_coin), double(game.auto_drop),
-                             double(game.mt_index)};
-    for (int32_t reel : game.reels) d.push_back(reel);
-    const int32_t* counters = reinterpret_cast<const int32_t*>(&game.counts);
-    d.insert(d.end(), counters, counters + sizeof game.counts / sizeof(int32_t));
-    for (uint64_t n : {game.coin_tally.dropped, game.coin_tally.poured, game.coin_tally.won, game.coin_tally.lost,
-                       game.coin_tally.cleared})
+    const SavedState& s = game.saved;
+    std::vector<double> d = {static_cast<double>(game.session.frame_count), s.pusher_phase, double(s.wall_left),
+                             s.wall_height, double(s.spin_left), double(s.slot_state), double(s.slot_timer),
+                             double(s.shower_pool), double(s.shower_special_pool), double(s.shower_cooldown),
+                             double(game.play.announce_frames), double(game.presentation.announce_colour),
+                             double(game.play.launch_cooldown), double(s.stock), double(game.play.auto_drop),
+                             double(game.session.mt_index)};
+    for (int32_t reel : game.saved.reels) d.push_back(reel);
+    const int32_t* counters = reinterpret_cast<const int32_t*>(&game.saved.counts);
+    d.insert(d.end(), counters, counters + sizeof game.saved.counts / sizeof(int32_t));
+    const CoinTally& tally = game.session.tally;
+    for (uint64_t n : {tally.dropped, tally.poured, tally.won, tally.lost, tally.cleared})
         d.push_back(static_cast<double>(n));
-    for (uint32_t word : game.mt_state) d.push_back(word);
+    for (uint32_t word : game.session.mt_state) d.push_back(word);
     auto add_body = [&](const btRigidBody* body) {
         const btTransform& pose = body->getWorldTransform();
         const btQuaternion turn = pose.getRotation();
@@ -122,8 +123,8 @@ std::vector<double> game_digest() {
         for (const btVector3& v : values) d.insert(d.end(), {v.x(), v.y(), v.z()});
         d.insert(d.end(), {turn.x(), turn.y(), turn.z(), turn.w()});
     };
-    if (game.pusher_body) add_body(game.pusher_body);
-    for (const Coin* coin = game.coin_first; coin; coin = coin->next) {
+    if (game.bodies.pusher) add_body(game.bodies.pusher);
+    for (const Coin* coin = game.coins.first; coin; coin = coin->next) {
         d.push_back(coin->kind);
         add_body(coin->body);
     }
@@ -134,9 +135,9 @@ std::vector<double> game_digest() {
 // the help wall and the welcome.
 void busy_start(uint64_t presented) {
     if (presented == 0) {
-        game.spin_left = 30;
-        game.shower_pool = 400;
-        game.wall_left = 1200;
+        game.saved.spin_left = 30;
+        game.saved.shower_pool = 400;
+        game.saved.wall_left = 1200;
     }
     headless().keys[KEY_A] = presented == 0;
 }
@@ -188,7 +189,7 @@ TEST(Pause, APausedRunEndsAsTheSameRunWithoutThePauseFrames) {
         GameFolder folder;
         const uint64_t frames = paused ? FRAMES : FRAMES - (RESUMED_AT - PAUSED_AT);
         run_headless(frames, [&](uint64_t f) {
-            if (f == 0) game.spin_left = 30;
+            if (f == 0) game.saved.spin_left = 30;
             if (!paused || f < PAUSED_AT) input_of(f);
             else if (f >= RESUMED_AT) input_of(f - (RESUMED_AT - PAUSED_AT));
             else {
@@ -209,7 +210,7 @@ TEST(Pause, APausedRunEndsAsTheSameRunWithoutThePauseFrames) {
                                  std::istreambuf_iterator<char>());
         }
     }
-    EXPECT_GT(game.counts.inserted_count, 40);  // the launcher was at work
+    EXPECT_GT(game.saved.counts.dropped, 40);  // the launcher was at work
     EXPECT_FALSE(ends[0].empty());
     EXPECT_EQ(ends[0], ends[1]);
     EXPECT_EQ(saves[0], saves[1]);
@@ -221,7 +222,7 @@ TEST(Pause, EscapeStillEndsTheGameAndSaves) {
         headless().keys[KEY_P] = presented == 5;
         headless().keys[KEY_ESCAPE] = presented == 10;
     });
-    EXPECT_TRUE(game.paused);
+    EXPECT_TRUE(game.session.paused);
     EXPECT_EQ(headless().frames_presented, 10u);
     EXPECT_TRUE(std::filesystem::exists("savedata/count.dat"));
 }
@@ -232,14 +233,14 @@ TEST(FrameLoop, OutOfSightNothingIsDrawnAndTheGameGoesOnAtItsPace) {
     std::vector<int32_t> starts;
     run_headless(40, [&](uint64_t) {
         presented_by_frame.push_back(headless().frames_presented);
-        starts.push_back(game.frame_start_ms);
+        starts.push_back(game.session.frame_start_ms);
         headless().window.shown = presented_by_frame.size() <= 10 || presented_by_frame.size() > 25;
     });
     // Calls 11 to 25 set it hidden: frames 11 to 25 draw nothing.
     EXPECT_EQ(presented_by_frame[10], 10u);
     EXPECT_EQ(presented_by_frame[25], 10u);
     EXPECT_EQ(presented_by_frame[26], 11u);
-    EXPECT_EQ(game.frame_count, 40u + 15u);
+    EXPECT_EQ(game.session.frame_count, 40u + 15u);
     // It sleeps through its waits then, and still starts every frame on time.
     for (size_t frame = 12; frame <= 25; ++frame) {
         EXPECT_GE(starts[frame] - starts[frame - 1], 33) << frame;

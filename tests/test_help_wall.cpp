@@ -27,11 +27,11 @@ protected:
         write_asset("model/helpwall.mqo");
         boot_headless(Normal);
         create_physics_world(game.physics);
-        game.wall_models[0] = kit_load_model("model/helpwall.mqo");
-        game.wall_models[1] = kit_duplicate_model(game.wall_models[0]);
+        game.assets.wall_models[0] = kit_load_model("model/helpwall.mqo");
+        game.assets.wall_models[1] = kit_duplicate_model(game.assets.wall_models[0]);
         create_help_wall_bodies();
-        game.wall_height = -10.0;
-        game.wall_left = 0;
+        game.saved.wall_height = -10.0;
+        game.saved.wall_left = 0;
     }
     void TearDown() override {
         remove_all_bodies(game.physics);
@@ -43,7 +43,7 @@ protected:
     // One frame of the wall with the physics step after it, as the frame loop runs them.
     static void frame() {
         update_help_wall();
-        step_physics(game.physics, game.frame_mode);
+        step_physics(game.physics, game.session.frame_mode);
         kit_clear_screen();
         draw_help_wall();
         kit_flip();
@@ -54,7 +54,7 @@ TEST_F(HelpWallTest, BodiesAreFrictionlessBouncyKinematicBoxesBelowTheSides) {
     ASSERT_EQ(game.physics.dynamics_world->getNumCollisionObjects(), 2);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        const btRigidBody* body = game.wall_bodies[i];
+        const btRigidBody* body = game.bodies.walls[i];
         ASSERT_NE(body, nullptr);
         EXPECT_EQ(body->getCollisionShape(), catalogue_shape(WallBlock));
         EXPECT_EQ(body->getInvMass(), 0.0f);
@@ -74,66 +74,66 @@ TEST_F(HelpWallTest, RisesAndSinksTheWholeWayInTwoSecondsOfEachSpeedClass) {
     };
     for (Pace pace : {Pace{Normal, 2, 60}, Pace{Lite, 4, 30}, Pace{HighSpec, 1, 120}}) {
         SCOPED_TRACE(pace.frame_mode);
-        game.frame_mode = pace.frame_mode;
-        game.wall_height = -10.0;
-        game.wall_left = 100000;
+        game.session.frame_mode = pace.frame_mode;
+        game.saved.wall_height = -10.0;
+        game.saved.wall_left = 100000;
         int up_at = 0;
         for (int n = 1; n <= 2 * pace.frames && !up_at; ++n) {
             update_help_wall();
-            ASSERT_GE(game.wall_height, -10.0);
-            ASSERT_LE(game.wall_height, 0.0);
-            if (game.wall_height == 0.0) up_at = n;
+            ASSERT_GE(game.saved.wall_height, -10.0);
+            ASSERT_LE(game.saved.wall_height, 0.0);
+            if (game.saved.wall_height == 0.0) up_at = n;
         }
         EXPECT_EQ(up_at, pace.frames);
-        EXPECT_EQ(game.wall_left, 100000 - pace.ticks * pace.frames);
+        EXPECT_EQ(game.saved.wall_left, 100000 - pace.ticks * pace.frames);
 
-        game.wall_left = 0;
+        game.saved.wall_left = 0;
         int down_at = 0;
         for (int n = 1; n <= 2 * pace.frames && !down_at; ++n) {
             update_help_wall();
-            ASSERT_GE(game.wall_height, -10.0);
-            ASSERT_LE(game.wall_height, 0.0);
-            if (game.wall_height == -10.0) down_at = n;
+            ASSERT_GE(game.saved.wall_height, -10.0);
+            ASSERT_LE(game.saved.wall_height, 0.0);
+            if (game.saved.wall_height == -10.0) down_at = n;
         }
         EXPECT_EQ(down_at, pace.frames);
         for (int n = 0; n < 3; ++n) update_help_wall();
-        EXPECT_EQ(game.wall_height, -10.0);
-        EXPECT_EQ(game.wall_left, 0);
+        EXPECT_EQ(game.saved.wall_height, -10.0);
+        EXPECT_EQ(game.saved.wall_left, 0);
     }
 }
 
 TEST_F(HelpWallTest, AGreenCoinsMinuteKeepsTheWallUpEighteenHundredFrames) {
-    game.wall_left = 3600;
+    game.saved.wall_left = 3600;
     for (int n = 0; n < 1800; ++n) update_help_wall();
-    EXPECT_EQ(game.wall_height, 0.0);
-    EXPECT_EQ(game.wall_left, 0);
+    EXPECT_EQ(game.saved.wall_height, 0.0);
+    EXPECT_EQ(game.saved.wall_left, 0);
     update_help_wall();
-    EXPECT_EQ(game.wall_height, -wall_step(Normal));
+    EXPECT_EQ(game.saved.wall_height, -wall_step(Normal));
 }
 
 TEST_F(HelpWallTest, TheLastTickStillStepsUpAndLeavesTimeBelowZero) {
-    game.wall_height = -5.0;
-    game.wall_left = 1;
+    game.saved.wall_height = -5.0;
+    game.saved.wall_left = 1;
     update_help_wall();
-    EXPECT_EQ(game.wall_height, -5.0 + wall_step(Normal));
-    EXPECT_EQ(game.wall_left, -1);
+    EXPECT_EQ(game.saved.wall_height, -5.0 + wall_step(Normal));
+    EXPECT_EQ(game.saved.wall_left, -1);
     update_help_wall();
-    EXPECT_EQ(game.wall_height, -5.0 + wall_step(Normal) - wall_step(Normal));
-    EXPECT_EQ(game.wall_left, -1);
+    EXPECT_EQ(game.saved.wall_height, -5.0 + wall_step(Normal) - wall_step(Normal));
+    EXPECT_EQ(game.saved.wall_left, -1);
     EXPECT_EQ(wall_step(Normal), static_cast<double>(1.0f / 6));
     EXPECT_EQ(wall_step(Lite), static_cast<double>(1.0f / 3));
     EXPECT_EQ(wall_step(HighSpec), static_cast<double>(1.0f / 12));
 }
 
 TEST_F(HelpWallTest, BodiesAndModelsStandAtTheWallHeight) {
-    game.wall_left = 3600;
+    game.saved.wall_left = 3600;
     for (int n = 0; n < 70; ++n) {
         frame();
-        float height = static_cast<float>(game.wall_height);
+        float height = static_cast<float>(game.saved.wall_height);
         int drawn = 0;
         for (const KitDrawItem& item : headless().last_frame.items) {
             ASSERT_EQ(item.kind, KitDrawKind::Model);
-            ASSERT_EQ(item.handle, game.wall_models[drawn]);
+            ASSERT_EQ(item.handle, game.assets.wall_models[drawn]);
             EXPECT_EQ(item.matrix.m[3][0], WALL_X[drawn]);
             EXPECT_EQ(item.matrix.m[3][1], height);
             EXPECT_EQ(item.matrix.m[3][2], 0.0f);
@@ -142,7 +142,7 @@ TEST_F(HelpWallTest, BodiesAndModelsStandAtTheWallHeight) {
         EXPECT_EQ(drawn, 2);
         for (int i = 0; i < 2; ++i) {
             // Where the physics world has the box after the step, not only where it was sent.
-            EXPECT_EQ(game.wall_bodies[i]->getWorldTransform().getOrigin(), btVector3(WALL_X[i], height, 0));
+            EXPECT_EQ(game.bodies.walls[i]->getWorldTransform().getOrigin(), btVector3(WALL_X[i], height, 0));
         }
     }
 }
@@ -163,8 +163,8 @@ TEST_F(HelpWallTest, RaisedWallKeepsASlidingCoinOnTheField) {
     };
     for (Case c : {Case{1, true}, Case{-1, true}, Case{1, false}, Case{-1, false}}) {
         SCOPED_TRACE(testing::Message() << "side " << c.side << " wall " << c.wall_up);
-        game.wall_left = c.wall_up ? 3600 : 0;
-        game.wall_height = c.wall_up ? 0.0 : -10.0;
+        game.saved.wall_left = c.wall_up ? 3600 : 0;
+        game.saved.wall_height = c.wall_up ? 0.0 : -10.0;
         BodySpec coin{};
         coin.slot = CoinNormal;
         coin.mass = 1.0f;

@@ -40,23 +40,23 @@ TEST_F(HudTest, EveryCounterInItsPlaceInBothWindows) {
     for (int small : {1, 0}) {
         SCOPED_TRACE(small ? "800x600" : "1024x768");
         start(Normal, small);
-        game.own_coin = 1234567890;
-        game.spin_left = 7;
-        game.shower_pool = 290000;
-        game.shower_special_pool = 10000;
-        game.wall_left = 61;
-        game.counts = {66, 77, 55, 88, {1, 2, 3, 4, 5, 6, 7, -123456}};
-        game.fps = 29.96;
+        game.saved.stock = 1234567890;
+        game.saved.spin_left = 7;
+        game.saved.shower_pool = 290000;
+        game.saved.shower_special_pool = 10000;
+        game.saved.wall_left = 61;
+        game.saved.counts = {66, 77, 55, 88, {1, 2, 3, 4, 5, 6, 7, -123456}};
+        game.presentation.fps = 29.96;
         for (int i = 0; i < 3; ++i) place_coin(silver_normal, 3.0f * i, 1, 0);
 
         std::vector<DrawnText> expected;
         for (const Line& line : lines) {
             int x = small ? line.small_x : line.large_x;
             int y = small ? line.small_y : line.large_y;
-            expected.push_back({line.label, x, y, line.colour, game.hud_font});
-            expected.push_back({line.value, x, y + 20, line.colour, game.hud_font});
+            expected.push_back({line.label, x, y, line.colour, game.assets.hud_font});
+            expected.push_back({line.value, x, y + 20, line.colour, game.assets.hud_font});
         }
-        expected.push_back({"FPS: 30.0", 30, small ? 560 : 730, 0x00FFFF, game.hud_font});
+        expected.push_back({"FPS: 30.0", 30, small ? 560 : 730, 0x00FFFF, game.assets.hud_font});
         EXPECT_EQ(texts_of(frame_of(draw_hud)), expected);
     }
 }
@@ -74,11 +74,11 @@ TEST_F(HudTest, InEnglishEveryLineStandsWhereTheJapaneseOneDoes) {
     for (int small : {1, 0}) {
         SCOPED_TRACE(small ? "800x600" : "1024x768");
         start(Normal, small);
-        game.own_coin = 12345;
-        game.counts = {1, 2, 3, 4, {5, 6, 7, 8, 9, 10, 11, 12}};
-        game.language = Japanese;
+        game.saved.stock = 12345;
+        game.saved.counts = {1, 2, 3, 4, {5, 6, 7, 8, 9, 10, 11, 12}};
+        game.session.language = Japanese;
         std::vector<DrawnText> japanese = texts_of(frame_of(draw_hud));
-        game.language = English;
+        game.session.language = English;
         std::vector<DrawnText> english = texts_of(frame_of(draw_hud));
         ASSERT_EQ(english.size(), japanese.size());
         int label = 0;
@@ -99,7 +99,7 @@ TEST_F(HudTest, WallTimeIsShownInWholeSecondsRoundedUp) {
     const std::pair<int32_t, const char*> cases[] = {
         {0, "        0"}, {1, "        1"}, {60, "        1"}, {61, "        2"}, {3600, "       60"}};
     for (const auto& [ticks, shown] : cases) {
-        game.wall_left = ticks;
+        game.saved.wall_left = ticks;
         EXPECT_EQ(hud_value_below("のこりウォール"), shown) << ticks << " ticks";
     }
 }
@@ -120,14 +120,14 @@ TEST_F(HudTest, FrameRateColourByMode) {
     start();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.fps << " fps");
-        game.frame_mode = c.mode;
-        game.fps = c.fps;
+        game.session.frame_mode = c.mode;
+        game.presentation.fps = c.fps;
         std::vector<DrawnText> texts = texts_of(frame_of(draw_hud));
         ASSERT_EQ(texts.size(), c.colour ? 35u : 34u);
         if (c.colour) {
             char expected[32];
             std::snprintf(expected, sizeof expected, "FPS: %4.1f", c.fps);
-            EXPECT_EQ(texts.back(), (DrawnText{expected, 30, 730, c.colour, game.hud_font}));
+            EXPECT_EQ(texts.back(), (DrawnText{expected, 30, 730, c.colour, game.assets.hud_font}));
         }
     }
 }

@@ -13,10 +13,10 @@ using LauncherTest = MachineTest;
 
 // One frame of input as the frame loop reads it, then the launcher.
 void launcher_frame(int buttons, bool enter) {
-    game.mouse_buttons_prev = game.mouse_buttons;
-    game.mouse_buttons = buttons;
-    std::memcpy(game.keys_prev, game.keys_now, sizeof game.keys_now);
-    game.keys_now[KEY_ENTER] = enter ? 1 : 0;
+    game.input.mouse_buttons_prev = game.input.mouse_buttons;
+    game.input.mouse_buttons = buttons;
+    std::memcpy(game.input.keys_prev, game.input.keys_now, sizeof game.input.keys_now);
+    game.input.keys_now[KEY_ENTER] = enter ? 1 : 0;
     update_launcher();
 }
 
@@ -35,8 +35,8 @@ TEST_F(LauncherTest, AimFollowsTheMouseAndIsClampedToTheBoard) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "small " << c.small_window << ", mouse x " << c.mouse_x);
         start(Normal, c.small_window);
-        game.mouse_x = c.mouse_x;
-        game.mouse_y = 100;
+        game.input.mouse_x = c.mouse_x;
+        game.input.mouse_y = 100;
         // Peek at the one draw the drop will make.
         RandomPosition before;
         float jitter = random_between(-2.0, 2.0);
@@ -44,30 +44,30 @@ TEST_F(LauncherTest, AimFollowsTheMouseAndIsClampedToTheBoard) {
         before.restore();
 
         launcher_frame(1, false);
-        ASSERT_NE(game.coin_last, nullptr);
+        ASSERT_NE(game.coins.last, nullptr);
         float expected = std::min(std::max(jitter + c.aim, -9.0f), 9.0f);
-        btVector3 at = coin_origin(game.coin_last);
+        btVector3 at = coin_origin(game.coins.last);
         EXPECT_EQ(at.x(), expected);
         EXPECT_LE(std::fabs(at.x()), 9.0f);
         EXPECT_EQ(at.y(), 22.0f);
         EXPECT_EQ(at.z(), -9.0f);
-        EXPECT_EQ(game.coin_last->kind, silver_normal);
-        EXPECT_EQ(body_pose(game.coin_last->body).getRotation(), btQuaternion(0, 0, 0, 1));
-        EXPECT_EQ(game.coin_last->body->getLinearVelocity(), btVector3(0, 0, 0));
+        EXPECT_EQ(game.coins.last->kind, silver_normal);
+        EXPECT_EQ(body_pose(game.coins.last->body).getRotation(), btQuaternion(0, 0, 0, 1));
+        EXPECT_EQ(game.coins.last->body->getLinearVelocity(), btVector3(0, 0, 0));
         EXPECT_TRUE(RandomPosition() == after_one_draw);
     }
 }
 
 TEST_F(LauncherTest, DropsLandOnTheBoardAcrossTheSpread) {
     start(Normal, 1);
-    game.mouse_y = 100;
+    game.input.mouse_y = 100;
     float lowest = 9, highest = -9;
     for (int drop = 0; drop < 200; ++drop) {
-        game.mouse_x = 232;  // aim +9: the upper part of the spread is clamped
-        game.launch_cooldown = 0;
+        game.input.mouse_x = 232;  // aim +9: the upper part of the spread is clamped
+        game.play.launch_cooldown = 0;
         launcher_frame(1, false);
-        ASSERT_NE(game.coin_last, nullptr);
-        float x = coin_origin(game.coin_last).x();
+        ASSERT_NE(game.coins.last, nullptr);
+        float x = coin_origin(game.coins.last).x();
         lowest = std::min(lowest, x);
         highest = std::max(highest, x);
     }
@@ -111,14 +111,14 @@ TEST_F(LauncherTest, CadenceOfEachTrigger) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << ", mode " << c.mode);
         start(c.mode);
-        game.mouse_x = 512;
-        game.mouse_y = 300;
-        game.auto_drop = c.auto_drop;
+        game.input.mouse_x = 512;
+        game.input.mouse_y = 300;
+        game.play.auto_drop = c.auto_drop;
         std::vector<int> drops;
         for (int frame = 0; frame < 20; ++frame) {
-            int32_t before = game.counts.inserted_count;
+            int32_t before = game.saved.counts.dropped;
             launcher_frame(c.buttons(frame), c.enter(frame));
-            if (game.counts.inserted_count != before) drops.push_back(frame);
+            if (game.saved.counts.dropped != before) drops.push_back(frame);
         }
         EXPECT_EQ(drops, c.drop_frames);
         EXPECT_EQ(registry_walk().size(), c.drop_frames.size());
@@ -135,38 +135,38 @@ TEST_F(LauncherTest, NothingHappensWhileTheCursorIsOutside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "small " << c.small_window << " at " << c.x << ", " << c.y);
         start(Normal, c.small_window);
-        game.own_coin = 10;
-        game.auto_drop = 1;
-        game.mouse_x = c.x;
-        game.mouse_y = c.y;
+        game.saved.stock = 10;
+        game.play.auto_drop = 1;
+        game.input.mouse_x = c.x;
+        game.input.mouse_y = c.y;
         RandomPosition before;
         launcher_frame(1, true);
-        EXPECT_EQ(game.coin_first, nullptr);
-        EXPECT_EQ(game.own_coin, 10);
-        EXPECT_EQ(game.counts.inserted_count, 0);
-        EXPECT_EQ(game.launch_cooldown, 0);
+        EXPECT_EQ(game.coins.first, nullptr);
+        EXPECT_EQ(game.saved.stock, 10);
+        EXPECT_EQ(game.saved.counts.dropped, 0);
+        EXPECT_EQ(game.play.launch_cooldown, 0);
         EXPECT_TRUE(RandomPosition() == before);
         EXPECT_TRUE(frame_of(draw_launcher_cursor).items.empty());
         // Back inside, the held trigger fires at once.
-        game.mouse_x = 300;
-        game.mouse_y = 300;
+        game.input.mouse_x = 300;
+        game.input.mouse_y = 300;
         launcher_frame(1, true);
-        EXPECT_EQ(game.counts.inserted_count, 1);
+        EXPECT_EQ(game.saved.counts.dropped, 1);
     }
 }
 
 TEST_F(LauncherTest, StockNeverGoesBelowZero) {
     start();
-    game.mouse_x = 512;
-    game.mouse_y = 300;
-    game.own_coin = 1;
+    game.input.mouse_x = 512;
+    game.input.mouse_y = 300;
+    game.saved.stock = 1;
     for (int expected_stock : {0, 0}) {
-        game.launch_cooldown = 0;
+        game.play.launch_cooldown = 0;
         launcher_frame(2, false);
         launcher_frame(0, false);
-        EXPECT_EQ(game.own_coin, expected_stock);
+        EXPECT_EQ(game.saved.stock, expected_stock);
     }
-    EXPECT_EQ(game.counts.inserted_count, 2);
+    EXPECT_EQ(game.saved.counts.dropped, 2);
     EXPECT_EQ(registry_walk().size(), 2u);
 }
 
@@ -181,9 +181,9 @@ TEST_F(LauncherTest, CrossStandsAtTheClampedCursorAndTurns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "small " << c.small_window << ", mouse x " << c.mouse_x);
         start(Normal, c.small_window);
-        game.mouse_x = c.mouse_x;
-        game.mouse_y = 10;
-        game.frame_count = 0;  // unturned: the first line lies flat
+        game.input.mouse_x = c.mouse_x;
+        game.input.mouse_y = 10;
+        game.session.frame_count = 0;  // unturned: the first line lies flat
         KitFrame flat = frame_of(draw_launcher_cursor);
         ASSERT_EQ(flat.items.size(), 2u);
         const KitDrawItem& a = flat.items[0];
@@ -195,7 +195,7 @@ TEST_F(LauncherTest, CrossStandsAtTheClampedCursorAndTurns) {
             EXPECT_EQ(line.colour, 0xFF0000u);
             EXPECT_EQ(line.thickness, 3);
         }
-        game.frame_count = 30;  // a quarter turn: the first line stands upright
+        game.session.frame_count = 30;  // a quarter turn: the first line stands upright
         KitFrame upright = frame_of(draw_launcher_cursor);
         ASSERT_EQ(upright.items.size(), 2u);
         const KitDrawItem& p = upright.items[0];
@@ -207,10 +207,10 @@ TEST_F(LauncherTest, CrossStandsAtTheClampedCursorAndTurns) {
 
 TEST_F(LauncherTest, CrossTurnsAtHighFrameCounts) {
     start();
-    game.mouse_x = 512;
-    game.mouse_y = 10;
+    game.input.mouse_x = 512;
+    game.input.mouse_y = 10;
     // Read as unsigned, the count keeps turning forward near the wrap.
-    game.frame_count = 4294967295u;
+    game.session.frame_count = 4294967295u;
     KitFrame frame = frame_of(draw_launcher_cursor);
     ASSERT_EQ(frame.items.size(), 2u);
     float angle = 4294967295.0f * 3.0f * 6.2831855f / 360.0f;

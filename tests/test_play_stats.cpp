@@ -10,6 +10,7 @@
 #include "bonus/slot.h"
 #include "coins/launcher.h"
 #include "coins/settlement.h"
+#include "core/ledger.h"
 #include "core/play_stats.h"
 #include "tests/machine_fixture.h"
 
@@ -138,14 +139,14 @@ TEST(PlayTime, TheStockIsSampledOnceAMinute) {
     for (const Case& c : {Case{Normal, 1800}, Case{Lite, 900}, Case{HighSpec, 3600}}) {
         SCOPED_TRACE(c.frame_mode);
         reset_game_state();
-        game.frame_mode = c.frame_mode;
+        game.session.frame_mode = c.frame_mode;
         int frames = 2 * c.frames_a_minute + 1;
         for (int frame = 0; frame < frames; ++frame) {
-            game.own_coin = frame;
-            count_play_time();
+            game.saved.stock = frame;
+            record_play_time();
         }
-        EXPECT_EQ(game.stock_by_minute, (std::vector<int32_t>{0, c.frames_a_minute, 2 * c.frames_a_minute}));
-        EXPECT_EQ(game.session_stats.ticks, static_cast<uint64_t>(frames) * TICKS_PER_MINUTE / c.frames_a_minute);
+        EXPECT_EQ(game.session.stock_by_minute, (std::vector<int32_t>{0, c.frames_a_minute, 2 * c.frames_a_minute}));
+        EXPECT_EQ(game.session.stats.ticks, static_cast<uint64_t>(frames) * TICKS_PER_MINUTE / c.frames_a_minute);
     }
     reset_game_state();
 }
@@ -176,12 +177,12 @@ TEST_F(PlayCountTest, EachEventCountsWhereItHappens) {
     };
     const Case cases[] = {
         {"a coin dropped", [] {
-             game.mouse_x = 512;
-             game.mouse_y = 384;
-             game.auto_drop = 1;
-             game.launch_cooldown = 0;
+             game.input.mouse_x = 512;
+             game.input.mouse_y = 384;
+             game.play.auto_drop = 1;
+             game.play.launch_cooldown = 0;
              update_launcher();
-             game.auto_drop = 0;
+             game.play.auto_drop = 0;
          }, with([](PlayStats& s) { s.dropped = 1; })},
         {"a gold coin over the front", [] { settle_one(gold_naga, 0.0f); }, with([](PlayStats& s) {
              s.won_coins = 1;
@@ -193,16 +194,17 @@ TEST_F(PlayCountTest, EachEventCountsWhereItHappens) {
              s.lost_value = 15;
          })},
         {"a pink coin's shower", [] { award_won_coin(pink); }, with([](PlayStats& s) {
+             s.won_coins = 1;
              s.won_value = 100;
              s.showers = 1;
              s.biggest_award = 10000;
          })},
         {"a Bell hit and its payout", [] {
-             for (int& reel : game.reels) reel = Bell;
-             game.slot_state = Spinning;
-             game.slot_timer = 1000;
+             for (int& reel : game.saved.reels) reel = Bell;
+             game.saved.slot_state = Spinning;
+             game.saved.slot_timer = 1000;
              update_slot();  // the spin ends on three Bells
-             game.slot_timer = 1000;
+             game.saved.slot_timer = 1000;
              update_slot();  // the payout
          }, with([](PlayStats& s) {
              s.hits[Bell] = 1;
@@ -210,14 +212,14 @@ TEST_F(PlayCountTest, EachEventCountsWhereItHappens) {
              s.biggest_award = 2000;
          })},
         {"a spin started", [] {
-             game.spin_left = 1;
-             game.slot_state = Idle;
-             game.slot_timer = 99;
+             game.saved.spin_left = 1;
+             game.saved.slot_state = Idle;
+             game.saved.slot_timer = 99;
              update_slot();
          }, with([](PlayStats& s) { s.spins = 1; })},
         {"a coin poured", [] {
-             game.shower_pool = 1;
-             game.shower_cooldown = 0;
+             game.saved.shower_pool = 1;
+             game.saved.shower_cooldown = 0;
              update_shower();
          }, with([](PlayStats& s) { s.shower_coins = 1; })},
     };
@@ -225,7 +227,7 @@ TEST_F(PlayCountTest, EachEventCountsWhereItHappens) {
         SCOPED_TRACE(c.name);
         start();
         c.act();
-        const PlayStats& s = game.session_stats;
+        const PlayStats& s = game.session.stats;
         const PlayStats& e = c.expected;
         EXPECT_EQ(s.dropped, e.dropped);
         EXPECT_EQ(s.won_coins, e.won_coins);

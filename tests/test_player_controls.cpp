@@ -52,13 +52,13 @@ TEST(PlayerControls, VolumeStepsInTensAndMuteKeepsTheLevel) {
         GameFolder folder;
         run_headless(2 * c.keys.size() + 3, [&](uint64_t presented) {
             if (presented == 0) {
-                game.settings.volume = c.volume;
-                game.settings.mute = c.mute;
+                game.session.settings.volume = c.volume;
+                game.session.settings.mute = c.mute;
             }
             press_in_turn(c.keys, presented);
         });
-        EXPECT_EQ(game.settings.volume, c.expected_volume);
-        EXPECT_EQ(game.settings.mute, c.expected_mute);
+        EXPECT_EQ(game.session.settings.volume, c.expected_volume);
+        EXPECT_EQ(game.session.settings.mute, c.expected_mute);
         EXPECT_EQ(headless().master_volume, c.expected_mute ? 0 : c.expected_volume);
     }
 }
@@ -87,7 +87,7 @@ TEST(PlayerControls, LSwitchesTheLanguageAtOnceAndTheFileKeepsIt) {
     run_headless(100, [&](uint64_t presented) {
         if (presented == 0) load_settings("settings.ini");
         if (presented == 2) post_announcement(600, Rainbow, text(TextId::Payout), 30);
-        announced.push_back(game.announce_text);
+        announced.push_back(game.play.announce_text);
         hud_in_english.push_back(frame_shows(text_in(TextId::HudCoins, English)));
         file.push_back(read_text("settings.ini"));
         headless().keys[KEY_L] = presented == 10 || presented == 60;
@@ -96,14 +96,14 @@ TEST(PlayerControls, LSwitchesTheLanguageAtOnceAndTheFileKeepsIt) {
     EXPECT_FALSE(hud_in_english[10]);
     EXPECT_EQ(announced[11], "30 COINS!");
     EXPECT_TRUE(hud_in_english[11]);
-    EXPECT_EQ(game.announce_style, Rainbow) << "the announcement goes on as it was";
+    EXPECT_EQ(game.play.announce_style, Rainbow) << "the announcement goes on as it was";
     EXPECT_EQ(file[39], "language = ja\n");
     EXPECT_EQ(file[40].rfind("language = en\n", 0), 0u) << file[40];
     // And back.
     EXPECT_EQ(announced[61], "30コイン!");
     EXPECT_FALSE(hud_in_english[61]);
     EXPECT_EQ(file[90].rfind("language = ja\n", 0), 0u) << file[90];
-    EXPECT_EQ(game.language, Japanese);
+    EXPECT_EQ(game.session.language, Japanese);
 }
 
 TEST(PlayerControls, TheWindowStartsAsTheSettingsSay) {
@@ -117,7 +117,7 @@ TEST(PlayerControls, TheWindowStartsAsTheSettingsSay) {
     });
     reset_game_state();
     use_headless_backend();
-    game.settings = PlayerSettings{30, true, true, 1280, 720};
+    game.session.settings = PlayerSettings{30, true, true, 1280, 720};
     headless().on_messages = [](uint64_t) { return false; };
     run_game();
     EXPECT_EQ(headless().settings.window_width, 1280);
@@ -148,13 +148,13 @@ TEST(PlayerControls, FullscreenByF11OrAltEnterWhichDropsNoCoin) {
             for (int key : c.held) headless().keys[key] = presented == 5;
         });
         EXPECT_EQ(headless().window.fullscreen, c.fullscreen);
-        EXPECT_EQ(game.settings.fullscreen, c.fullscreen);
-        EXPECT_EQ(game.counts.inserted_count, c.dropped);
+        EXPECT_EQ(game.session.settings.fullscreen, c.fullscreen);
+        EXPECT_EQ(game.saved.counts.dropped, c.dropped);
     }
     GameFolder folder;
     run_headless(12, [](uint64_t presented) { headless().keys[KEY_F11] = presented == 3 || presented == 7; });
     EXPECT_FALSE(headless().window.fullscreen);
-    EXPECT_FALSE(game.settings.fullscreen);
+    EXPECT_FALSE(game.session.settings.fullscreen);
 }
 
 TEST(PlayerControls, PAndPauseToggleAndFocusLossPausesOnlyWhenAsked) {
@@ -176,8 +176,8 @@ TEST(PlayerControls, PAndPauseToggleAndFocusLossPausesOnlyWhenAsked) {
         GameFolder folder;
         std::vector<bool> paused;
         run_headless(45, [&](uint64_t presented) {
-            if (presented == 0) game.settings.pause_on_focus_loss = c.pause_on_focus_loss;
-            paused.push_back(game.paused);
+            if (presented == 0) game.session.settings.pause_on_focus_loss = c.pause_on_focus_loss;
+            paused.push_back(game.session.paused);
             HeadlessState& window = headless();
             window.window.focused = (c.focused_at_start || presented >= 2) && (presented < 9 || presented >= 19);
             window.keys[KEY_P] = presented == 29;

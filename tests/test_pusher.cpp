@@ -21,15 +21,15 @@ TEST_F(PusherTest, OneStrokeTakesFourSecondsInEveryMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.frames << " frames");
         start(c.mode);
-        game.pusher_phase = 0.0f;
+        game.saved.pusher_phase = 0.0f;
         for (int i = 0; i < c.frames; ++i) update_pusher();
         step_physics(game.physics, c.mode);
-        EXPECT_EQ(pusher_z(game.pusher_phase), c.z);
-        EXPECT_EQ(game.pusher_body->getWorldTransform().getOrigin(), btVector3(0, 2, c.z));
-        EXPECT_EQ(body_pose(game.pusher_body).getOrigin(), btVector3(0, 2, c.z));
+        EXPECT_EQ(pusher_z(game.saved.pusher_phase), c.z);
+        EXPECT_EQ(game.bodies.pusher->getWorldTransform().getOrigin(), btVector3(0, 2, c.z));
+        EXPECT_EQ(body_pose(game.bodies.pusher).getOrigin(), btVector3(0, 2, c.z));
         std::vector<KitDrawItem> drawn = models_of(frame_of(draw_pusher));
         ASSERT_EQ(drawn.size(), 1u);
-        EXPECT_EQ(drawn[0].handle, game.pusher_model);
+        EXPECT_EQ(drawn[0].handle, game.assets.pusher_model);
         EXPECT_EQ(translation_of(drawn[0]).z, c.z);
     }
     EXPECT_EQ(pusher_z(0.0f), -14.0f);
@@ -38,12 +38,12 @@ TEST_F(PusherTest, OneStrokeTakesFourSecondsInEveryMode) {
 
 TEST_F(PusherTest, PhaseWrapsInTheFrameItReaches360) {
     start(HighSpec);
-    game.pusher_phase = 358.5f;
+    game.saved.pusher_phase = 358.5f;
     update_pusher();
-    EXPECT_EQ(game.pusher_phase, 0.0f);
-    EXPECT_EQ(body_pose(game.pusher_body).getOrigin().z(), -14.0f);
+    EXPECT_EQ(game.saved.pusher_phase, 0.0f);
+    EXPECT_EQ(body_pose(game.bodies.pusher).getOrigin().z(), -14.0f);
     update_pusher();
-    EXPECT_EQ(game.pusher_phase, 1.5f);
+    EXPECT_EQ(game.saved.pusher_phase, 1.5f);
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ uint32_t untemper(uint32_t y) {
 
 void make_next_output(uint32_t output) {
     seed_random(1);
-    game.mt_index = 0;
-    game.mt_state[0] = untemper(output);
+    game.session.mt_index = 0;
+    game.session.mt_state[0] = untemper(output);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ struct CoinSnapshot {
 };
 std::vector<CoinSnapshot> snapshot_coins() {
     std::vector<CoinSnapshot> coins;
-    for (const Coin* coin = game.coin_first; coin; coin = coin->next) {
+    for (const Coin* coin = game.coins.first; coin; coin = coin->next) {
         btTransform pose = body_pose(coin->body);
         coins.push_back({coin->kind, coin->spin_check_pending, pose.getOrigin(), pose.getRotation(),
                          coin->body->getLinearVelocity(), coin->body->getAngularVelocity()});
@@ -55,14 +55,14 @@ TEST(SaveFiles, FirstStartLaysOutANewGameAndSavesItByteForByte) {
     GameFolder folder(false);
     std::string report = start_and_capture();
     EXPECT_EQ(report, "");  // a first run is no fault
-    EXPECT_EQ(game.own_coin, 10000);
-    EXPECT_EQ(game.counts.inserted_count, 0);
-    EXPECT_EQ(game.counts.won_total, 0);
-    EXPECT_EQ(game.wall_height, -10.0);
-    EXPECT_EQ(game.pusher_phase, 0.0f);
-    EXPECT_EQ(game.slot_state, Idle);
-    int reels[3] = {game.reels[0], game.reels[1], game.reels[2]};
-    for (const Coin* coin = game.coin_first; coin; coin = coin->next) EXPECT_TRUE(coin->spin_check_pending);
+    EXPECT_EQ(game.saved.stock, 10000);
+    EXPECT_EQ(game.saved.counts.dropped, 0);
+    EXPECT_EQ(game.saved.counts.won_total, 0);
+    EXPECT_EQ(game.saved.wall_height, -10.0);
+    EXPECT_EQ(game.saved.pusher_phase, 0.0f);
+    EXPECT_EQ(game.saved.slot_state, Idle);
+    int reels[3] = {game.saved.reels[0], game.saved.reels[1], game.saved.reels[2]};
+    for (const Coin* coin = game.coins.first; coin; coin = coin->next) EXPECT_TRUE(coin->spin_check_pending);
     // The folder is made at start, to find out at once whether it takes a
     // save, and left empty.
     EXPECT_TRUE(fs::is_directory("savedata"));
@@ -133,18 +133,18 @@ TEST(SaveFiles, SaveThenLoadResumesEverythingExactly) {
         // Beside the layout: one coin still in the nail board, one tumbling.
         add_coin(gold_deka, {1.5f, 12.0f, -8.0f}, {0.1f, 0.2f, 0.3f, 0.92736185f}, {0, -3.5f, 0.25f}, {1, 2, 3});
         add_coin(silver_normal, {0.0f, 2.3f, -8.0f}, {0.6f, 0.0f, 0.0f, 0.8f}, {0.5f, 0, 0}, {0, 0, -7});
-        game.own_coin = 123456;
-        game.shower_cooldown = 3;
-        game.shower_pool = 777;
-        game.shower_special_pool = 2000;
-        game.wall_left = 1234;
-        game.wall_height = -6.5;
-        game.pusher_phase = 123.5f;
-        game.spin_left = moment.spin_left;
-        game.slot_state = moment.state;
-        game.slot_timer = moment.timer;
-        for (int i = 0; i < 3; ++i) game.reels[i] = moment.reels[i];
-        game.counts = {11, 22, 33, 44, {1, 2, 3, 4, 5, 6, 7, 8}};
+        game.saved.stock = 123456;
+        game.saved.shower_cooldown = 3;
+        game.saved.shower_pool = 777;
+        game.saved.shower_special_pool = 2000;
+        game.saved.wall_left = 1234;
+        game.saved.wall_height = -6.5;
+        game.saved.pusher_phase = 123.5f;
+        game.saved.spin_left = moment.spin_left;
+        game.saved.slot_state = moment.state;
+        game.saved.slot_timer = moment.timer;
+        for (int i = 0; i < 3; ++i) game.saved.reels[i] = moment.reels[i];
+        game.saved.counts = {11, 22, 33, 44, {1, 2, 3, 4, 5, 6, 7, 8}};
         std::vector<CoinSnapshot> before = snapshot_coins();
         stop_headless_game();
 
@@ -161,19 +161,19 @@ TEST(SaveFiles, SaveThenLoadResumesEverythingExactly) {
             // Only a coin still above the spin gate's height keeps its test.
             EXPECT_EQ(after[i].spin_check_pending, before[i].origin.y() >= 8.0f);
         }
-        EXPECT_EQ(game.own_coin, 123456);
-        EXPECT_EQ(game.shower_cooldown, 3);
-        EXPECT_EQ(game.shower_pool, 777);
-        EXPECT_EQ(game.shower_special_pool, 2000);
-        EXPECT_EQ(game.wall_left, 1234);
-        EXPECT_EQ(game.wall_height, -6.0);
-        EXPECT_EQ(game.pusher_phase, 123.5f);
-        EXPECT_EQ(game.spin_left, moment.spin_left);
-        EXPECT_EQ(game.slot_state, moment.state);
-        EXPECT_EQ(game.slot_timer, moment.timer);
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(game.reels[i], moment.reels[i]);
+        EXPECT_EQ(game.saved.stock, 123456);
+        EXPECT_EQ(game.saved.shower_cooldown, 3);
+        EXPECT_EQ(game.saved.shower_pool, 777);
+        EXPECT_EQ(game.saved.shower_special_pool, 2000);
+        EXPECT_EQ(game.saved.wall_left, 1234);
+        EXPECT_EQ(game.saved.wall_height, -6.0);
+        EXPECT_EQ(game.saved.pusher_phase, 123.5f);
+        EXPECT_EQ(game.saved.spin_left, moment.spin_left);
+        EXPECT_EQ(game.saved.slot_state, moment.state);
+        EXPECT_EQ(game.saved.slot_timer, moment.timer);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(game.saved.reels[i], moment.reels[i]);
         const CountBlock counts = {11, 22, 33, 44, {1, 2, 3, 4, 5, 6, 7, 8}};
-        EXPECT_EQ(std::memcmp(&game.counts, &counts, sizeof counts), 0);
+        EXPECT_EQ(std::memcmp(&game.saved.counts, &counts, sizeof counts), 0);
         stop_headless_game();
     }
 }
@@ -193,13 +193,13 @@ TEST(SaveFiles, IncompleteSetsFollowTheFileOrder) {
         };
     };
     auto new_game = [] {
-        EXPECT_EQ(game.own_coin, 10000);
+        EXPECT_EQ(game.saved.stock, 10000);
         EXPECT_EQ(coin_kinds().size(), 30u);
-        EXPECT_EQ(game.wall_left, 0);
-        EXPECT_EQ(game.wall_height, -10.0);
-        EXPECT_EQ(game.shower_pool, 0);
-        EXPECT_EQ(game.pusher_phase, 0.0f);
-        EXPECT_EQ(game.counts.won_total, 0);
+        EXPECT_EQ(game.saved.wall_left, 0);
+        EXPECT_EQ(game.saved.wall_height, -10.0);
+        EXPECT_EQ(game.saved.shower_pool, 0);
+        EXPECT_EQ(game.saved.pusher_phase, 0.0f);
+        EXPECT_EQ(game.saved.counts.won_total, 0);
     };
     const Partial cases[] = {
         {"only the stock", only({"own_coin.dat"}), true, new_game},
@@ -207,17 +207,17 @@ TEST(SaveFiles, IncompleteSetsFollowTheFileOrder) {
          [](SaveSet& set) { set["coin_position.dat"] = ints({0}); }, false,
          [] {
              EXPECT_TRUE(coin_kinds().empty());
-             EXPECT_EQ(game.own_coin, 4321);
-             EXPECT_EQ(game.shower_pool, 500);
-             EXPECT_EQ(game.counts.symbol_hits[7], 12);
+             EXPECT_EQ(game.saved.stock, 4321);
+             EXPECT_EQ(game.saved.shower_pool, 500);
+             EXPECT_EQ(game.saved.counts.symbol_hits[7], 12);
          }},
         {"a negative count",
          [](SaveSet& set) { set["coin_position.dat"] = ints({-2}); }, true,
          [] {
              EXPECT_TRUE(coin_kinds().empty());
-             EXPECT_EQ(game.own_coin, 4321);
-             EXPECT_EQ(game.wall_left, 1200);
-             EXPECT_EQ(game.counts.symbol_hits[7], 12);
+             EXPECT_EQ(game.saved.stock, 4321);
+             EXPECT_EQ(game.saved.wall_left, 1200);
+             EXPECT_EQ(game.saved.counts.symbol_hits[7], 12);
          }},
         {"coins read, then the pusher file missing",
          only({"own_coin.dat", "coin_position.dat", "shower.dat", "wall.dat"}), true,
@@ -229,8 +229,8 @@ TEST(SaveFiles, IncompleteSetsFollowTheFileOrder) {
          only({"own_coin.dat", "coin_position.dat", "shower.dat", "wall.dat", "pusher.dat", "slot.dat"}), true,
          [&] {
              new_game();
-             EXPECT_EQ(game.spin_left, 12);
-             EXPECT_EQ(game.slot_state, Idle);
+             EXPECT_EQ(game.saved.spin_left, 12);
+             EXPECT_EQ(game.saved.slot_state, Idle);
          }},
     };
     for (const Partial& c : cases) {
@@ -274,17 +274,17 @@ TEST(SaveFiles, DamagedSetsAreRepairedReportedAndKeptAside) {
     const Damage cases[] = {
         {"stock file cut short", [](SaveSet& s) { s["own_coin.dat"].resize(2); }, "own_coin.dat",
          [] {
-             EXPECT_EQ(game.own_coin, 10000);
+             EXPECT_EQ(game.saved.stock, 10000);
              EXPECT_EQ(coin_kinds().size(), 3u);
-             EXPECT_EQ(game.counts.inserted_count, 1);
+             EXPECT_EQ(game.saved.counts.dropped, 1);
          }},
         {"stock file too long", [](SaveSet& s) { s["own_coin.dat"].push_back(9); }, "own_coin.dat",
-         [] { EXPECT_EQ(game.own_coin, 4321); }},
+         [] { EXPECT_EQ(game.saved.stock, 4321); }},
         {"coin file without a count", [](SaveSet& s) { s["coin_position.dat"].resize(3); }, "coin_position.dat",
          [] {
              EXPECT_TRUE(coin_kinds().empty());
-             EXPECT_EQ(game.own_coin, 4321);
-             EXPECT_EQ(game.shower_special_pool, 2000);
+             EXPECT_EQ(game.saved.stock, 4321);
+             EXPECT_EQ(game.saved.shower_special_pool, 2000);
          }},
         {"coin file cut inside its last record", [](SaveSet& s) { s["coin_position.dat"].resize(4 + 56 * 2 + 30); },
          "coin_position.dat", kinds_are({7, 12})},
@@ -306,46 +306,46 @@ TEST(SaveFiles, DamagedSetsAreRepairedReportedAndKeptAside) {
         {"a zeroed record", replace_record(1, Bytes(56, 0)), "coin_position.dat", kinds_are({7, 2})},
         {"the shower file cut short", [](SaveSet& s) { s["shower.dat"].resize(8); }, "shower.dat",
          [] {
-             EXPECT_EQ(game.shower_pool, 0);
-             EXPECT_EQ(game.shower_special_pool, 0);
-             EXPECT_EQ(game.wall_left, 1200);
+             EXPECT_EQ(game.saved.shower_pool, 0);
+             EXPECT_EQ(game.saved.shower_special_pool, 0);
+             EXPECT_EQ(game.saved.wall_left, 1200);
          }},
         {"a wall above the field", [](SaveSet& s) { s["wall.dat"] = ints({1200, 5}); }, "wall.dat",
          [] {
-             EXPECT_EQ(game.wall_height, 0.0);
-             EXPECT_EQ(game.wall_left, 1200);
+             EXPECT_EQ(game.saved.wall_height, 0.0);
+             EXPECT_EQ(game.saved.wall_left, 1200);
          }},
         {"a wall below its lowest", [](SaveSet& s) { s["wall.dat"] = ints({0, -2000000000}); }, "wall.dat",
-         [] { EXPECT_EQ(game.wall_height, -10.0); }},
+         [] { EXPECT_EQ(game.saved.wall_height, -10.0); }},
         {"a pusher phase that is not a number", [&](SaveSet& s) { s["pusher.dat"] = floats({nan}); }, "pusher.dat",
-         [] { EXPECT_EQ(game.pusher_phase, 0.0f); }},
+         [] { EXPECT_EQ(game.saved.pusher_phase, 0.0f); }},
         {"a pusher phase past a full turn", [](SaveSet& s) { s["pusher.dat"] = floats({400.0f}); }, "pusher.dat",
-         [] { EXPECT_EQ(game.pusher_phase, 0.0f); }},
+         [] { EXPECT_EQ(game.saved.pusher_phase, 0.0f); }},
         {"a slot state out of range", [](SaveSet& s) { s["slot.dat"] = ints({12, 3, 4, 2, 5, 7}); }, "slot.dat",
          [] {
-             EXPECT_EQ(game.spin_left, 12);
-             EXPECT_EQ(game.slot_state, Idle);
-             EXPECT_EQ(game.slot_timer, 0);
+             EXPECT_EQ(game.saved.spin_left, 12);
+             EXPECT_EQ(game.saved.slot_state, Idle);
+             EXPECT_EQ(game.saved.slot_timer, 0);
          }},
         {"a reel symbol out of range", [](SaveSet& s) { s["slot.dat"] = ints({12, Won, 4, 8, 8, 8}); }, "slot.dat",
          [] {
-             EXPECT_EQ(game.spin_left, 12);
-             EXPECT_EQ(game.slot_state, Idle);
-             for (int reel : game.reels) EXPECT_TRUE(reel >= 0 && reel < 8) << reel;
+             EXPECT_EQ(game.saved.spin_left, 12);
+             EXPECT_EQ(game.saved.slot_state, Idle);
+             for (int reel : game.saved.reels) EXPECT_TRUE(reel >= 0 && reel < 8) << reel;
          }},
         {"a negative slot timer", [](SaveSet& s) { s["slot.dat"] = ints({12, Spinning, -5, 2, 5, 7}); }, "slot.dat",
          [] {
-             EXPECT_EQ(game.slot_state, Spinning);
-             EXPECT_EQ(game.slot_timer, 0);
-             EXPECT_EQ(game.reels[2], 7);
+             EXPECT_EQ(game.saved.slot_state, Spinning);
+             EXPECT_EQ(game.saved.slot_timer, 0);
+             EXPECT_EQ(game.saved.reels[2], 7);
          }},
         {"the counters too long", [](SaveSet& s) { s["count.dat"].resize(60, 0xFF); }, "count.dat",
-         [] { EXPECT_EQ(game.counts.symbol_hits[7], 12); }},
+         [] { EXPECT_EQ(game.saved.counts.symbol_hits[7], 12); }},
         {"the counters unreadable",
          [](SaveSet& s) { s.erase("count.dat"); fs::create_directories("savedata/count.dat"); }, "count.dat",
          [] {
-             EXPECT_EQ(game.own_coin, 10000);
-             EXPECT_EQ(game.spin_left, 12);
+             EXPECT_EQ(game.saved.stock, 10000);
+             EXPECT_EQ(game.saved.spin_left, 12);
          }},
     };
     for (const Damage& c : cases) {
@@ -385,18 +385,18 @@ enum class SaveWay { AtExit, Autosave };
 
 void change_and_save(SaveWay way) {
     start_headless_game();
-    game.own_coin = 777;
+    game.saved.stock = 777;
     add_coin(gold_deka, {0.0f, 12.0f, -8.0f}, {0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0});
-    game.shower_cooldown = 90;
-    game.wall_left = 600;
-    game.pusher_phase = 45.0f;
-    game.spin_left = 40;
-    game.counts.side_total = 99;
+    game.saved.shower_cooldown = 90;
+    game.saved.wall_left = 600;
+    game.saved.pusher_phase = 45.0f;
+    game.saved.spin_left = 40;
+    game.saved.counts.lost_at_sides = 99;
     if (way == SaveWay::AtExit) {
         stop_headless_game();
         return;
     }
-    game.autosave_seconds = 1;
+    game.session.autosave_seconds = 1;
     for (int frame = 0; frame < 30; ++frame) run_frame();
     finish_autosave();
 }
@@ -453,7 +453,7 @@ void expect_one_whole_set(const SaveSet& before, const SaveSet& after, const std
     bool saved = now == after;
     EXPECT_TRUE(saved || now == before) << "a mix of the two sets";
     EXPECT_EQ(read_set("savedata/backup"), saved ? before : older_set());
-    EXPECT_EQ(game.own_coin, int_at(now["own_coin.dat"], 0));
+    EXPECT_EQ(game.saved.stock, int_at(now["own_coin.dat"], 0));
     EXPECT_EQ(folder_entries("savedata/backup"), committed_names());
     std::vector<std::string> names = committed_names({"backup"});
     EXPECT_EQ(folder_entries(), names);
@@ -527,7 +527,7 @@ TEST(SaveFiles, ASaveThatCannotBeWrittenLosesNothingOnDisk) {
     // The last temporary cannot be made: nothing may be renamed.
     fs::create_directories("savedata/count.dat.tmp");
     start_headless_game();
-    game.own_coin = 5;
+    game.saved.stock = 5;
     std::string report = stop_and_capture();
     EXPECT_EQ(line_count(report), 1u) << report;
     EXPECT_NE(report.find("count.dat.tmp"), std::string::npos) << report;
@@ -542,7 +542,7 @@ TEST(SaveFiles, AFileWhereTheFolderShouldBeIsLeftAlone) {
     std::string report = start_and_capture();
     EXPECT_EQ(line_count(report), 1u) << report;
     EXPECT_NE(report.find("savedata: Not a directory"), std::string::npos) << report;
-    EXPECT_EQ(game.own_coin, 10000);
+    EXPECT_EQ(game.saved.stock, 10000);
     report = stop_and_capture();
     EXPECT_EQ(line_count(report), 1u) << report;
     EXPECT_NE(report.find("savedata"), std::string::npos) << report;
@@ -586,10 +586,10 @@ TEST(SaveFiles, ADamagedSetGivesWayToItsBackup) {
         std::string report = start_and_capture();
         switch (c.outcome) {
         case Current: EXPECT_EQ(coin_kinds().size(), 3u); break;
-        case FromBackup: EXPECT_EQ(game.own_coin, 1111); break;
+        case FromBackup: EXPECT_EQ(game.saved.stock, 1111); break;
         case NewGame: EXPECT_EQ(coin_kinds().size(), 30u); break;
         }
-        EXPECT_STREQ(game.announce_text,
+        EXPECT_STREQ(game.play.announce_text,
                      text(c.outcome == FromBackup ? TextId::PreviousSaveRestored : TextId::Welcome));
         std::vector<fs::path> copies = damaged_copies();
         EXPECT_EQ(copies.size(), c.copies_aside);
@@ -598,7 +598,7 @@ TEST(SaveFiles, ADamagedSetGivesWayToItsBackup) {
         if (c.outcome == FromBackup) {
             EXPECT_NE(report.find("savedata/backup/"), std::string::npos) << report;
         }
-        int32_t stock = game.own_coin;
+        int32_t stock = game.saved.stock;
         stop_headless_game();
         EXPECT_EQ(read_set("savedata/backup"), c.backup_replaced ? current : backup);
         EXPECT_EQ(int_at(read_set()["own_coin.dat"], 0), stock);
@@ -609,12 +609,12 @@ TEST(SaveFiles, EachSaveKeepsTheSetItReplaced) {
     GameFolder folder(false);
     write_set(sample_set());
     start_headless_game();
-    game.own_coin = 5;
+    game.saved.stock = 5;
     stop_headless_game();
     EXPECT_EQ(read_set("savedata/backup"), sample_set());
     SaveSet first = read_set();
     start_headless_game();
-    game.own_coin = 6;
+    game.saved.stock = 6;
     stop_headless_game();
     EXPECT_EQ(read_set("savedata/backup"), first);
     EXPECT_EQ(read_set()["own_coin.dat"], ints({6}));
@@ -634,7 +634,7 @@ TEST(SaveFiles, AJournalThatDoesNotMatchTheDiskCountsAsDamage) {
     write_file("savedata/journal", encode_journal(journal));
     write_file("savedata/own_coin.dat.tmp", ints({9}));
     std::string report = start_and_capture();
-    EXPECT_EQ(game.own_coin, 1111);
+    EXPECT_EQ(game.saved.stock, 1111);
     EXPECT_EQ(line_count(report), 1u) << report;
     EXPECT_NE(report.find("journal"), std::string::npos) << report;
     EXPECT_FALSE(fs::exists("savedata/journal"));
@@ -680,13 +680,13 @@ TEST(SaveFiles, AJournalIsFinishedOnlyForTheSetsOwnFiles) {
         EXPECT_FALSE(fs::exists("elsewhere.dat"));
         if (c.finished) {
             EXPECT_EQ(report, "");
-            EXPECT_EQ(game.own_coin, 77);
+            EXPECT_EQ(game.saved.stock, 77);
             EXPECT_EQ(read_set("savedata/backup"), sample_set());
             EXPECT_TRUE(damaged_copies().empty());
         } else {
             EXPECT_EQ(line_count(report), 1u) << report;
             EXPECT_NE(report.find("journal"), std::string::npos) << report;
-            EXPECT_EQ(game.own_coin, 1111);
+            EXPECT_EQ(game.saved.stock, 1111);
         }
         stop_headless_game();
     }
@@ -737,17 +737,17 @@ TEST(SaveFiles, ASaveFolderThatCannotBeUsedIsToldAtStart) {
         std::ofstream("savedata") << "not a folder";
         testing::internal::CaptureStderr();
         boot_headless();
-        game.language = language;
+        game.session.language = language;
         initialise_game();
         std::string report = testing::internal::GetCapturedStderr();
         EXPECT_EQ(line_count(report), 1u) << report;
         EXPECT_EQ(report.rfind("brasshold: the save folder savedata cannot be used (savedata: Not a directory)", 0),
                   0u)
             << report;
-        EXPECT_STREQ(game.announce_text, text_in(TextId::SaveFolderUnusable, language));
+        EXPECT_STREQ(game.play.announce_text, text_in(TextId::SaveFolderUnusable, language));
         for (int frame = 0; frame < 60 * 10; ++frame) run_frame();
-        EXPECT_STREQ(game.announce_text, text_in(TextId::SaveFolderUnusable, language)) << "still shown";
-        EXPECT_GT(game.announce_frames, 0);
+        EXPECT_STREQ(game.play.announce_text, text_in(TextId::SaveFolderUnusable, language)) << "still shown";
+        EXPECT_GT(game.play.announce_frames, 0);
         report = stop_and_capture();
         EXPECT_EQ(line_count(report), 1u) << report;
         EXPECT_NE(report.find("the game could not be saved"), std::string::npos) << report;
@@ -791,19 +791,19 @@ TEST(SaveFiles, EverythingGoesInTheChosenSaveFolder) {
     write_file(chosen / "count.dat.tmp", ints({9}));
     testing::internal::CaptureStderr();
     boot_headless();
-    game.save_folder = chosen.string();
+    game.session.save_folder = chosen.string();
     ASSERT_EQ(lock_save_folder(), FolderLock::Held);
     initialise_game();
     std::string report = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(game.own_coin, 1111);
+    EXPECT_EQ(game.saved.stock, 1111);
     EXPECT_NE(report.find((chosen / "backup").string() + "/"), std::string::npos) << report;
     EXPECT_FALSE(fs::exists(chosen / "count.dat.tmp"));
 
-    game.own_coin = 7;
-    game.autosave_ticks = game.autosave_seconds * 60;
+    game.saved.stock = 7;
+    game.session.autosave_ticks = game.session.autosave_seconds * 60;
     autosave_when_due();
     finish_autosave();
-    game.own_coin = 8;
+    game.saved.stock = 8;
     stop_headless_game();
     unlock_save_folder();
     EXPECT_EQ(int_at(read_set(chosen)["own_coin.dat"], 0), 8);

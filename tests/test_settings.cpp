@@ -129,7 +129,7 @@ TEST_F(Settings, EachLineIsReadOrToldAboutByItsNumber) {
         SCOPED_TRACE(c.name);
         write_text("settings.ini", c.file);
         std::vector<std::string> told = lines_of(load_and_capture("settings.ini"));
-        EXPECT_TRUE(same(game.settings, c.expected));
+        EXPECT_TRUE(same(game.session.settings, c.expected));
         ASSERT_EQ(told.size(), c.told_lines.size()) << testing::PrintToString(told);
         for (size_t i = 0; i < told.size(); ++i)
             EXPECT_NE(told[i].find("settings.ini line " + std::to_string(c.told_lines[i]) + ":"), std::string::npos)
@@ -139,7 +139,7 @@ TEST_F(Settings, EachLineIsReadOrToldAboutByItsNumber) {
 
 TEST_F(Settings, AMissingFileIsTheDefaultsAndIsWrittenWhole) {
     EXPECT_EQ(load_and_capture("settings.ini"), "");
-    EXPECT_TRUE(same(game.settings, PlayerSettings{}));
+    EXPECT_TRUE(same(game.session.settings, PlayerSettings{}));
     EXPECT_FALSE(fs::exists("settings.ini"));
     ASSERT_TRUE(save_settings());
     const std::string written = read_text("settings.ini");
@@ -151,9 +151,9 @@ TEST_F(Settings, AMissingFileIsTheDefaultsAndIsWrittenWhole) {
     EXPECT_EQ(written.find("language ="), std::string::npos) << written;
     EXPECT_EQ(written.front(), '#');
     // What it wrote reads back without a word, as the same settings.
-    game.settings.volume = 5;
+    game.session.settings.volume = 5;
     EXPECT_EQ(load_and_capture("settings.ini"), "");
-    EXPECT_TRUE(same(game.settings, PlayerSettings{}));
+    EXPECT_TRUE(same(game.session.settings, PlayerSettings{}));
     EXPECT_FALSE(fs::exists("settings.ini.tmp"));
 }
 
@@ -161,8 +161,8 @@ TEST_F(Settings, RewritingKeepsCommentsUnknownKeysAndTheirPlaces) {
     write_text("settings.ini",
                "# my own note\nreel_speed = 60\nvolume = 50\n\nmute = nonsense\n# the end\ncabinet=red\n");
     load_and_capture("settings.ini");
-    game.settings.volume = 60;
-    game.settings.fullscreen = true;
+    game.session.settings.volume = 60;
+    game.session.settings.fullscreen = true;
     ASSERT_TRUE(save_settings());
     const std::string written = read_text("settings.ini");
     // The lines it had, in their places, the keys changed given their
@@ -206,7 +206,7 @@ TEST_F(Settings, AKeysLinesStayAsTheyAreUntilItsSettingChanges) {
         SCOPED_TRACE(c.name);
         write_text("settings.ini", c.file);
         load_and_capture("settings.ini");
-        if (c.change) c.change(game.settings);
+        if (c.change) c.change(game.session.settings);
         // Told once at the start, never again at a write.
         testing::internal::CaptureStderr();
         EXPECT_TRUE(save_settings());
@@ -215,9 +215,9 @@ TEST_F(Settings, AKeysLinesStayAsTheyAreUntilItsSettingChanges) {
         const std::string written = read_text("settings.ini");
         EXPECT_EQ(written.rfind(c.written, 0), 0u) << written;
         // What was written reads back as the settings the game had.
-        const PlayerSettings had = game.settings;
+        const PlayerSettings had = game.session.settings;
         load_and_capture("settings.ini");
-        EXPECT_TRUE(same(game.settings, had));
+        EXPECT_TRUE(same(game.session.settings, had));
     }
 }
 
@@ -278,8 +278,8 @@ TEST_F(Settings, TheLocaleChoosesTheLanguageUntilThePlayerDoes) {
         fs::remove("settings.ini");
         if (*c.file) write_text("settings.ini", c.file);
         load_and_capture("settings.ini");
-        if (c.chosen >= 0) game.settings.language = c.chosen;
-        EXPECT_EQ(game.settings.language, c.expected);
+        if (c.chosen >= 0) game.session.settings.language = c.chosen;
+        EXPECT_EQ(game.session.settings.language, c.expected);
         ASSERT_TRUE(save_settings());
         std::string line;
         for (const std::string& kept : lines_of(read_text("settings.ini")))
@@ -292,7 +292,7 @@ TEST_F(Settings, TheLocaleChoosesTheLanguageUntilThePlayerDoes) {
     load_and_capture("settings.ini");
     const char* japanese[] = {"brasshold", "-lang", "ja"};
     read_options(3, japanese);
-    EXPECT_EQ(game.language, Japanese);
+    EXPECT_EQ(game.session.language, Japanese);
     ASSERT_TRUE(save_settings());
     EXPECT_EQ(read_text("settings.ini").find("language ="), std::string::npos);
 }
@@ -302,11 +302,11 @@ TEST_F(Settings, OptionsWinForTheRunAndAreNotWrittenBack) {
     load_and_capture("settings.ini");
     const char* plain[] = {"brasshold"};
     read_options(1, plain);
-    EXPECT_EQ(game.frame_mode, Lite);
-    EXPECT_EQ(game.small_window, 1);
+    EXPECT_EQ(game.session.frame_mode, Lite);
+    EXPECT_EQ(game.session.small_window, 1);
     const char* chosen[] = {"brasshold", "-highspec"};
     read_options(2, chosen);
-    EXPECT_EQ(game.frame_mode, HighSpec);
+    EXPECT_EQ(game.session.frame_mode, HighSpec);
     ASSERT_TRUE(save_settings());
     const std::string written = read_text("settings.ini");
     EXPECT_EQ(written.rfind("frame_mode = lite\nsmall_window = true\n", 0), 0u) << written;
@@ -315,7 +315,7 @@ TEST_F(Settings, OptionsWinForTheRunAndAreNotWrittenBack) {
 TEST_F(Settings, AFolderThatCannotBeWrittenLosesNothingAndStopsNothing) {
     write_text("settings.ini", "volume = 50\n");
     load_and_capture("settings.ini");
-    game.settings.volume = 20;
+    game.session.settings.volume = 20;
     chmod(".", 0555);
     // The superuser writes anywhere: the attempt is made as nobody.
     int pipe_ends[2];
@@ -348,8 +348,8 @@ TEST_F(Settings, AFileThatCannotBeReadIsNeverWrittenOver) {
     std::vector<std::string> told = lines_of(load_and_capture("settings.ini"));
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("settings.ini"), std::string::npos);
-    EXPECT_TRUE(same(game.settings, PlayerSettings{}));
-    game.settings.volume = 10;
+    EXPECT_TRUE(same(game.session.settings, PlayerSettings{}));
+    game.session.settings.volume = 10;
     EXPECT_TRUE(save_settings());
     EXPECT_TRUE(fs::is_directory("settings.ini"));
     EXPECT_TRUE(fs::is_empty("settings.ini"));

@@ -19,7 +19,7 @@ TEST_F(SettlementTest, SpinGateAndFallBoundaries) {
         const char* name;
         int kind;
         float x, y, z;
-        int32_t spins, own_coin, side_total;
+        int32_t spins, stock, lost_at_sides;
         bool removed;
     };
     const Case cases[] = {
@@ -39,24 +39,24 @@ TEST_F(SettlementTest, SpinGateAndFallBoundaries) {
     start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        game.spin_left = 0;
-        game.own_coin = 0;
-        game.counts.side_total = 0;
+        game.saved.spin_left = 0;
+        game.saved.stock = 0;
+        game.saved.counts.lost_at_sides = 0;
         post_announcement(0, 0, "before");
         headless().sounds_played.clear();
         place_coin(c.kind, c.x, c.y, c.z);
         settle_and_credit();
-        EXPECT_EQ(game.spin_left, c.spins);
-        EXPECT_EQ(game.own_coin, c.own_coin);
-        EXPECT_EQ(game.counts.side_total, c.side_total);
-        EXPECT_EQ(game.coin_first == nullptr, c.removed);
-        if (game.coin_first) {
-            EXPECT_EQ(game.coin_first->spin_check_pending, c.y >= 8.0f);
-            remove_coin(game.coin_first);
+        EXPECT_EQ(game.saved.spin_left, c.spins);
+        EXPECT_EQ(game.saved.stock, c.stock);
+        EXPECT_EQ(game.saved.counts.lost_at_sides, c.lost_at_sides);
+        EXPECT_EQ(game.coins.first == nullptr, c.removed);
+        if (game.coins.first) {
+            EXPECT_EQ(game.coins.first->spin_check_pending, c.y >= 8.0f);
+            remove_coin(game.coins.first);
         }
-        if (c.side_total) {  // a lost coin: no bonus, no word, no sound
-            EXPECT_EQ(game.shower_pool, 0);
-            EXPECT_STREQ(game.announce_text, "before");
+        if (c.lost_at_sides) {  // a lost coin: no bonus, no word, no sound
+            EXPECT_EQ(game.saved.shower_pool, 0);
+            EXPECT_STREQ(game.play.announce_text, "before");
             EXPECT_TRUE(headless().sounds_played.empty());
         }
     }
@@ -67,16 +67,16 @@ TEST_F(SettlementTest, TheGateIsTestedOnceInACoinsLife) {
     Coin* missed = place_coin(silver_normal, 1.31f, 7.9f, -9.0f);
     Coin* high = place_coin(silver_normal, 0.0f, 9.0f, -9.0f);
     settle_coins();
-    EXPECT_EQ(game.spin_left, 0);
+    EXPECT_EQ(game.saved.spin_left, 0);
     move_coin(missed, 0.0f, 9.0f, -9.0f);  // bounced back up...
     settle_coins();
     move_coin(missed, 0.0f, 7.0f, -9.0f);  // ...and down through the gap
     move_coin(high, 0.5f, 7.0f, -9.0f);
     settle_coins();
-    EXPECT_EQ(game.spin_left, 1);
+    EXPECT_EQ(game.saved.spin_left, 1);
     move_coin(high, 0.5f, 6.0f, -9.0f);
     settle_coins();
-    EXPECT_EQ(game.spin_left, 1);
+    EXPECT_EQ(game.saved.spin_left, 1);
 }
 
 TEST_F(SettlementTest, CoinsAreSettledOldestFirstAndTheRestKeepTheirOrder) {
@@ -89,16 +89,16 @@ TEST_F(SettlementTest, CoinsAreSettledOldestFirstAndTheRestKeepTheirOrder) {
     settle_coins();
     EXPECT_EQ(registry_walk(), std::vector<const Coin*>({stays_1, stays_2, stays_3}));
     // Settlement only reports the wins, in the order the coins fell.
-    EXPECT_EQ(game.won_kinds, std::vector<int32_t>({bronze, pink}));
-    EXPECT_EQ(game.spin_left, 0);
+    EXPECT_EQ(game.play.won_kinds, std::vector<int32_t>({bronze, pink}));
+    EXPECT_EQ(game.saved.spin_left, 0);
     award_won_coins();
-    EXPECT_TRUE(game.won_kinds.empty());
-    EXPECT_EQ(game.spin_left, 30);
-    EXPECT_EQ(game.shower_pool, 10000);
-    EXPECT_EQ(game.counts.won_total, 200);
+    EXPECT_TRUE(game.play.won_kinds.empty());
+    EXPECT_EQ(game.saved.spin_left, 30);
+    EXPECT_EQ(game.saved.shower_pool, 10000);
+    EXPECT_EQ(game.saved.counts.won_total, 200);
     // Both were paid; only the later one's announcement is left on screen.
-    EXPECT_STREQ(game.announce_text, "シャワー10000!");
-    EXPECT_EQ(game.announce_style, Rainbow);
+    EXPECT_STREQ(game.play.announce_text, "シャワー10000!");
+    EXPECT_EQ(game.play.announce_style, Rainbow);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ protected:
         write_asset(SHOWER_SOUND);
         boot_headless(Normal);
         create_physics_world(game.physics);
-        game.shower_sound = kit_load_sound(SHOWER_SOUND.c_str(), 3);
+        game.assets.shower_sound = kit_load_sound(SHOWER_SOUND.c_str(), 3);
         seed_random(7);
     }
     void TearDown() override {
@@ -62,7 +62,7 @@ protected:
 
     static std::vector<int> poured_kinds() {
         std::vector<int> kinds;
-        for (Coin* coin = game.coin_first; coin; coin = coin->next) kinds.push_back(coin->kind);
+        for (Coin* coin = game.coins.first; coin; coin = coin->next) kinds.push_back(coin->kind);
         return kinds;
     }
 };
@@ -116,8 +116,8 @@ TEST_F(ShowerTest, ChoosersTakeExactlyTheirDrawsInOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint32_t> draws = advance_to(c.wanted);
-        game.shower_pool = c.special_pool ? 0 : c.pool;
-        game.shower_special_pool = c.special_pool ? c.pool : 0;
+        game.saved.shower_pool = c.special_pool ? 0 : c.pool;
+        game.saved.shower_special_pool = c.special_pool ? c.pool : 0;
         int kind = c.special_pool ? choose_special_kind() : choose_main_kind();
         EXPECT_EQ(kind, c.kind(draws.data()));
         EXPECT_EQ(random_u32(), draws[c.draws_taken]) << "draws taken";
@@ -129,8 +129,8 @@ TEST_F(ShowerTest, PourDropsACoinAtRestWithTheDrawnTurnAndPlace) {
         SCOPED_TRACE(pool);
         remove_all_coins();
         headless().sounds_played.clear();
-        game.shower_pool = pool;
-        game.shower_cooldown = 0;
+        game.saved.shower_pool = pool;
+        game.saved.shower_cooldown = 0;
         struct Pose {
             int kind;
             float roll, pitch, yaw, z, y, x;
@@ -147,9 +147,9 @@ TEST_F(ShowerTest, PourDropsACoinAtRestWithTheDrawnTurnAndPlace) {
             return p;
         });
         update_shower();
-        ASSERT_NE(game.coin_last, nullptr);
+        ASSERT_NE(game.coins.last, nullptr);
         EXPECT_EQ(poured_kinds(), std::vector<int>{pose.kind});
-        btRigidBody* body = game.coin_last->body;
+        btRigidBody* body = game.coins.last->body;
         btTransform placed = body_pose(body);
         EXPECT_EQ(placed.getOrigin(), btVector3(pose.x, pose.y, pose.z));
         EXPECT_TRUE(body->getLinearVelocity().isZero());
@@ -171,7 +171,7 @@ TEST_F(ShowerTest, PourDropsACoinAtRestWithTheDrawnTurnAndPlace) {
                 EXPECT_NEAR(placed.getBasis()[row][column], expected[row][column], 1e-5);
 
         EXPECT_EQ(headless().sounds_played, std::vector<std::string>{SHOWER_SOUND});
-        EXPECT_EQ(game.shower_pool, pool - coin_value(pose.kind));
+        EXPECT_EQ(game.saved.shower_pool, pool - coin_value(pose.kind));
     }
 }
 
@@ -181,15 +181,15 @@ TEST_F(ShowerTest, OneCoinEveryFewFramesBySpeedClass) {
     };
     for (Pace pace : {Pace{Normal, 4}, Pace{Lite, 2}, Pace{HighSpec, 8}}) {
         SCOPED_TRACE(pace.frame_mode);
-        game.frame_mode = pace.frame_mode;
-        game.shower_pool = 1000;
-        game.shower_cooldown = 0;
+        game.session.frame_mode = pace.frame_mode;
+        game.saved.shower_pool = 1000;
+        game.saved.shower_cooldown = 0;
         std::vector<int> poured_at, cooldowns;
         for (int frame = 0; frame <= 3 * pace.period; ++frame) {
-            int32_t before = game.shower_pool;
+            int32_t before = game.saved.shower_pool;
             update_shower();
-            if (game.shower_pool != before) poured_at.push_back(frame);
-            cooldowns.push_back(game.shower_cooldown);
+            if (game.saved.shower_pool != before) poured_at.push_back(frame);
+            cooldowns.push_back(game.saved.shower_cooldown);
         }
         EXPECT_EQ(poured_at, (std::vector<int>{0, pace.period, 2 * pace.period, 3 * pace.period}));
         for (int n = 1; n < pace.period; ++n) EXPECT_EQ(cooldowns[n], pace.period - n);
@@ -197,19 +197,19 @@ TEST_F(ShowerTest, OneCoinEveryFewFramesBySpeedClass) {
 }
 
 TEST_F(ShowerTest, MainPoolEmptiesFirstAndABellPoursTwentySpecialCoins) {
-    game.shower_pool = 30;
-    game.shower_special_pool = 2000;
+    game.saved.shower_pool = 30;
+    game.saved.shower_special_pool = 2000;
     int frames = 0;
-    while ((game.shower_pool > 0 || game.shower_special_pool > 0) && frames < 10000) {
-        int32_t special_before = game.shower_special_pool;
+    while ((game.saved.shower_pool > 0 || game.saved.shower_special_pool > 0) && frames < 10000) {
+        int32_t special_before = game.saved.shower_special_pool;
         update_shower();
-        if (game.shower_special_pool != special_before) {
-            EXPECT_EQ(game.shower_pool, 0) << frames;
+        if (game.saved.shower_special_pool != special_before) {
+            EXPECT_EQ(game.saved.shower_pool, 0) << frames;
         }
         ++frames;
     }
-    EXPECT_EQ(game.shower_pool, 0);
-    EXPECT_EQ(game.shower_special_pool, 0);
+    EXPECT_EQ(game.saved.shower_pool, 0);
+    EXPECT_EQ(game.saved.shower_special_pool, 0);
     std::vector<int> kinds = poured_kinds();
     ASSERT_GE(kinds.size(), 20u);
     std::vector<int> special(kinds.end() - 20, kinds.end());
@@ -221,34 +221,34 @@ TEST_F(ShowerTest, MainPoolEmptiesFirstAndABellPoursTwentySpecialCoins) {
 
 TEST_F(ShowerTest, SpecialCoinFromTheMainPoolTakesAHundred) {
     advance_to([](Draws d) { return d[0] % 1000 == 0; });
-    game.shower_pool = 250;
+    game.saved.shower_pool = 250;
     update_shower();
     EXPECT_EQ(poured_kinds(), std::vector<int>{pink});
-    EXPECT_EQ(game.shower_pool, 150);
+    EXPECT_EQ(game.saved.shower_pool, 150);
 }
 
 TEST_F(ShowerTest, EmptyOrNegativePoolsPourNothingAndARefillPoursAtOnce) {
-    game.shower_pool = -5;
-    game.shower_special_pool = -100;
-    game.shower_cooldown = 4;
+    game.saved.shower_pool = -5;
+    game.saved.shower_special_pool = -100;
+    game.saved.shower_cooldown = 4;
     uint32_t next_draw = peek_random([] { return random_u32(); });
     std::vector<int> cooldowns;
     for (int frame = 0; frame < 6; ++frame) {
         update_shower();
-        cooldowns.push_back(game.shower_cooldown);
+        cooldowns.push_back(game.saved.shower_cooldown);
     }
     EXPECT_EQ(cooldowns, (std::vector<int>{3, 2, 1, 0, 0, 0}));
-    EXPECT_EQ(game.shower_pool, -5);
-    EXPECT_EQ(game.shower_special_pool, -100);
-    EXPECT_EQ(game.coin_first, nullptr);
+    EXPECT_EQ(game.saved.shower_pool, -5);
+    EXPECT_EQ(game.saved.shower_special_pool, -100);
+    EXPECT_EQ(game.coins.first, nullptr);
     EXPECT_TRUE(headless().sounds_played.empty());
     EXPECT_EQ(peek_random([] { return random_u32(); }), next_draw);
 
-    game.shower_pool = 1;  // a payout earlier in this frame
+    game.saved.shower_pool = 1;  // a payout earlier in this frame
     update_shower();
-    EXPECT_EQ(game.shower_pool, 0);
+    EXPECT_EQ(game.saved.shower_pool, 0);
     EXPECT_EQ(poured_kinds(), std::vector<int>{silver_normal});
-    EXPECT_EQ(game.shower_cooldown, 4);
+    EXPECT_EQ(game.saved.shower_cooldown, 4);
 }
 
 }  // namespace

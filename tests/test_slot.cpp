@@ -55,51 +55,51 @@ protected:
         for (const std::string& path : SLOT_SOUNDS) write_asset(path);
         boot_headless(Normal);
         seed_random(2024);
-        game.slot_models[0] = kit_load_model("model/slot.mqo");
-        game.slot_models[1] = kit_duplicate_model(game.slot_models[0]);
-        game.slot_models[2] = kit_duplicate_model(game.slot_models[0]);
+        game.assets.slot_models[0] = kit_load_model("model/slot.mqo");
+        game.assets.slot_models[1] = kit_duplicate_model(game.assets.slot_models[0]);
+        game.assets.slot_models[2] = kit_duplicate_model(game.assets.slot_models[0]);
         load_slot_sounds();
-        reset_slot();
+        pick_starting_reels();
         // Far from the symbol angles, so a turning reel never looks stopped.
-        game.frame_count = 1000;
+        game.session.frame_count = 1000;
     }
     void TearDown() override { kit_shutdown(); }
 
     // One frame of the machine, in the frame loop's order.
     void frame() {
         update_slot();
-        if (force_misses && game.slot_state == Spinning && game.slot_timer == 0) {
-            game.reels[0] = Lemon;
-            game.reels[1] = Orange;
-            game.reels[2] = Lemon;
+        if (force_misses && game.saved.slot_state == Spinning && game.saved.slot_timer == 0) {
+            game.saved.reels[0] = Lemon;
+            game.saved.reels[1] = Orange;
+            game.saved.reels[2] = Lemon;
         }
         kit_clear_screen();
         draw_slot();
         kit_flip();
-        ++game.frame_count;
+        ++game.session.frame_count;
     }
 
     // Whether the last frame drew the reel at its place turned by `angle` about x.
     static bool drawn_at(int reel, float angle) {
         KitMatrix expected = kit_placement_matrix(REEL_POSITIONS[reel], {angle, 0, 0});
         for (const KitDrawItem& item : headless().last_frame.items)
-            if (item.kind == KitDrawKind::Model && item.handle == game.slot_models[reel])
+            if (item.kind == KitDrawKind::Model && item.handle == game.assets.slot_models[reel])
                 return std::memcmp(&item.matrix, &expected, sizeof expected) == 0;
         return false;
     }
     static bool shows_symbol(int reel) {
-        return drawn_at(reel, static_cast<float>(game.reels[reel] * 90) * PI / 360.0f);
+        return drawn_at(reel, static_cast<float>(game.saved.reels[reel] * 90) * PI / 360.0f);
     }
     // The frame counter has moved on since the reel was drawn.
     static bool turning(int reel) {
-        uint32_t drawn_frame = game.frame_count - 1;
+        uint32_t drawn_frame = game.session.frame_count - 1;
         return drawn_at(reel, static_cast<float>((drawn_frame + reel) * 90u) * PI / 360.0f);
     }
 
     static void expect_announcement(const char* text, int frames, int style) {
-        EXPECT_STREQ(game.announce_text, text);
-        EXPECT_EQ(game.announce_frames, frames);
-        EXPECT_EQ(game.announce_style, style);
+        EXPECT_STREQ(game.play.announce_text, text);
+        EXPECT_EQ(game.play.announce_frames, frames);
+        EXPECT_EQ(game.play.announce_style, style);
     }
 };
 
@@ -125,25 +125,19 @@ TEST_F(SlotTest, DrawSymbolGivesSymbolKTheNextKPlusOneRemainders) {
 TEST_F(SlotTest, LoadsThirteenQuietSoundsIntoTheirPlaces) {
     EXPECT_EQ(headless().sound_paths, SLOT_SOUNDS);
     for (int volume : headless().sound_volumes) EXPECT_EQ(volume, 63);
-    for (int sound : game.insert_sounds) kit_play_sound(sound);
-    for (int sound : game.hit_sounds) kit_play_sound(sound);
-    kit_play_sound(game.seven_sound);
-    kit_play_sound(game.attention_sound);
+    for (int sound : game.assets.insert_sounds) kit_play_sound(sound);
+    for (int sound : game.assets.hit_sounds) kit_play_sound(sound);
+    kit_play_sound(game.assets.seven_sound);
+    kit_play_sound(game.assets.attention_sound);
     EXPECT_EQ(headless().sounds_played, SLOT_SOUNDS);
 }
 
-TEST_F(SlotTest, ResetDrawsReelsLeftToRightAndLeavesSpinsOwed) {
-    game.spin_left = 7;
-    game.slot_state = Won;
-    game.slot_timer = 50;
+TEST_F(SlotTest, StartingReelsArePickedLeftToRight) {
     Reels expected = peek_reels();
-    reset_slot();
-    EXPECT_EQ(game.reels[0], expected.symbols[0]);
-    EXPECT_EQ(game.reels[1], expected.symbols[1]);
-    EXPECT_EQ(game.reels[2], expected.symbols[2]);
-    EXPECT_EQ(game.slot_state, Idle);
-    EXPECT_EQ(game.slot_timer, 0);
-    EXPECT_EQ(game.spin_left, 7);
+    pick_starting_reels();
+    EXPECT_EQ(game.saved.reels[0], expected.symbols[0]);
+    EXPECT_EQ(game.saved.reels[1], expected.symbols[1]);
+    EXPECT_EQ(game.saved.reels[2], expected.symbols[2]);
 }
 
 TEST_F(SlotTest, ReelStepAndPayoutDelayChangeAtTheirBounds) {
@@ -182,18 +176,18 @@ TEST_F(SlotTest, ReelsStopLeftToRightThenTheMachinePausesBeforeTheNextSpin) {
     force_misses = true;
     for (Pace pace : {Pace{Normal, 10}, Pace{Lite, 5}, Pace{HighSpec, 20}}) {
         SCOPED_TRACE(pace.frame_mode);
-        game.frame_mode = pace.frame_mode;
-        game.spin_left = 2;
-        game.slot_state = Idle;
-        game.slot_timer = 99;
+        game.session.frame_mode = pace.frame_mode;
+        game.saved.spin_left = 2;
+        game.saved.slot_state = Idle;
+        game.saved.slot_timer = 99;
         frame();
-        ASSERT_EQ(game.slot_state, Spinning);
-        EXPECT_EQ(game.spin_left, 1);
+        ASSERT_EQ(game.saved.slot_state, Spinning);
+        EXPECT_EQ(game.saved.spin_left, 1);
         for (int reel = 0; reel < 3; ++reel) EXPECT_TRUE(turning(reel)) << reel;
 
         int stopped_at[3] = {-1, -1, -1};
         int frames = 0;
-        while (game.slot_state == Spinning && frames < 1000) {
+        while (game.saved.slot_state == Spinning && frames < 1000) {
             frame();
             ++frames;
             for (int reel = 0; reel < 3; ++reel) {
@@ -206,49 +200,49 @@ TEST_F(SlotTest, ReelsStopLeftToRightThenTheMachinePausesBeforeTheNextSpin) {
         EXPECT_EQ(stopped_at[1], 2 * pace.step);
         EXPECT_EQ(stopped_at[2], 3 * pace.step + 1);
         EXPECT_EQ(frames, 3 * pace.step + 1);
-        EXPECT_EQ(game.slot_state, Idle);
+        EXPECT_EQ(game.saved.slot_state, Idle);
 
         int pause = 0;
         do {
             frame();
             ++pause;
-        } while (game.slot_state == Idle && pause < 1000);
+        } while (game.saved.slot_state == Idle && pause < 1000);
         EXPECT_EQ(pause, pace.step + 1);
-        EXPECT_EQ(game.spin_left, 0);
+        EXPECT_EQ(game.saved.spin_left, 0);
     }
 }
 
 TEST_F(SlotTest, WithHundredsOwedASpinStartsEveryOtherFrame) {
     force_misses = true;
-    game.spin_left = 150;
-    game.slot_timer = 99;
+    game.saved.spin_left = 150;
+    game.saved.slot_timer = 99;
     for (int n = 0; n <= 20; ++n) {
         frame();
         if (n % 2 == 0) {
-            ASSERT_EQ(game.slot_state, Spinning) << n;
+            ASSERT_EQ(game.saved.slot_state, Spinning) << n;
             EXPECT_TRUE(shows_symbol(0));
             EXPECT_TRUE(shows_symbol(1));
             EXPECT_TRUE(turning(2));
         } else {
-            ASSERT_EQ(game.slot_state, Idle) << n;
+            ASSERT_EQ(game.saved.slot_state, Idle) << n;
             for (int reel = 0; reel < 3; ++reel) EXPECT_TRUE(shows_symbol(reel));
         }
     }
-    EXPECT_EQ(game.spin_left, 150 - 11);
-    EXPECT_EQ(game.counts.spin_count, 11);
+    EXPECT_EQ(game.saved.spin_left, 150 - 11);
+    EXPECT_EQ(game.saved.counts.spin_count, 11);
 }
 
 TEST_F(SlotTest, SpinsOwedStartInTheFrameTheyArriveWithAnInsertSoundAfterTheReels) {
     // Nothing owed: past the pause the timer is held at 99.
     for (int n = 1; n <= 14; ++n) {
         frame();
-        EXPECT_EQ(game.slot_state, Idle);
-        EXPECT_EQ(game.slot_timer, n <= 10 ? n : 99);
+        EXPECT_EQ(game.saved.slot_state, Idle);
+        EXPECT_EQ(game.saved.slot_timer, n <= 10 ? n : 99);
     }
-    EXPECT_EQ(game.counts.spin_count, 0);
+    EXPECT_EQ(game.saved.counts.spin_count, 0);
     EXPECT_TRUE(headless().sounds_played.empty());
 
-    game.spin_left = 30;  // a bronze coin won in this frame's settlement
+    game.saved.spin_left = 30;  // a bronze coin won in this frame's settlement
     struct Coming {
         Reels reels;
         uint32_t sound_draw, next_draw;
@@ -259,33 +253,33 @@ TEST_F(SlotTest, SpinsOwedStartInTheFrameTheyArriveWithAnInsertSoundAfterTheReel
         return Coming{reels, sound_draw, random_u32()};
     });
     frame();
-    EXPECT_EQ(game.slot_state, Spinning);
-    EXPECT_EQ(game.slot_timer, 0);
-    EXPECT_EQ(game.spin_left, 29);
-    EXPECT_EQ(game.counts.spin_count, 1);
-    for (int reel = 0; reel < 3; ++reel) EXPECT_EQ(game.reels[reel], coming.reels.symbols[reel]);
+    EXPECT_EQ(game.saved.slot_state, Spinning);
+    EXPECT_EQ(game.saved.slot_timer, 0);
+    EXPECT_EQ(game.saved.spin_left, 29);
+    EXPECT_EQ(game.saved.counts.spin_count, 1);
+    for (int reel = 0; reel < 3; ++reel) EXPECT_EQ(game.saved.reels[reel], coming.reels.symbols[reel]);
     EXPECT_EQ(headless().sounds_played, std::vector<std::string>{insert_sound(coming.sound_draw % 7 + 1)});
     EXPECT_EQ(random_u32(), coming.next_draw);
 }
 
 TEST_F(SlotTest, SpinsOwedArrivingMidSpinQuickenThatSpin) {
     force_misses = true;
-    game.spin_left = 1;
-    game.slot_timer = 99;
+    game.saved.spin_left = 1;
+    game.saved.slot_timer = 99;
     frame();
-    ASSERT_EQ(game.slot_state, Spinning);
+    ASSERT_EQ(game.saved.slot_state, Spinning);
     for (int n = 0; n < 5; ++n) frame();
     EXPECT_TRUE(turning(0));
-    EXPECT_EQ(game.slot_timer, 5);
+    EXPECT_EQ(game.saved.slot_timer, 5);
 
-    game.spin_left = 30;  // reel step 2: reels 0 and 1 due, the spin ends after 6
+    game.saved.spin_left = 30;  // reel step 2: reels 0 and 1 due, the spin ends after 6
     frame();
-    EXPECT_EQ(game.slot_state, Spinning);
+    EXPECT_EQ(game.saved.slot_state, Spinning);
     EXPECT_TRUE(shows_symbol(0));
     EXPECT_TRUE(shows_symbol(1));
     EXPECT_TRUE(turning(2));
     frame();
-    EXPECT_EQ(game.slot_state, Idle);
+    EXPECT_EQ(game.saved.slot_state, Idle);
 }
 
 TEST_F(SlotTest, ThreeOfAKindIsAnnouncedThenPaysIntoTheShowerAfterItsDelay) {
@@ -306,30 +300,30 @@ TEST_F(SlotTest, ThreeOfAKindIsAnnouncedThenPaysIntoTheShowerAfterItsDelay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.symbol);
-        game.frame_mode = c.frame_mode;
-        game.spin_left = c.spins_owed;
-        game.slot_state = Spinning;
-        game.slot_timer = 3 * reel_step(c.frame_mode, c.spins_owed);
-        for (int& reel : game.reels) reel = c.symbol;
-        game.shower_pool = 0;
-        game.shower_special_pool = 0;
-        game.counts = CountBlock{};
+        game.session.frame_mode = c.frame_mode;
+        game.saved.spin_left = c.spins_owed;
+        game.saved.slot_state = Spinning;
+        game.saved.slot_timer = 3 * reel_step(c.frame_mode, c.spins_owed);
+        for (int& reel : game.saved.reels) reel = c.symbol;
+        game.saved.shower_pool = 0;
+        game.saved.shower_special_pool = 0;
+        game.saved.counts = CountBlock{};
         headless().sounds_played.clear();
 
         frame();
-        ASSERT_EQ(game.slot_state, Won);
-        EXPECT_EQ(game.slot_timer, 0);
+        ASSERT_EQ(game.saved.slot_state, Won);
+        EXPECT_EQ(game.saved.slot_timer, 0);
         for (int symbol = 0; symbol < SYMBOL_COUNT; ++symbol)
-            EXPECT_EQ(game.counts.symbol_hits[symbol], symbol == c.symbol ? 1 : 0) << symbol;
+            EXPECT_EQ(game.saved.counts.symbol_hits[symbol], symbol == c.symbol ? 1 : 0) << symbol;
         expect_announcement("アタリ!", 60, Flash);
         EXPECT_EQ(headless().sounds_played, std::vector<std::string>{ATTENTION_SOUND});
         for (int reel = 0; reel < 3; ++reel) EXPECT_TRUE(shows_symbol(reel));
 
         for (int n = 0; n < c.delay; ++n) frame();
-        EXPECT_EQ(game.slot_state, Won);
-        EXPECT_EQ(game.shower_pool, 0);
-        EXPECT_EQ(game.shower_special_pool, 0);
-        EXPECT_EQ(game.spin_left, c.spins_owed);
+        EXPECT_EQ(game.saved.slot_state, Won);
+        EXPECT_EQ(game.saved.shower_pool, 0);
+        EXPECT_EQ(game.saved.shower_special_pool, 0);
+        EXPECT_EQ(game.saved.spin_left, c.spins_owed);
 
         struct Coming {
             uint32_t sound_draw;
@@ -343,39 +337,39 @@ TEST_F(SlotTest, ThreeOfAKindIsAnnouncedThenPaysIntoTheShowerAfterItsDelay) {
             return next;
         });
         frame();
-        EXPECT_EQ(game.shower_pool, c.pool);
-        EXPECT_EQ(game.shower_special_pool, c.special_pool);
+        EXPECT_EQ(game.saved.shower_pool, c.pool);
+        EXPECT_EQ(game.saved.shower_special_pool, c.special_pool);
         expect_announcement(c.text, 600, Rainbow);
         std::string payout_sound = c.seven ? SEVEN_SOUND : hit_sound((coming.sound_draw & 3) + 1);
         EXPECT_EQ(headless().sounds_played, (std::vector<std::string>{ATTENTION_SOUND, payout_sound}));
-        EXPECT_EQ(game.slot_timer, 0);
+        EXPECT_EQ(game.saved.slot_timer, 0);
         if (owed) {
-            EXPECT_EQ(game.slot_state, Spinning);
-            EXPECT_EQ(game.spin_left, c.spins_owed - 1);
-            EXPECT_EQ(game.counts.spin_count, 1);
-            for (int reel = 0; reel < 3; ++reel) EXPECT_EQ(game.reels[reel], coming.reels.symbols[reel]);
+            EXPECT_EQ(game.saved.slot_state, Spinning);
+            EXPECT_EQ(game.saved.spin_left, c.spins_owed - 1);
+            EXPECT_EQ(game.saved.counts.spin_count, 1);
+            for (int reel = 0; reel < 3; ++reel) EXPECT_EQ(game.saved.reels[reel], coming.reels.symbols[reel]);
         } else {
-            EXPECT_EQ(game.slot_state, Idle);
-            EXPECT_EQ(game.counts.spin_count, 0);
+            EXPECT_EQ(game.saved.slot_state, Idle);
+            EXPECT_EQ(game.saved.counts.spin_count, 0);
         }
     }
 }
 
 TEST_F(SlotTest, AStateNoSaveShouldHoldStopsTheMachineWhereItIs) {
-    game.reels[0] = Bar;
-    game.reels[1] = Bell;
-    game.reels[2] = Plum;
+    game.saved.reels[0] = Bar;
+    game.saved.reels[1] = Bell;
+    game.saved.reels[2] = Plum;
     frame();
-    game.slot_state = 5;
-    game.slot_timer = 7;
-    game.spin_left = 10;
-    game.reels[0] = Lemon;
+    game.saved.slot_state = 5;
+    game.saved.slot_timer = 7;
+    game.saved.spin_left = 10;
+    game.saved.reels[0] = Lemon;
     uint32_t next_draw = peek_random([] { return random_u32(); });
     for (int n = 0; n < 3; ++n) frame();
-    EXPECT_EQ(game.slot_state, 5);
-    EXPECT_EQ(game.slot_timer, 7);
-    EXPECT_EQ(game.spin_left, 10);
-    EXPECT_EQ(game.counts.spin_count, 0);
+    EXPECT_EQ(game.saved.slot_state, 5);
+    EXPECT_EQ(game.saved.slot_timer, 7);
+    EXPECT_EQ(game.saved.spin_left, 10);
+    EXPECT_EQ(game.saved.counts.spin_count, 0);
     EXPECT_EQ(random_u32(), next_draw);
     EXPECT_TRUE(drawn_at(0, static_cast<float>(Bar * 90) * PI / 360.0f));
     EXPECT_TRUE(drawn_at(1, static_cast<float>(Bell * 90) * PI / 360.0f));

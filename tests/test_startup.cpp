@@ -32,15 +32,15 @@ TEST(Options, ReadExactlyAndInOrder) {
         {{"brasshold", "-lang=en", "--lang", "en"}, 0, Normal, Japanese},
     };
     for (const Case& c : cases) {
-        game.small_window = 7;
-        game.frame_mode = 7;
-        game.language = Japanese;
+        game.session.small_window = 7;
+        game.session.frame_mode = 7;
+        game.session.language = Japanese;
         read_options(static_cast<int>(c.args.size()), c.args.data());
         std::string label;
         for (const char* a : c.args) label += std::string(a) + " ";
-        EXPECT_EQ(game.small_window, c.small_window) << label;
-        EXPECT_EQ(game.frame_mode, c.frame_mode) << label;
-        EXPECT_EQ(game.language, c.language) << label;
+        EXPECT_EQ(game.session.small_window, c.small_window) << label;
+        EXPECT_EQ(game.session.frame_mode, c.frame_mode) << label;
+        EXPECT_EQ(game.session.language, c.language) << label;
     }
 }
 
@@ -48,10 +48,10 @@ TEST(Options, ReadExactlyAndInOrder) {
 TEST(Options, LanguageFromTheSettingsUnlessLangIsGiven) {
     const char* plain[] = {"brasshold", "-lite"};
     const char* japanese[] = {"brasshold", "-lang", "ja"};
-    game.settings.language = English;
+    game.session.settings.language = English;
     read_options(2, plain);
-    EXPECT_EQ(game.language, English);
+    EXPECT_EQ(game.session.language, English);
     read_options(3, japanese);
-    EXPECT_EQ(game.language, Japanese);
-    game.settings = PlayerSettings{};
+    EXPECT_EQ(game.session.language, Japanese);
+    game.session.settings = PlayerSettings{};
 }

@@ -173,19 +173,19 @@ TEST_F(StatsFileGame, MissingOrDamagedStartsFromZeroWithOneLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         start();
-        game.session_stats = every_figure_different();
-        game.own_coin = 4321;
+        game.session.stats = every_figure_different();
+        game.saved.stock = 4321;
         stop();  // a whole set and a good stats file
         c.prepare();
         testing::internal::CaptureStderr();
         start();
         std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(same(game.earlier_stats, PlayStats()));
+        EXPECT_TRUE(same(game.session.earlier_stats, PlayStats()));
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.lines) << said;
         if (c.lines) {
             EXPECT_NE(said.find("stats.dat"), std::string::npos) << said;
             // The save set is read as ever: the stock is the one saved, not a new game's.
-            EXPECT_EQ(game.own_coin, 4321);
+            EXPECT_EQ(game.saved.stock, 4321);
         }
         stop();
         std::filesystem::remove_all("savedata");
@@ -194,20 +194,20 @@ TEST_F(StatsFileGame, MissingOrDamagedStartsFromZeroWithOneLine) {
 
 TEST_F(StatsFileGame, AllTimeCarriesOverAndANewGameKeepsIt) {
     start();
-    game.session_stats = figures_of_a_session();
+    game.session.stats = figures_of_a_session();
     stop();
     start();
-    EXPECT_TRUE(same(game.earlier_stats, figures_of_a_session()));
-    EXPECT_TRUE(same(game.session_stats, PlayStats()));
+    EXPECT_TRUE(same(game.session.earlier_stats, figures_of_a_session()));
+    EXPECT_TRUE(same(game.session.stats, PlayStats()));
     // A fresh start (the save set gone) and key D keep the all-time figures.
     start_new_game();
     remove_all_coins();
-    EXPECT_TRUE(same(game.earlier_stats, figures_of_a_session()));
-    game.session_stats = figures_of_a_session();
+    EXPECT_TRUE(same(game.session.earlier_stats, figures_of_a_session()));
+    game.session.stats = figures_of_a_session();
     stop();
     std::filesystem::remove("savedata/own_coin.dat");
     start();
-    EXPECT_TRUE(same(game.earlier_stats, add_stats(figures_of_a_session(), figures_of_a_session())));
+    EXPECT_TRUE(same(game.session.earlier_stats, add_stats(figures_of_a_session(), figures_of_a_session())));
 }
 
 // Wherever the game keeps its saves (an installed game's XDG folder,
@@ -216,13 +216,13 @@ TEST_F(StatsFileGame, LivesInTheSaveFolderBesideTheSet) {
     const std::string saves = folder_.path() + "/saves-elsewhere";
     for (int run = 0; run < 2; ++run) {
         boot_headless();
-        game.save_folder = saves;
+        game.session.save_folder = saves;
         initialise_game();
         started_ = true;
         if (run == 1) {
-            EXPECT_TRUE(same(game.earlier_stats, figures_of_a_session()));
+            EXPECT_TRUE(same(game.session.earlier_stats, figures_of_a_session()));
         }
-        game.session_stats = figures_of_a_session();
+        game.session.stats = figures_of_a_session();
         stop();
     }
     EXPECT_EQ(file_bytes(saves + "/stats.dat"), stats_file_bytes(add_stats(figures_of_a_session(),

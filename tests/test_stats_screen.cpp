@@ -65,16 +65,16 @@ TEST_F(StatsScreenTest, EveryLabelInBothWindowSizesAndNothingOnTopOfAnother) {
     for (const WindowSize& size : SIZES) {
         SCOPED_TRACE(testing::Message() << size.width << (language == English ? ", English" : ", Japanese"));
         start(Normal, size.small_window);
-        game.language = language;
-        game.stats_shown = 1;
+        game.session.language = language;
+        game.presentation.stats_shown = 1;
         // Wide figures: a long session with a few of everything.
-        game.session_stats.dropped = 1234567;
-        game.session_stats.won_value = 2345678;
-        game.session_stats.spins = 987654;
-        for (uint64_t& hits : game.session_stats.hits) hits = 54321;
-        game.session_stats.ticks = 999 * TICKS_PER_HOUR;
-        game.earlier_stats = game.session_stats;
-        game.stock_by_minute = stock_of_many_minutes();
+        game.session.stats.dropped = 1234567;
+        game.session.stats.won_value = 2345678;
+        game.session.stats.spins = 987654;
+        for (uint64_t& hits : game.session.stats.hits) hits = 54321;
+        game.session.stats.ticks = 999 * TICKS_PER_HOUR;
+        game.session.earlier_stats = game.session.stats;
+        game.session.stock_by_minute = stock_of_many_minutes();
         std::vector<TextBox> boxes = text_boxes(frame_of(draw_stats_screen));
 
         for (TextId id : stats_screen_labels()) {
@@ -112,7 +112,7 @@ TEST_F(StatsScreenTest, TheChartStaysInsideItsBox) {
     };
     for (const WindowSize& size : SIZES) {
         start(Normal, size.small_window);
-        game.stats_shown = 1;
+        game.presentation.stats_shown = 1;
         const StatsBox box = stats_chart_box();
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (size.small_window ? ", small window" : ", large window"));
@@ -126,7 +126,7 @@ TEST_F(StatsScreenTest, TheChartStaysInsideItsBox) {
                 last_x = s.x2;
             }
             // And the screen draws exactly those, nowhere else.
-            game.stock_by_minute = c.stock;
+            game.session.stock_by_minute = c.stock;
             KitFrame frame = frame_of(draw_stats_screen);
             size_t drawn = 0;
             for (const KitDrawItem& item : frame.items)
@@ -171,7 +171,7 @@ TEST(StatsScreenKey, TabShowsAndHidesItWhileTheGamePlaysOn) {
     };
     run_headless(40, [&](uint64_t presented) {
         headless().keys[KEY_TAB] = presented == 10 || presented == 11 || presented == 30;
-        seen.push_back({presented, game.stats_shown != 0, game.session_stats.ticks, title_drawn()});
+        seen.push_back({presented, game.presentation.stats_shown != 0, game.session.stats.ticks, title_drawn()});
     });
     auto at = [&](uint64_t frame) { return seen.at(frame); };
     EXPECT_FALSE(at(10).shown);

@@ -59,7 +59,7 @@ constexpr int32_t HINT_TICKS = 8 * 60;
 
 bool toggle_asked() {
     return key_state(KEY_F1) == Pressed || pad_button_state(PAD_GUIDE) == Pressed ||
-           (pad_button_state(PAD_BACK) == Released && game.pad_back_ticks < BACK_HOLD_TICKS);
+           (pad_button_state(PAD_BACK) == Released && game.input.pad_back_ticks < BACK_HOLD_TICKS);
 }
 
 // A key, a mouse button or a controller button that plays. F12 is not
@@ -93,15 +93,16 @@ std::string controls_text(int32_t language) {
     return lines;
 }
 
-void show_controls_hint() { game.controls_hint_ticks = HINT_TICKS; }
+void show_controls_hint() { game.presentation.controls_hint_ticks = HINT_TICKS; }
 
 void update_controls_screen() {
-    if (game.controls_hint_ticks > 0) game.controls_hint_ticks -= frame_timing(game.frame_mode).ticks_per_frame;
+    if (game.presentation.controls_hint_ticks > 0)
+        game.presentation.controls_hint_ticks -= frame_timing(game.session.frame_mode).ticks_per_frame;
     if (toggle_asked()) {
-        game.controls_shown = !game.controls_shown;
-        game.controls_hint_ticks = 0;  // found: the hint has done its work
-    } else if (game.controls_shown && play_input()) {
-        game.controls_shown = 0;
+        game.presentation.controls_shown = !game.presentation.controls_shown;
+        game.presentation.controls_hint_ticks = 0;  // found: the hint has done its work
+    } else if (game.presentation.controls_shown && play_input()) {
+        game.presentation.controls_shown = 0;
     }
 }
 
@@ -132,8 +133,8 @@ constexpr uint32_t HEADING_COLOUR = 0x80FFFF;
 constexpr uint32_t CONTROL = 0xFFFFFF;
 constexpr uint32_t ACTION = 0xD0D0D0;
 
-int window_width() { return game.small_window ? 800 : 1024; }
-int window_height() { return game.small_window ? 600 : 768; }
+int window_width() { return game.session.small_window ? 800 : 1024; }
+int window_height() { return game.session.small_window ? 600 : 768; }
 
 void draw_panel(int left, int top) {
     int right = left + PANEL_WIDTH, bottom = top + PANEL_HEIGHT;
@@ -148,32 +149,32 @@ void draw_screen() {
     int left = (window_width() - PANEL_WIDTH) / 2, top = (window_height() - PANEL_HEIGHT) / 2;
     draw_panel(left, top);
     int x = left + MARGIN, y = top + MARGIN;
-    kit_draw_text(x, y, TITLE, game.announce_font_small, "%s", text(TextId::ControlsTitle));
+    kit_draw_text(x, y, TITLE, game.assets.announce_font_small, "%s", text(TextId::ControlsTitle));
     y += TITLE_HEIGHT;
     for (const Row& row : ROWS) {
         if (row.action == HEADING) {
             y += SECTION_GAP;
-            kit_draw_text(x, y, HEADING_COLOUR, game.hud_font, "%s", text(row.control));
+            kit_draw_text(x, y, HEADING_COLOUR, game.assets.hud_font, "%s", text(row.control));
         } else {
-            kit_draw_text(x + MARGIN, y, CONTROL, game.hud_font, "%s", text(row.control));
-            kit_draw_text(x + CONTROL_COLUMN, y, ACTION, game.hud_font, "%s", text(row.action));
+            kit_draw_text(x + MARGIN, y, CONTROL, game.assets.hud_font, "%s", text(row.control));
+            kit_draw_text(x + CONTROL_COLUMN, y, ACTION, game.assets.hud_font, "%s", text(row.action));
         }
         y += ROW_HEIGHT;
     }
     y += SECTION_GAP;
-    kit_draw_text(x, y, HEADING_COLOUR, game.hud_font, "%s", text(TextId::ControlsClose));
+    kit_draw_text(x, y, HEADING_COLOUR, game.assets.hud_font, "%s", text(TextId::ControlsClose));
 }
 
 // At the bottom, in the middle: clear of the HUD's columns and the launcher.
 void draw_hint() {
     const char* hint = text(TextId::ControlsHint);
-    int x = window_width() / 2 - kit_text_width(game.hud_font, "%s", hint) / 2;
-    kit_draw_text(x, window_height() - 20, 0xFFFFFF, game.hud_font, "%s", hint);
+    int x = window_width() / 2 - kit_text_width(game.assets.hud_font, "%s", hint) / 2;
+    kit_draw_text(x, window_height() - 20, 0xFFFFFF, game.assets.hud_font, "%s", hint);
 }
 
 }  // namespace
 
 void draw_controls_screen() {
-    if (game.controls_shown) draw_screen();
-    else if (game.controls_hint_ticks > 0) draw_hint();
+    if (game.presentation.controls_shown) draw_screen();
+    else if (game.presentation.controls_hint_ticks > 0) draw_hint();
 }

@@ -41,37 +41,37 @@ const HudLine HUD_LINES[] = {
 constexpr int HUD_LINE_COUNT = sizeof HUD_LINES / sizeof HUD_LINES[0];
 
 void draw_frame_rate(int x, int y) {
-    if (!is_frame_mode(game.frame_mode)) return;  // no thresholds to colour it by
-    const FrameTiming& timing = frame_timing(game.frame_mode);
-    uint32_t colour = game.fps >= timing.fps_cyan_from     ? 0x00FFFF
-                      : game.fps >= timing.fps_yellow_from ? 0xFFFF00
+    if (!is_frame_mode(game.session.frame_mode)) return;  // no thresholds to colour it by
+    const FrameTiming& timing = frame_timing(game.session.frame_mode);
+    uint32_t colour = game.presentation.fps >= timing.fps_cyan_from     ? 0x00FFFF
+                      : game.presentation.fps >= timing.fps_yellow_from ? 0xFFFF00
                                                            : 0xFF0000;
-    kit_draw_text(x, y, colour, game.hud_font, "FPS: %4.1f", game.fps);
+    kit_draw_text(x, y, colour, game.assets.hud_font, "FPS: %4.1f", game.presentation.fps);
 }
 }  // namespace
 
 void draw_hud() {
-    const CountBlock& counts = game.counts;
+    const CountBlock& counts = game.saved.counts;
     const int32_t values[HUD_LINE_COUNT] = {
-        game.own_coin,
-        game.spin_left,
-        game.shower_pool + game.shower_special_pool,
-        (game.wall_left + 59) / 60,  // ticks of 1/60 s, shown as whole seconds rounded up
+        game.saved.stock,
+        game.saved.spin_left,
+        game.saved.shower_pool + game.saved.shower_special_pool,
+        (game.saved.wall_left + 59) / 60,  // ticks of 1/60 s, shown as whole seconds rounded up
         counts.won_total,
-        counts.inserted_count,
-        counts.side_total,
+        counts.dropped,
+        counts.lost_at_sides,
         counts.spin_count,
         counts.symbol_hits[0], counts.symbol_hits[1], counts.symbol_hits[2], counts.symbol_hits[3],
         counts.symbol_hits[4], counts.symbol_hits[5], counts.symbol_hits[6], counts.symbol_hits[7],
         coin_count(),
     };
-    bool small = game.small_window != 0;
+    bool small = game.session.small_window != 0;
     for (int i = 0; i < HUD_LINE_COUNT; ++i) {
         const HudLine& line = HUD_LINES[i];
         int x = small ? line.small_x : line.large_x;
         int y = small ? line.small_y : line.large_y;
-        kit_draw_text(x, y, line.colour, game.hud_font, "%s", text(line.label));
-        kit_draw_text(x, y + 20, line.colour, game.hud_font, "%9d", values[i]);
+        kit_draw_text(x, y, line.colour, game.assets.hud_font, "%s", text(line.label));
+        kit_draw_text(x, y + 20, line.colour, game.assets.hud_font, "%9d", values[i]);
     }
     if (small) draw_frame_rate(30, 560);
     else draw_frame_rate(30, 730);

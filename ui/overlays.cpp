@@ -18,7 +18,7 @@ constexpr Placement LARGE_WINDOW = {512, 818, 384, 664};
 
 constexpr uint32_t BLACK = 0x000000, WHITE = 0xFFFFFF;
 
-const Placement& placement() { return game.small_window ? SMALL_WINDOW : LARGE_WINDOW; }
+const Placement& placement() { return game.session.small_window ? SMALL_WINDOW : LARGE_WINDOW; }
 
 void draw_centred(int y, uint32_t colour, int font, const char* text) {
     kit_draw_text(placement().centre_x - kit_text_width(font, "%s", text) / 2, y, colour, font, "%s", text);
@@ -34,18 +34,19 @@ void draw_box(int left, int top, int right, int bottom, uint32_t colour) {
 // On a band across the cabinet, so it reads over whatever lies below; the
 // HUD stays in sight.
 void draw_pause_sign() {
-    if (!game.paused) return;
+    if (!game.session.paused) return;
     const Placement& at = placement();
     draw_box(0, at.pause_y - 36, at.band_right, at.pause_y + 36, BLACK);
     for (int edge : {at.pause_y - 36, at.pause_y + 35}) kit_draw_line(0, edge, at.band_right, edge, 0xC8A040, 2);
-    draw_centred(at.pause_y - 22, WHITE, game.small_window ? game.announce_font_small : game.announce_font_large,
-                 "PAUSE");
+    const Assets& assets = game.assets;
+    draw_centred(at.pause_y - 22, WHITE,
+                 game.session.small_window ? assets.announce_font_small : assets.announce_font_large, "PAUSE");
 }
 
 // A label over ten bars that rise left to right, lit up to the volume.
 void draw_volume_indicator() {
-    if (game.volume_shown_frames <= 0) return;
-    const PlayerSettings& settings = game.settings;
+    if (game.presentation.volume_shown_frames <= 0) return;
+    const PlayerSettings& settings = game.session.settings;
     const Placement& at = placement();
     constexpr int BAR = 10, GAP = 4, BARS = 10, TALLEST = 24;
     constexpr int WIDTH = BARS * BAR + (BARS - 1) * GAP;
@@ -53,7 +54,7 @@ void draw_volume_indicator() {
     char label[16];
     if (settings.mute) std::snprintf(label, sizeof label, "MUTE");
     else std::snprintf(label, sizeof label, "VOLUME %d", settings.volume);
-    draw_centred(at.volume_y + 6, settings.mute ? 0xFF8080 : WHITE, game.hud_font, label);
+    draw_centred(at.volume_y + 6, settings.mute ? 0xFF8080 : WHITE, game.assets.hud_font, label);
     const int left = at.centre_x - WIDTH / 2, bottom = at.volume_y + 56;
     for (int bar = 0; bar < BARS; ++bar) {
         const bool lit = !settings.mute && (bar + 1) * 10 <= settings.volume + 5;

@@ -71,7 +71,7 @@ struct StatsLayout {
 const StatsLayout SMALL_LAYOUT = {{6, 30, 594, 594}, 14, 318, 458, 586, 40, 60, 80, 19, {70, 472, 584, 556}};
 const StatsLayout LARGE_LAYOUT = {{14, 44, 818, 684}, 26, 480, 650, 808, 50, 74, 98, 22, {110, 548, 806, 650}};
 
-const StatsLayout& layout() { return game.small_window ? SMALL_LAYOUT : LARGE_LAYOUT; }
+const StatsLayout& layout() { return game.session.small_window ? SMALL_LAYOUT : LARGE_LAYOUT; }
 
 constexpr uint32_t BACKDROP = 0x0C1420;
 constexpr uint32_t BORDER = 0x8090A0;
@@ -200,8 +200,8 @@ namespace {
 // ---------------------------------------------------------------------------
 
 void draw_right_aligned(int right, int y, uint32_t colour, const std::string& text) {
-    int width = kit_text_width(game.hud_font, "%s", text.c_str());
-    kit_draw_text(right - width, y, colour, game.hud_font, "%s", text.c_str());
+    int width = kit_text_width(game.assets.hud_font, "%s", text.c_str());
+    kit_draw_text(right - width, y, colour, game.assets.hud_font, "%s", text.c_str());
 }
 
 // Solid: in the small window the HUD's left column lies under the panel.
@@ -215,16 +215,17 @@ void draw_backdrop(const StatsBox& panel) {
 }
 
 void draw_table(const StatsLayout& at) {
-    const PlayStats& session = game.session_stats;
+    const PlayStats& session = game.session.stats;
     PlayStats all_time = all_time_stats();
-    kit_draw_text(at.label_x, at.title_y, TITLE_COLOUR, game.hud_font, "%s", stats_text(TITLE));
+    kit_draw_text(at.label_x, at.title_y, TITLE_COLOUR, game.assets.hud_font, "%s", stats_text(TITLE));
     draw_right_aligned(at.predicted_right, at.title_y, PREDICTED_COLOUR, stats_text(HINT));
     draw_right_aligned(at.session_right, at.heading_y, HEADING_COLOUR, stats_text(HEAD_SESSION));
     draw_right_aligned(at.all_time_right, at.heading_y, HEADING_COLOUR, stats_text(HEAD_ALL_TIME));
     draw_right_aligned(at.predicted_right, at.heading_y, HEADING_COLOUR, stats_text(HEAD_PREDICTED));
     int y = at.first_row_y;
     for (int row = DROPPED; row <= TIME_PLAYED; ++row, y += at.row_pitch) {
-        kit_draw_text(at.label_x, y, FIGURE_COLOUR, game.hud_font, "%s", stats_text(static_cast<StatsText>(row)));
+        kit_draw_text(at.label_x, y, FIGURE_COLOUR, game.assets.hud_font, "%s",
+                      stats_text(static_cast<StatsText>(row)));
         draw_right_aligned(at.session_right, y, FIGURE_COLOUR, figure_text(row, session));
         draw_right_aligned(at.all_time_right, y, FIGURE_COLOUR, figure_text(row, all_time));
         if (row >= BLACK_SEVEN && row <= LEMON)
@@ -235,8 +236,8 @@ void draw_table(const StatsLayout& at) {
 
 void draw_chart(const StatsLayout& at) {
     const StatsBox& box = at.chart;
-    const std::vector<int32_t>& stock = game.stock_by_minute;
-    kit_draw_text(at.label_x, box.top - 22, TITLE_COLOUR, game.hud_font, "%s", stats_text(CHART_TITLE));
+    const std::vector<int32_t>& stock = game.session.stock_by_minute;
+    kit_draw_text(at.label_x, box.top - 22, TITLE_COLOUR, game.assets.hud_font, "%s", stats_text(CHART_TITLE));
     kit_draw_line(box.left, box.top, box.left, box.bottom, BORDER, 1);
     kit_draw_line(box.left, box.bottom, box.right, box.bottom, BORDER, 1);
     // The values of the top and bottom edges beside them, the minutes
@@ -250,7 +251,7 @@ void draw_chart(const StatsLayout& at) {
     int last_minute = stock.size() > 1 ? static_cast<int>(stock.size() - 1) : 1;
     char minutes[32];
     std::snprintf(minutes, sizeof minutes, stats_text(MINUTES), last_minute);
-    kit_draw_text(box.left, box.bottom + 4, FIGURE_COLOUR, game.hud_font, "0");
+    kit_draw_text(box.left, box.bottom + 4, FIGURE_COLOUR, game.assets.hud_font, "0");
     draw_right_aligned(box.right, box.bottom + 4, FIGURE_COLOUR, minutes);
     for (const StatsSegment& segment : plot_stock(stock, box))
         kit_draw_line(segment.x1, segment.y1, segment.x2, segment.y2, STOCK_COLOUR, 2);
@@ -259,7 +260,7 @@ void draw_chart(const StatsLayout& at) {
 }  // namespace
 
 void draw_stats_screen() {
-    if (!game.stats_shown) return;
+    if (!game.presentation.stats_shown) return;
     const StatsLayout& at = layout();
     draw_backdrop(at.panel);
     draw_table(at);

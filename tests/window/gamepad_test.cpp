@@ -133,8 +133,8 @@ struct DropLog {
     std::vector<int> frames;
     int32_t last = 0;
     void look(uint64_t presented) {
-        if (presented > 0 && game.counts.inserted_count != last) frames.push_back(static_cast<int>(presented));
-        last = game.counts.inserted_count;
+        if (presented > 0 && game.saved.counts.dropped != last) frames.push_back(static_cast<int>(presented));
+        last = game.saved.counts.dropped;
     }
 };
 
@@ -165,7 +165,7 @@ TEST_F(Gamepad, StickRightMovesTheAimAlongItsTrackFasterOnceHeldASecond) {
                 pad = new VirtualPad;
                 pad->stick(32767);
             } else {
-                aims.push_back(game.pad_aim_x);
+                aims.push_back(game.play.pad_aim_x);
                 crosses.push_back(cross_x());
             }
         }, c.mode, c.small_window, static_cast<int>(c.track_min));
@@ -216,9 +216,9 @@ TEST_F(Gamepad, TheStickRestsInsideItsDeadZoneAndTheDpadPushesFully) {
             if (c.dpad != SDL_CONTROLLER_BUTTON_INVALID) pad->button(c.dpad, true);
         });
         delete pad;
-        EXPECT_EQ(game.pad_aims, c.aims);
+        EXPECT_EQ(game.play.pad_aims, c.aims);
         if (c.aims) {
-            EXPECT_NEAR(game.pad_aim_x - 512, c.moved, 1e-3);
+            EXPECT_NEAR(game.play.pad_aim_x - 512, c.moved, 1e-3);
         }
     }
 }
@@ -290,7 +290,7 @@ TEST_F(Gamepad, WestTogglesAutomaticDroppingOncePerPress) {
     std::vector<int> seen;
     // West held for frames 3-6, up for 7-8, down again from frame 9.
     play(12, [&](uint64_t presented) {
-        if (presented > 0) seen.push_back(game.auto_drop);
+        if (presented > 0) seen.push_back(game.play.auto_drop);
         pad.button(SDL_CONTROLLER_BUTTON_X, (presented >= 2 && presented < 6) || presented >= 8);
     });
     EXPECT_EQ(seen, (std::vector<int>{0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0}));
@@ -304,8 +304,8 @@ TEST_F(Gamepad, StartPausesOncePerPress) {
     std::vector<float> pusher;
     // Start held for frames 3-6, up for 7-8, down again from frame 9.
     play(12, [&](uint64_t presented) {
-        if (presented > 0) paused.push_back(game.paused);
-        if (presented > 0) pusher.push_back(game.pusher_phase);
+        if (presented > 0) paused.push_back(game.session.paused);
+        if (presented > 0) pusher.push_back(game.saved.pusher_phase);
         pad.button(SDL_CONTROLLER_BUTTON_START, (presented >= 2 && presented < 6) || presented >= 8);
     });
     EXPECT_EQ(paused, (std::vector<int>{0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0}));
@@ -327,7 +327,7 @@ TEST_F(Gamepad, BackHeldASecondClearsTheFieldAndAShortPressShowsTheControls) {
             play(4 + std::max(held, second) + 3, [&](uint64_t presented) {
                 if (presented == 0) pad = new VirtualPad;
                 else coins.push_back(coin_count());
-                if (presented > 3u + held) controls = controls || game.controls_shown;
+                if (presented > 3u + held) controls = controls || game.presentation.controls_shown;
                 pad->button(SDL_CONTROLLER_BUTTON_BACK, presented >= 3 && presented < 3u + held);
             }, mode);
             delete pad;
@@ -372,7 +372,7 @@ TEST_F(Gamepad, GuideOrAShortBackShowsTheControlsAndAnyPlayButtonHidesThem) {
         std::vector<int> shown;
         play(9, [&](uint64_t presented) {
             if (presented == 0) pad = new VirtualPad;
-            if (game.controls_shown) shown.push_back(static_cast<int>(presented));
+            if (game.presentation.controls_shown) shown.push_back(static_cast<int>(presented));
             // SDL keeps a guide button down for at least 250 ms of real
             // time, however short the press.
             if (presented == 3) SDL_Delay(300);
@@ -393,7 +393,7 @@ TEST_F(Gamepad, PluggedAndPulledMidGameAnyOfSeveralPlays) {
     std::vector<int> auto_drop;
     play(60, [&](uint64_t presented) {
         drops.look(presented);
-        auto_drop.push_back(game.auto_drop);
+        auto_drop.push_back(game.play.auto_drop);
         switch (presented) {
         case 2: first = new VirtualPad(true, "First Pad"); first->button(SDL_CONTROLLER_BUTTON_A, true); break;
         case 10: second = new VirtualPad(true, "Second Pad"); break;

@@ -57,13 +57,13 @@ std::vector<Placed> record(const Window& window, int language, const std::functi
                            std::vector<KitDrawItem>* lines = nullptr) {
     reset_game_state();
     use_headless_backend();
-    game.small_window = window.small_window;
-    game.language = language;
+    game.session.small_window = window.small_window;
+    game.session.language = language;
     kit_set_graphics_mode(window.width, window.height);
     kit_init();
-    game.hud_font = kit_create_font("FAMania", 18, -1, KIT_FONT_EDGED, -1, 1, false);
-    game.announce_font_large = kit_create_font("FAMania", 36, -1, KIT_FONT_EDGED, -1, 1, false);
-    game.announce_font_small = kit_create_font("FAMania", 30, -1, KIT_FONT_EDGED, -1, 1, false);
+    game.assets.hud_font = kit_create_font("FAMania", 18, -1, KIT_FONT_EDGED, -1, 1, false);
+    game.assets.announce_font_large = kit_create_font("FAMania", 36, -1, KIT_FONT_EDGED, -1, 1, false);
+    game.assets.announce_font_small = kit_create_font("FAMania", 30, -1, KIT_FONT_EDGED, -1, 1, false);
     kit_clear_screen();
     draw();
     kit_flip();
@@ -156,7 +156,7 @@ TEST(TextsFit, AnnouncementsKeepToTheirBufferAndClearOfTheHud) {
                         std::snprintf(whole, sizeof whole, "%s", format);
                         post_announcement(60, Flash, "%s", format);
                     }
-                    kept = game.announce_text;
+                    kept = game.play.announce_text;
                     draw_hud();
                 });
                 Placed shown = {kept, 0, window.small_window ? 2 : 3, window.small_window ? 30 : 36};
@@ -184,7 +184,7 @@ TEST(TextsFit, ControlsScreenFitsItsColumnsAndPanel) {
             SCOPED_TRACE(testing::Message() << window.name << ", language " << language);
             std::vector<KitDrawItem> lines;
             std::vector<Placed> texts = record(window, language, [] {
-                game.controls_shown = 1;
+                game.presentation.controls_shown = 1;
                 draw_controls_screen();
             }, &lines);
             ASSERT_TRUE(measure(all_of(texts)));
