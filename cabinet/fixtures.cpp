@@ -25,9 +25,9 @@ const LampPosition LAMP_POSITIONS[LAMP_COUNT] = {
 namespace {
 constexpr float NAIL_Z = -9.0f;
 
-void create_fixture(int slot, btVector3 origin, float friction, float restitution) {
+void create_fixture(int shape, btVector3 origin, float friction, float restitution) {
     BodySpec spec;
-    spec.slot = slot;
+    spec.shape = shape;
     spec.mass = 0.0f;
     spec.origin = origin;
     spec.friction = friction;

@@ -19,7 +19,7 @@ float pusher_z(float phase) {
 
 void create_pusher_body() {
     BodySpec spec;
-    spec.slot = PusherBlock;
+    spec.shape = PusherBlock;
     spec.mass = 0.0f;
     spec.origin = btVector3(0, 2, 0);
     spec.friction = 0.85f;
