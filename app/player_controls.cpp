@@ -49,7 +49,7 @@ void switch_language() {
     game.language = shown == English ? Japanese : English;
     std::string retold;
     if (announcement_in(game.announce_text, shown, game.language, &retold))
-        post_announcement(game.announce_frames, game.announce_style, "%s", retold.c_str());
+        post_announcement(game.announce_ticks, game.announce_style, "%s", retold.c_str());
     game.settings.language = game.language;
     settings_changed();
 }

@@ -30,7 +30,7 @@ void drop_cut_character(char* text, size_t length) {
 }
 }  // namespace
 
-void post_announcement(int frames, int style, const char* format, ...) {
+void post_announcement(int ticks, int style, const char* format, ...) {
     if (!format) format = "";
     va_list args;
     va_start(args, format);
@@ -38,14 +38,14 @@ void post_announcement(int frames, int style, const char* format, ...) {
     va_end(args);
     if (length < 0) game.announce_text[0] = '\0';
     else if (length >= ANNOUNCE_CAPACITY) drop_cut_character(game.announce_text, ANNOUNCE_CAPACITY - 1);
-    game.announce_frames = frames;
+    game.announce_ticks = ticks;
     game.announce_style = style;
 }
 
 // A posted text flashes or cycles its colours while its time lasts, then
 // stays in white until the next one replaces it.
 void update_announcement() {
-    if (game.announce_frames <= 0) {
+    if (game.announce_ticks <= 0) {
         game.announce_colour = WHITE;
         return;
     }
@@ -53,7 +53,7 @@ void update_announcement() {
     if (game.announce_style == Flash) colour = FLASH_COLOURS[(game.frame_count / 3) % 3];
     else if (game.announce_style == Rainbow) colour = RAINBOW_COLOURS[(game.frame_count / 15) % 7];
     game.announce_colour = colour;
-    game.announce_frames -= frame_timing(game.frame_mode).ticks_per_frame;
+    game.announce_ticks -= frame_timing(game.frame_mode).ticks_per_frame;
 }
 
 void draw_announcement() {

@@ -260,7 +260,7 @@ struct GameState {
     // --- announcements (bonus/awards) [process]; the colour is this
     // frame's, chosen by the update for the drawing
     char announce_text[ANNOUNCE_CAPACITY] = {};
-    int32_t announce_frames = 0;
+    int32_t announce_ticks = 0;
     int32_t announce_style = 0;
     uint32_t announce_colour = 0xFFFFFF;
 

@@ -105,7 +105,7 @@ std::vector<double> game_digest() {
     std::vector<double> d = {static_cast<double>(game.frame_count), game.pusher_phase, double(game.wall_left),
                              game.wall_height, double(game.spin_left), double(game.slot_state),
                              double(game.slot_timer), double(game.shower_pool), double(game.shower_special_pool),
-                             double(game.shower_cooldown), double(game.announce_frames), double(game.announce_colour),
+                             double(game.shower_cooldown), double(game.announce_ticks), double(game.announce_colour),
                              double(game.launch_cooldown), double(game.own_coin), double(game.auto_drop),
                              double(game.mt_index)};
     for (int32_t reel : game.reels) d.push_back(reel);

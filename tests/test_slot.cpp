@@ -96,9 +96,9 @@ protected:
         return drawn_at(reel, static_cast<float>((drawn_frame + reel) * 90u) * PI / 360.0f);
     }
 
-    static void expect_announcement(const char* text, int frames, int style) {
+    static void expect_announcement(const char* text, int ticks, int style) {
         EXPECT_STREQ(game.announce_text, text);
-        EXPECT_EQ(game.announce_frames, frames);
+        EXPECT_EQ(game.announce_ticks, ticks);
         EXPECT_EQ(game.announce_style, style);
     }
 };
