@@ -7,7 +7,6 @@
 #include "core/game_state.h"
 #include "core/play_stats.h"
 #include "core/random.h"
-#include "core/reel_weights.h"
 #include "core/texts.h"
 #include "bonus/awards.h"
 #include "platform/kit.h"
@@ -51,7 +50,7 @@ int32_t wrapping_add(int32_t value, int32_t amount) {
 void start_spin() {
     game.slot_state = Spinning;
     game.slot_timer = 0;
-    for (int& reel : game.reels) reel = draw_symbol();
+    for (int& reel : game.reels) reel = pick_symbol();
     game.counts.spin_count = wrapping_add(game.counts.spin_count, 1);
     ++game.session_stats.spins;
     game.spin_left -= 1;
@@ -109,15 +108,15 @@ void load_slot_sounds() {
 }
 
 void reset_slot() {
-    for (int& reel : game.reels) reel = draw_symbol();
+    for (int& reel : game.reels) reel = pick_symbol();
     game.slot_state = Idle;
     game.slot_timer = 0;
 }
 
-int draw_symbol() {
+int pick_symbol() {
     uint32_t remainder = random_u32() % REEL_REMAINDERS;
     int symbol = 0;
-    while (remainder >= SYMBOL_WEIGHTS[symbol]) remainder -= SYMBOL_WEIGHTS[symbol++];
+    while (remainder >= REEL_SYMBOLS[symbol].weight) remainder -= REEL_SYMBOLS[symbol++].weight;
     return symbol;
 }
 

@@ -2,11 +2,12 @@
 // The three-reel slot machine.
 #pragma once
 
-enum SlotSymbol { BlackSeven, RedSeven, Bar, Bell, Plum, Watermelon, Orange, Lemon };
+#include "core/reel_symbols.h"
 
 void load_slot_sounds();
 void reset_slot();
-int draw_symbol();
+// The symbol a reel stops on, from the random source.
+int pick_symbol();
 int reel_step(int frame_mode, int spin_left);
 int payout_delay(int frame_mode, int symbol);
 void count_hit(int symbol);

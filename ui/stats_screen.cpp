@@ -13,7 +13,7 @@
 
 #include "core/game_state.h"
 #include "core/play_stats.h"
-#include "core/reel_weights.h"
+#include "core/reel_symbols.h"
 #include "core/texts.h"
 #include "platform/kit.h"
 
