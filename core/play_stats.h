@@ -8,8 +8,7 @@
 
 #include "core/game_state.h"
 
-constexpr uint64_t TICKS_PER_SECOND = 60;
-constexpr uint64_t TICKS_PER_MINUTE = 60 * TICKS_PER_SECOND;
+constexpr uint64_t TICKS_PER_MINUTE = 60 * static_cast<uint64_t>(TICKS_PER_SECOND);
 constexpr uint64_t TICKS_PER_HOUR = 60 * TICKS_PER_MINUTE;
 
 // Into this session's figures. A coin won or a bonus paid, worth value.
