@@ -6,6 +6,7 @@
 
 #include "core/frame_modes.h"
 #include "core/game_state.h"
+#include "core/layout.h"
 #include "core/play_stats.h"
 #include "core/random.h"
 #include "core/texts.h"
@@ -57,11 +58,9 @@ void update_announcement() {
 }
 
 void draw_announcement() {
-    int font = game.small_window ? game.announce_font_small : game.announce_font_large;
-    int centre = game.small_window ? 400 : 512;
-    int y = game.small_window ? 2 : 3;
-    int x = centre - kit_text_width(font, "%s", game.announce_text) / 2;
-    kit_draw_text(x, y, game.announce_colour, font, "%s", game.announce_text);
+    const int font = announce_font();
+    const int x = current_layout().centre.x - kit_text_width(font, "%s", game.announce_text) / 2;
+    kit_draw_text(x, current_layout().announce_y, game.announce_colour, font, "%s", game.announce_text);
 }
 
 void award_won_coin(int kind) {
