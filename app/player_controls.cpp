@@ -17,19 +17,17 @@ namespace {
 constexpr int KEY_MINUS = 0x0C, KEY_EQUALS = 0x0D, KEY_P = 0x19, KEY_M = 0x32, KEY_LEFT_ALT = 0x38,
               KEY_PAD_MINUS = 0x4A, KEY_PAD_PLUS = 0x4E, KEY_F11 = 0x57, KEY_RIGHT_ALT = 0xB8, KEY_PAUSE = 0xC5;
 
-int frames_per_second() { return 60 / frame_timing(game.session.frame_mode).ticks_per_frame; }
-
 bool pressed(const uint8_t keys[256], int code) { return keys[code] && !game.session.control_keys[code]; }
 
 // Many changes in a row (a window dragged to a new size, the volume
 // stepped down) make one write.
-void settings_changed() { game.session.settings_unsaved_frames = frames_per_second(); }
+void settings_changed() { game.session.settings_unsaved_frames = frames_per_second(game.session.frame_mode); }
 
 void apply_volume() { kit_set_master_volume(game.session.settings.mute ? 0 : game.session.settings.volume); }
 
 void sound_changed() {
     apply_volume();
-    game.presentation.volume_shown_frames = frames_per_second();
+    game.presentation.volume_shown_frames = frames_per_second(game.session.frame_mode);
     settings_changed();
 }
 
@@ -49,7 +47,7 @@ void switch_language() {
     game.session.language = shown == English ? Japanese : English;
     std::string retold;
     if (announcement_in(game.play.announce_text, shown, game.session.language, &retold))
-        post_announcement(game.play.announce_frames, game.play.announce_style, "%s", retold.c_str());
+        post_announcement(game.play.announce_ticks, game.play.announce_style, "%s", retold.c_str());
     game.session.settings.language = game.session.language;
     settings_changed();
 }

@@ -10,6 +10,7 @@
 #include "app/player_controls.h"
 #include "core/folders.h"
 #include "core/game_state.h"
+#include "core/layout.h"
 #include "core/random.h"
 #include "core/texts.h"
 #include "bonus/awards.h"
@@ -39,7 +40,7 @@ std::string formatted(TextId id, const std::string& detail) {
 const char* const FONT_FACE = "FAMania";
 const char* const CAPTION = "Brasshold";
 // A minute: until the first autosave fails and says so itself.
-constexpr int UNSAVED_NOTICE_TICKS = 60 * 60;
+constexpr int UNSAVED_NOTICE_TICKS = 60 * TICKS_PER_SECOND;
 bool seed_fixed = false;
 uint32_t fixed_seed = 0;
 bool font_added = false;
@@ -86,8 +87,7 @@ int run_game() {
         return -1;
     }
     // These settings take effect when the kit starts, so they come first.
-    if (game.session.small_window) kit_set_graphics_mode(800, 600);
-    else kit_set_graphics_mode(1024, 768);
+    kit_set_graphics_mode(current_layout().width, current_layout().height);
     apply_player_settings();
     kit_set_window_title("Brasshold");
     kit_set_application_id(BRASSHOLD_APP_ID);

@@ -6,6 +6,7 @@
 
 #include "core/frame_modes.h"
 #include "core/game_state.h"
+#include "core/layout.h"
 #include "core/ledger.h"
 #include "core/random.h"
 #include "core/texts.h"
@@ -30,7 +31,7 @@ void drop_cut_character(char* text, size_t length) {
 }
 }  // namespace
 
-void post_announcement(int frames, int style, const char* format, ...) {
+void post_announcement(int ticks, int style, const char* format, ...) {
     if (!format) format = "";
     va_list args;
     va_start(args, format);
@@ -38,14 +39,14 @@ void post_announcement(int frames, int style, const char* format, ...) {
     va_end(args);
     if (length < 0) game.play.announce_text[0] = '\0';
     else if (length >= ANNOUNCE_CAPACITY) drop_cut_character(game.play.announce_text, ANNOUNCE_CAPACITY - 1);
-    game.play.announce_frames = frames;
+    game.play.announce_ticks = ticks;
     game.play.announce_style = style;
 }
 
 // A posted text flashes or cycles its colours while its time lasts, then
 // stays in white until the next one replaces it.
 void update_announcement() {
-    if (game.play.announce_frames <= 0) {
+    if (game.play.announce_ticks <= 0) {
         game.presentation.announce_colour = WHITE;
         return;
     }
@@ -53,15 +54,13 @@ void update_announcement() {
     if (game.play.announce_style == Flash) colour = FLASH_COLOURS[(game.session.frame_count / 3) % 3];
     else if (game.play.announce_style == Rainbow) colour = RAINBOW_COLOURS[(game.session.frame_count / 15) % 7];
     game.presentation.announce_colour = colour;
-    game.play.announce_frames -= frame_timing(game.session.frame_mode).ticks_per_frame;
+    game.play.announce_ticks -= frame_timing(game.session.frame_mode).ticks_per_frame;
 }
 
 void draw_announcement() {
-    int font = game.session.small_window ? game.assets.announce_font_small : game.assets.announce_font_large;
-    int centre = game.session.small_window ? 400 : 512;
-    int y = game.session.small_window ? 2 : 3;
-    int x = centre - kit_text_width(font, "%s", game.play.announce_text) / 2;
-    kit_draw_text(x, y, game.presentation.announce_colour, font, "%s", game.play.announce_text);
+    const int font = announce_font();
+    const int x = current_layout().centre.x - kit_text_width(font, "%s", game.play.announce_text) / 2;
+    kit_draw_text(x, current_layout().announce_y, game.presentation.announce_colour, font, "%s", game.play.announce_text);
 }
 
 void award_won_coin(int kind) {

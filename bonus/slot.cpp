@@ -7,7 +7,6 @@
 #include "core/game_state.h"
 #include "core/ledger.h"
 #include "core/random.h"
-#include "core/reel_weights.h"
 #include "core/texts.h"
 #include "bonus/awards.h"
 #include "platform/kit.h"
@@ -45,7 +44,7 @@ bool is_symbol(int symbol) { return symbol >= 0 && symbol < SYMBOL_COUNT; }
 void start_spin() {
     game.saved.slot_state = Spinning;
     game.saved.slot_timer = 0;
-    for (int& reel : game.saved.reels) reel = draw_symbol();
+    for (int& reel : game.saved.reels) reel = pick_symbol();
     record_spin();
     game.saved.spin_left -= 1;
 }
@@ -102,13 +101,13 @@ void load_slot_sounds() {
 }
 
 void pick_starting_reels() {
-    for (int& reel : game.saved.reels) reel = draw_symbol();
+    for (int& reel : game.saved.reels) reel = pick_symbol();
 }
 
-int draw_symbol() {
+int pick_symbol() {
     uint32_t remainder = random_u32() % REEL_REMAINDERS;
     int symbol = 0;
-    while (remainder >= SYMBOL_WEIGHTS[symbol]) remainder -= SYMBOL_WEIGHTS[symbol++];
+    while (remainder >= REEL_SYMBOLS[symbol].weight) remainder -= REEL_SYMBOLS[symbol++].weight;
     return symbol;
 }
 

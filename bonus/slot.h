@@ -2,12 +2,13 @@
 // The three-reel slot machine.
 #pragma once
 
-enum SlotSymbol { BlackSeven, RedSeven, Bar, Bell, Plum, Watermelon, Orange, Lemon };
+#include "core/reel_symbols.h"
 
 void load_slot_sounds();
 // A new game's reels, picked left to right.
 void pick_starting_reels();
-int draw_symbol();
+// The symbol a reel stops on, from the random source.
+int pick_symbol();
 int reel_step(int frame_mode, int spin_left);
 int payout_delay(int frame_mode, int symbol);
 void update_slot();

@@ -25,11 +25,20 @@ const LampPosition LAMP_POSITIONS[LAMP_COUNT] = {
 namespace {
 constexpr float NAIL_Z = -9.0f;
 
-void create_fixture(int slot, btVector3 origin, float friction, float restitution) {
+// Where a fixture's body sits; its model is drawn at the same place.
+constexpr KitVector FLOOR_AT = {0.0f, -10.0f, 0.0f};
+constexpr KitVector SIDE_WALLS_AT[2] = {{-11.0f, 12.0f, -10.0f}, {11.0f, 12.0f, -10.0f}};
+constexpr KitVector BACK_WALL_AT = {0.0f, 14.0f, -12.0f};
+constexpr KitVector START_BOARD_AT = {0.0f, 16.0f, -7.0f};
+// The start board's model is built around its lower front edge, not
+// around the centre of its body.
+constexpr KitVector START_BOARD_DRAWN_AT = {0.0f, START_BOARD_AT.y - 8.0f, START_BOARD_AT.z - 0.5f};
+
+void create_fixture(int shape, KitVector at, float friction, float restitution) {
     BodySpec spec;
-    spec.slot = slot;
+    spec.shape = shape;
     spec.mass = 0.0f;
-    spec.origin = origin;
+    spec.origin = btVector3(at.x, at.y, at.z);
     spec.friction = friction;
     spec.restitution = restitution;
     create_body(spec);
@@ -68,27 +77,22 @@ void load_cabinet_models() {
 }
 
 void create_cabinet_bodies() {
-    create_fixture(FieldBlock, btVector3(0, -10, 0), 0.6f, 0.4f);
+    create_fixture(FieldBlock, FLOOR_AT, 0.6f, 0.4f);
     // Frictionless walls let coins slide along them instead of sticking.
-    create_fixture(SideWallBlock, btVector3(-11, 12, -10), 0.0f, 1.0f);
-    create_fixture(SideWallBlock, btVector3(11, 12, -10), 0.0f, 1.0f);
-    create_fixture(BackWallBlock, btVector3(0, 14, -12), 0.0f, 1.0f);
-    create_fixture(StartBoard, btVector3(0, 16, -7), 0.0f, 1.0f);
-    for (const NailPosition& nail : NAIL_POSITIONS)
-        create_fixture(NailPin, btVector3(nail.x, nail.y, NAIL_Z), 0.0f, 0.8f);
+    for (const KitVector& wall : SIDE_WALLS_AT) create_fixture(SideWallBlock, wall, 0.0f, 1.0f);
+    create_fixture(BackWallBlock, BACK_WALL_AT, 0.0f, 1.0f);
+    create_fixture(StartBoard, START_BOARD_AT, 0.0f, 1.0f);
+    for (const NailPosition& nail : NAIL_POSITIONS) create_fixture(NailPin, {nail.x, nail.y, NAIL_Z}, 0.0f, 0.8f);
 }
 
 void draw_cabinet() {
     const CabinetModels& models = game.assets.cabinet_models;
-    draw_at(models.floor, {0.0f, -10.0f, 0.0f});
-    draw_at(models.side_walls[0], {-11.0f, 12.0f, -10.0f});
-    draw_at(models.side_walls[1], {11.0f, 12.0f, -10.0f});
-    draw_at(models.back_wall, {0.0f, 14.0f, -12.0f});
+    draw_at(models.floor, FLOOR_AT);
+    for (int i = 0; i < 2; ++i) draw_at(models.side_walls[i], SIDE_WALLS_AT[i]);
+    draw_at(models.back_wall, BACK_WALL_AT);
     for (int i = 0; i < NAIL_COUNT; ++i)
         draw_at(models.nails[i], {NAIL_POSITIONS[i].x, NAIL_POSITIONS[i].y, NAIL_Z});
-    // The start board's model is built around its lower front edge, not
-    // around the centre of its body.
-    draw_at(models.start_board, {0.0f, 8.0f, -7.5f});
+    draw_at(models.start_board, START_BOARD_DRAWN_AT);
     const int* lamps = game.saved.slot_state == Won ? models.lamps_on : models.lamps_off;
     for (int i = 0; i < LAMP_COUNT; ++i)
         draw_at(lamps[i], {LAMP_POSITIONS[i].x, LAMP_POSITIONS[i].y, LAMP_POSITIONS[i].z});

@@ -19,7 +19,7 @@ double wall_step(int frame_mode) { return frame_timing(frame_mode).wall_step; }
 void create_help_wall_bodies() {
     for (int i = 0; i < 2; ++i) {
         BodySpec spec;
-        spec.slot = WallBlock;
+        spec.shape = WallBlock;
         spec.mass = 0.0f;
         spec.origin = btVector3(WALL_X[i], static_cast<float>(WALL_DOWN), 0.0f);
         spec.friction = 0.0f;

@@ -11,6 +11,11 @@
 #include "physics/shapes.h"
 #include "platform/kit.h"
 
+namespace {
+// The height of the pusher's centre, for its body and its model alike.
+constexpr float PUSHER_Y = 2.0f;
+}  // namespace
+
 float pusher_z(float phase) {
     float radians = phase * 6.2831855f / 360.0f;
     float cosine = static_cast<float>(std::cos(static_cast<double>(radians)));
@@ -19,9 +24,9 @@ float pusher_z(float phase) {
 
 void create_pusher_body() {
     BodySpec spec;
-    spec.slot = PusherBlock;
+    spec.shape = PusherBlock;
     spec.mass = 0.0f;
-    spec.origin = btVector3(0, 2, 0);
+    spec.origin = btVector3(0.0f, PUSHER_Y, 0.0f);
     spec.friction = 0.85f;
     spec.restitution = 0.4f;
     game.bodies.pusher = create_body(spec);
@@ -33,10 +38,10 @@ void update_pusher() {
     game.saved.pusher_phase += frame_timing(game.session.frame_mode).pusher_degrees;
     if (game.saved.pusher_phase >= 360.0f) game.saved.pusher_phase -= 360.0f;
     if (game.bodies.pusher)
-        set_body_origin(game.bodies.pusher, btVector3(0.0f, 2.0f, pusher_z(game.saved.pusher_phase)));
+        set_body_origin(game.bodies.pusher, btVector3(0.0f, PUSHER_Y, pusher_z(game.saved.pusher_phase)));
 }
 
 void draw_pusher() {
-    kit_set_model_position(game.assets.pusher_model, {0.0f, 2.0f, pusher_z(game.saved.pusher_phase)});
+    kit_set_model_position(game.assets.pusher_model, {0.0f, PUSHER_Y, pusher_z(game.saved.pusher_phase)});
     kit_draw_model(game.assets.pusher_model);
 }

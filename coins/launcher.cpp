@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Index of this file:
-// [SECTION] Where the launcher sits
 // [SECTION] The aim: the mouse or a game controller
 // [SECTION] Dropping coins
 // [SECTION] The red cross
@@ -15,35 +14,13 @@
 #include "core/frame_modes.h"
 #include "core/game_state.h"
 #include "core/input.h"
+#include "core/layout.h"
 #include "core/ledger.h"
 #include "core/random.h"
 #include "coins/registry.h"
 #include "platform/kit.h"
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// [SECTION] Where the launcher sits
-// ---------------------------------------------------------------------------
-
-// Where the launcher sits on screen for the window size chosen at start.
-struct LauncherGeometry {
-    int width, height;
-    int aim_centre;
-    float aim_divisor;  // pixels from the centre for 9 world units of aim
-    int cursor_min_x, cursor_max_x;  // the track: every aim within ±9
-    int cursor_y;
-};
-
-const LauncherGeometry SMALL_WINDOW = {800, 600, 400, 168.0f, 232, 568, 40};
-const LauncherGeometry LARGE_WINDOW = {1024, 768, 512, 215.0f, 297, 727, 50};
-
-const LauncherGeometry& geometry() { return game.session.small_window ? SMALL_WINDOW : LARGE_WINDOW; }
-
-bool cursor_inside(const LauncherGeometry& g) {
-    return game.input.mouse_x >= 0 && game.input.mouse_x < g.width && game.input.mouse_y >= 0 &&
-           game.input.mouse_y < g.height;
-}
 
 // ---------------------------------------------------------------------------
 // [SECTION] The aim: the mouse or a game controller
@@ -56,7 +33,7 @@ bool cursor_inside(const LauncherGeometry& g) {
 
 constexpr float SLOW_TRACKS_PER_SECOND = 1.0f / 3.0f;
 constexpr float FAST_TRACKS_PER_SECOND = 1.0f;
-constexpr int32_t SPEED_UP_TICKS = 60;
+constexpr int32_t SPEED_UP_TICKS = TICKS_PER_SECOND;
 constexpr int32_t STICK_FULL = 32767;
 
 // -1 (all the way left) .. 1: the d-pad fully, else the stick in
@@ -72,12 +49,17 @@ float controller_push() {
     return game.input.pad_stick_x < 0 ? -beyond : beyond;
 }
 
-float on_track(const LauncherGeometry& g, float x) {
-    return std::clamp(x, static_cast<float>(g.cursor_min_x), static_cast<float>(g.cursor_max_x));
+bool cursor_inside() {
+    const Layout& picture = current_layout();
+    return game.input.mouse_x >= 0 && game.input.mouse_x < picture.width && game.input.mouse_y >= 0 && game.input.mouse_y < picture.height;
+}
+
+float on_track(const LauncherTrack& track, float x) {
+    return std::clamp(x, static_cast<float>(track.left), static_cast<float>(track.right));
 }
 
 void follow_controller() {
-    const LauncherGeometry& g = geometry();
+    const LauncherTrack& track = current_layout().launcher;
     float push = controller_push();
     int32_t side = push > 0.0f ? 1 : push < 0.0f ? -1 : 0;
     if (side != game.play.pad_push_side) game.play.pad_push_ticks = 0;
@@ -89,26 +71,27 @@ void follow_controller() {
     }
     if (!game.play.pad_aims) {
         // Taken over from the mouse: from where its cross stood.
-        game.play.pad_aim_x = on_track(g, static_cast<float>(cursor_inside(g) ? game.input.mouse_x : g.aim_centre));
+        game.play.pad_aim_x =
+            on_track(track, static_cast<float>(cursor_inside() ? game.input.mouse_x : current_layout().centre.x));
         game.play.pad_aims = 1;
     }
     int32_t ticks = frame_timing(game.session.frame_mode).ticks_per_frame;
     float ramp = static_cast<float>(std::min(game.play.pad_push_ticks, SPEED_UP_TICKS)) / SPEED_UP_TICKS;
     float tracks_per_second = SLOW_TRACKS_PER_SECOND + (FAST_TRACKS_PER_SECOND - SLOW_TRACKS_PER_SECOND) * ramp;
-    float track = static_cast<float>(g.cursor_max_x - g.cursor_min_x);
-    game.play.pad_aim_x = on_track(g, game.play.pad_aim_x + push * tracks_per_second * track * ticks / 60.0f);
+    float width = static_cast<float>(track.right - track.left);
+    game.play.pad_aim_x = on_track(track, game.play.pad_aim_x + push * tracks_per_second * width * ticks / TICKS_PER_SECOND);
     game.play.pad_push_ticks += ticks;
 }
 
 // The aim in client pixels; false when there is none (the mouse aims
 // from outside the window).
-bool aim_x(const LauncherGeometry& g, int* x) {
+bool aim_x(int* x) {
     if (game.play.pad_aims) {
         *x = static_cast<int>(std::lround(game.play.pad_aim_x));
         return true;
     }
     *x = game.input.mouse_x;
-    return cursor_inside(g);
+    return cursor_inside();
 }
 
 // ---------------------------------------------------------------------------
@@ -127,11 +110,12 @@ void update_launcher() {
     game.play.launch_cooldown = std::max(game.play.launch_cooldown - 1, 0);
     if (game.play.launch_cooldown > 0) return;
     if (!drop_requested()) return;
-    const LauncherGeometry& g = geometry();
     int aim = 0;
-    if (!aim_x(g, &aim)) return;
+    if (!aim_x(&aim)) return;
 
-    float x = random_between(-2.0, 2.0) + static_cast<float>(g.aim_centre - aim) * 9.0f / g.aim_divisor;
+    const Layout& picture = current_layout();
+    float x = random_between(-2.0, 2.0) +
+              static_cast<float>(picture.centre.x - aim) * 9.0f / picture.launcher.aim_divisor;
     if (x <= -9.0f) x = -9.0f;
     else if (x >= 9.0f) x = 9.0f;
     // Upright on its rim, faces to the front and back, so it falls edge first
@@ -153,12 +137,12 @@ void update_launcher() {
 // ---------------------------------------------------------------------------
 
 void draw_launcher_cursor() {
-    const LauncherGeometry& g = geometry();
+    const LauncherTrack& track = current_layout().launcher;
     int cx = 0;
-    if (!aim_x(g, &cx)) return;
-    if (cx < g.cursor_min_x) cx = g.cursor_min_x;
-    else if (cx >= g.cursor_max_x) cx = g.cursor_max_x;
-    int cy = g.cursor_y;
+    if (!aim_x(&cx)) return;
+    if (cx < track.left) cx = track.left;
+    else if (cx >= track.right) cx = track.right;
+    int cy = track.y;
 
     float angle = static_cast<float>(game.session.frame_count) * 3.0f * 6.2831855f / 360.0f;
     float u = static_cast<float>(std::cos(static_cast<double>(angle))) * 10.0f;

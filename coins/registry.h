@@ -18,11 +18,11 @@ struct CoinReward {
 };
 
 // The sizes in the kind names are Japanese: atsu thick, naga tall, deka
-// big, dodeka huge (the shape slots say the same in English).
+// big, dodeka huge (the shapes' names say the same in English).
 struct CoinKind {
     const char* name;
     const char* model_path;
-    int slot;
+    int shape;  // in the shape catalogue
     float mass;
     int32_t value;
     CoinReward reward;  // all zero for a coin that pays into the stock
@@ -46,6 +46,8 @@ struct CoinRotation {
 int32_t coin_value(int kind);
 // The kind's row, or nullptr for a number that is no kind (a damaged save).
 const CoinKind* coin_kind(int kind);
+// Its shape in the catalogue; a number that is no kind takes CoinNormal's.
+int coin_shape(int kind);
 bool is_special_kind(const CoinKind& kind);
 int coin_count();
 void load_coin_assets();

@@ -20,3 +20,5 @@ bool is_frame_mode(int value) { return value == Normal || value == Lite || value
 const FrameTiming& frame_timing(int frame_mode) {
     return FRAME_TIMINGS[is_frame_mode(frame_mode) ? frame_mode : Normal];
 }
+
+int frames_per_second(int frame_mode) { return TICKS_PER_SECOND / frame_timing(frame_mode).ticks_per_frame; }

@@ -9,6 +9,10 @@
 
 enum FrameMode : int32_t { Normal = 0, Lite = 1, HighSpec = 2 };
 
+// The game's clock: its times are counted in ticks of 1/60 s, which a
+// frame uses up two (Normal), four (Lite) or one (HighSpec) at a time.
+constexpr int32_t TICKS_PER_SECOND = 60;
+
 // Rows of reel_steps: the fewest spins owed for each speed of the reels.
 constexpr int REEL_SPEED_ROWS = 7;
 
@@ -31,3 +35,5 @@ struct FrameTiming {
 bool is_frame_mode(int value);
 // The row of a frame mode; any other value reads as Normal.
 const FrameTiming& frame_timing(int frame_mode);
+// The frames a mode's second of game time takes.
+int frames_per_second(int frame_mode);

@@ -180,7 +180,7 @@ struct PlayState {
     std::vector<int32_t> won_kinds;
     // The announcement (bonus/awards): its words, ticks left and style.
     char announce_text[ANNOUNCE_CAPACITY] = {};
-    int32_t announce_frames = 0;
+    int32_t announce_ticks = 0;
     int32_t announce_style = 0;
 };
 

@@ -8,8 +8,7 @@
 
 #include "core/game_state.h"
 
-constexpr uint64_t TICKS_PER_SECOND = 60;
-constexpr uint64_t TICKS_PER_MINUTE = 60 * TICKS_PER_SECOND;
+constexpr uint64_t TICKS_PER_MINUTE = 60 * static_cast<uint64_t>(TICKS_PER_SECOND);
 constexpr uint64_t TICKS_PER_HOUR = 60 * TICKS_PER_MINUTE;
 
 // Two stretches of play as one. A sum past 2^64 stays at the top rather

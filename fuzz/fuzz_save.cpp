@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/game_state.h"
+#include "core/layout.h"
 #include "app/startup.h"
 #include "platform/headless.h"
 #include "platform/kit.h"
@@ -36,7 +37,7 @@ void start_game() {
     reset_game_state();
     use_headless_backend();
     set_fixed_seed(1);
-    kit_set_graphics_mode(1024, 768);
+    kit_set_graphics_mode(layout_of(false).width, layout_of(false).height);
     kit_init();
     initialise_game();
 }

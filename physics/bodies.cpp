@@ -8,7 +8,7 @@
 
 btRigidBody* create_body(const BodySpec& spec) {
     btTransform start(spec.rotation, spec.origin);
-    btCollisionShape* shape = catalogue_shape(spec.slot);
+    btCollisionShape* shape = catalogue_shape(spec.shape);
     btVector3 inertia(0, 0, 0);
     if (spec.mass != 0.0f) shape->calculateLocalInertia(spec.mass, inertia);
     btDefaultMotionState* motion = new btDefaultMotionState(start);

@@ -9,7 +9,7 @@
 class btRigidBody;
 
 struct BodySpec {
-    int slot;
+    int shape;  // its index in the shape catalogue
     float mass;
     btQuaternion rotation = btQuaternion::getIdentity();
     btVector3 origin;

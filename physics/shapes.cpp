@@ -12,7 +12,7 @@ void build_shape_catalogue(PhysicsWorld& world) {
     shapes.push_back(new btBoxShape(btVector3(10, 2, 10)));         // PusherBlock
     shapes.push_back(new btBoxShape(btVector3(1, 12, 10)));         // SideWallBlock
     shapes.push_back(new btBoxShape(btVector3(10, 10, 2)));         // BackWallBlock
-    // No body is a ball; it keeps its place so the later slot numbers hold.
+    // No body is a ball; it keeps its place so the later indices hold.
     shapes.push_back(new btSphereShape(2));                          // Ball
     shapes.push_back(new btBoxShape(btVector3(10, 8, 0.5f)));       // StartBoard
     shapes.push_back(new btCylinderShapeZ(btVector3(0.25f, 0.25f, 1.5f)));  // NailPin
@@ -25,15 +25,7 @@ void build_shape_catalogue(PhysicsWorld& world) {
     shapes.push_back(new btBoxShape(btVector3(1, 4, 12)));          // WallBlock
 }
 
-btCollisionShape* catalogue_shape(int slot) { return game.physics.shape_catalogue[slot]; }
-
-int coin_shape_slot(int kind) {
-    static const int SLOTS[KIND_COUNT] = {
-        CoinNormal, CoinThick, CoinTall, CoinLong,                           // silver
-        CoinNormal, CoinThick, CoinTall, CoinLong, CoinVeryLong, CoinBig, CoinHuge,  // gold
-        CoinBig, CoinBig, CoinBig};                                          // specials
-    return kind >= 0 && kind < KIND_COUNT ? SLOTS[kind] : CoinNormal;
-}
+btCollisionShape* catalogue_shape(int shape) { return game.physics.shape_catalogue[shape]; }
 
 void release_shapes(PhysicsWorld& world) {
     std::vector<btCollisionShape*>& shapes = world.shape_catalogue;

@@ -5,7 +5,8 @@
 struct PhysicsWorld;
 class btCollisionShape;
 
-enum ShapeSlot {
+// Where each shape sits in the catalogue.
+enum ShapeIndex {
     FieldBlock = 0,
     CoinNormal = 1,
     PusherBlock = 2,
@@ -21,13 +22,11 @@ enum ShapeSlot {
     CoinHuge = 12,
     CoinVeryLong = 13,
     WallBlock = 14,
-    SHAPE_SLOT_COUNT = 15
+    SHAPE_COUNT = 15
 };
 
 void build_shape_catalogue(PhysicsWorld& world);
 // From the catalogue of the game's own world.
-btCollisionShape* catalogue_shape(int slot);
-// The catalogue slot of a coin kind; a kind outside 0..13 maps to CoinNormal.
-int coin_shape_slot(int kind);
+btCollisionShape* catalogue_shape(int shape);
 // Deletes every shape, last first, and empties the catalogue.
 void release_shapes(PhysicsWorld& world);

@@ -388,6 +388,13 @@ void kit_draw_line(int x1, int y1, int x2, int y2, uint32_t colour, int thicknes
     item.thickness = thickness;
 }
 
+// A line as thick as the box is tall, through its middle: every backend
+// already draws a thick line as a filled rectangle.
+void kit_fill_box(int left, int top, int right, int bottom, uint32_t colour) {
+    const int middle = (top + bottom) / 2;
+    kit_draw_line(left, middle, right, middle, colour, bottom - top);
+}
+
 int kit_load_image(const char* path) {
     return kit.up ? add_handle(kit.images, kit.backend->load_image(path)) : KIT_INVALID;
 }

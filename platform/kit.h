@@ -195,6 +195,8 @@ KitMatrix kit_multiply_matrix(const KitMatrix& first, const KitMatrix& second);
 // ---------------------------------------------------------------------------
 // Drawn over what is on the back buffer, without depth.
 void kit_draw_line(int x1, int y1, int x2, int y2, uint32_t colour, int thickness);
+// The box between the two corners, filled.
+void kit_fill_box(int left, int top, int right, int bottom, uint32_t colour);
 int kit_load_image(const char* path);
 
 // Text: UTF-8, printf-style formats. A font is a face name with a size and

@@ -19,7 +19,6 @@ AutosaveCost last_autosave_cost;
 namespace {
 using Clock = std::chrono::steady_clock;
 
-constexpr int64_t TICKS_PER_SECOND = 60;
 constexpr int FAILURE_NOTICE_TICKS = 5 * TICKS_PER_SECOND;
 
 double ms_since(Clock::time_point start) {
@@ -66,7 +65,7 @@ void autosave_when_due() {
     if (in_flight.worker.joinable() && in_flight.done.load(std::memory_order_acquire)) collect();
     if (game.session.autosave_seconds <= 0) return;
     game.session.autosave_ticks += frame_timing(game.session.frame_mode).ticks_per_frame;
-    if (game.session.autosave_ticks < game.session.autosave_seconds * TICKS_PER_SECOND) return;
+    if (game.session.autosave_ticks < static_cast<int64_t>(game.session.autosave_seconds) * TICKS_PER_SECOND) return;
     // One save at a time: a due one waits for the last to be written.
     if (in_flight.worker.joinable()) return;
     game.session.autosave_ticks = 0;

@@ -27,6 +27,7 @@
 #include "coins/registry.h"
 #include "core/folders.h"
 #include "core/game_state.h"
+#include "core/layout.h"
 #include "platform/headless.h"
 #include "sim/bullet_alone.h"
 #include "sim/clock.h"
@@ -223,8 +224,8 @@ int main(int argc, char** argv) {
     if (options.render != Render::Headless) use_drawing(options.render, !options.no_cache);
     if (options.seeded) set_fixed_seed(options.seed);
     // Centre the cursor so that automatic dropping aims at the middle.
-    headless().mouse_x = options.small_window ? 400 : 512;
-    headless().mouse_y = options.small_window ? 300 : 384;
+    headless().mouse_x = layout_of(options.small_window).centre.x;
+    headless().mouse_y = layout_of(options.small_window).centre.y;
 
     Run run;
     run.options = std::move(options);

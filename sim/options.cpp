@@ -148,8 +148,6 @@ constexpr int FIELD_TIMED_SECONDS = 3;
 
 }  // namespace
 
-int frames_per_second(int mode) { return 1000 / frame_timing(mode).period_ms; }
-
 Options read_command_line(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {

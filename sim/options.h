@@ -48,6 +48,5 @@ struct Options {
 
 // Exits with status 2 and the usage on anything it cannot take.
 Options read_command_line(int argc, char** argv);
-int frames_per_second(int mode);
 // Into the headless backend's input, where the game reads it next frame.
 void apply_event(const InputEvent& event);

@@ -79,9 +79,9 @@ struct Box {
     Vec lo, hi;
 };
 
-Box body_box(int slot, const Vec& centre) {
+Box body_box(int shape_index, const Vec& centre) {
     btVector3 half;
-    btCollisionShape* shape = catalogue_shape(slot);
+    btCollisionShape* shape = catalogue_shape(shape_index);
     if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE)
         half = static_cast<btBoxShape*>(shape)->getHalfExtentsWithMargin();
     else
@@ -99,10 +99,10 @@ protected:
     void TearDown() override { release_shapes(game.physics); }
 
     // The model's bounds, drawn at `at`, against its body's box.
-    void expect_on_body(const std::string& path, const Vec& at, int slot, const Vec& body_centre) {
+    void expect_on_body(const std::string& path, const Vec& at, int shape, const Vec& body_centre) {
         const double tolerance = 0.05;
         MqoModel model = load(path);
-        Box body = body_box(slot, body_centre);
+        Box body = body_box(shape, body_centre);
         for (int axis = 0; axis < 3; ++axis) {
             EXPECT_NEAR(model.bounds_min[axis] + at[axis], body.lo[axis], tolerance) << path << " axis " << axis;
             EXPECT_NEAR(model.bounds_max[axis] + at[axis], body.hi[axis], tolerance) << path << " axis " << axis;
@@ -161,7 +161,7 @@ TEST_F(Assets, CabinetModelsCoverTheirBodies) {
     struct Case {
         const char* path;
         Vec drawn_at;
-        int slot;
+        int shape;
         Vec body_centre;
     };
     const Case cases[] = {
@@ -175,12 +175,12 @@ TEST_F(Assets, CabinetModelsCoverTheirBodies) {
         {"model/pusher.mqo", {0, 2, -10}, PusherBlock, {0, 2, -10}},
         {"model/helpwall.mqo", {-13, 0, 0}, WallBlock, {-13, 0, 0}},
     };
-    for (const Case& c : cases) expect_on_body(c.path, c.drawn_at, c.slot, c.body_centre);
+    for (const Case& c : cases) expect_on_body(c.path, c.drawn_at, c.shape, c.body_centre);
 }
 
 TEST_F(Assets, CoinModelsMatchTheirShapesAndStayCheap) {
     for (int kind = 0; kind < KIND_COUNT; ++kind) {
-        expect_on_body(coin_model(kind), {0, 0, 0}, coin_shape_slot(kind), {0, 0, 0});
+        expect_on_body(coin_model(kind), {0, 0, 0}, coin_shape(kind), {0, 0, 0});
         size_t triangles = 0;
         for (const MqoBatch& batch : load(coin_model(kind)).batches) triangles += batch.vertices.size() / 3;
         EXPECT_LE(triangles, 300u) << COIN_KINDS[kind].name;

@@ -23,7 +23,6 @@
 #include "tests/save_fixtures.h"
 
 namespace {
-int frames_per_second(int mode) { return 60 / frame_timing(mode).ticks_per_frame; }
 
 void run_frames(int count) {
     for (int i = 0; i < count; ++i) run_frame();

@@ -23,7 +23,7 @@ using CabinetTest = MachineTest;
 TEST_F(CabinetTest, TwentyThreeImmovableBodiesAreTheFirstInTheWorld) {
     start();
     struct Expected {
-        int slot;
+        int shape;
         btVector3 origin;
         float friction, restitution;
     };
@@ -40,7 +40,7 @@ TEST_F(CabinetTest, TwentyThreeImmovableBodiesAreTheFirstInTheWorld) {
         SCOPED_TRACE(i);
         const btRigidBody* body = btRigidBody::upcast(world_objects()[static_cast<int>(i)]);
         ASSERT_NE(body, nullptr);
-        EXPECT_EQ(body->getCollisionShape(), catalogue_shape(expected[i].slot));
+        EXPECT_EQ(body->getCollisionShape(), catalogue_shape(expected[i].shape));
         EXPECT_EQ(body_pose(body).getOrigin(), expected[i].origin);
         EXPECT_FLOAT_EQ(body->getFriction(), expected[i].friction);
         EXPECT_FLOAT_EQ(body->getRestitution(), expected[i].restitution);

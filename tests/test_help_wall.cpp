@@ -150,7 +150,7 @@ TEST_F(HelpWallTest, BodiesAndModelsStandAtTheWallHeight) {
 // A coin sliding towards an open side of the front half of the field.
 TEST_F(HelpWallTest, RaisedWallKeepsASlidingCoinOnTheField) {
     BodySpec floor{};
-    floor.slot = FieldBlock;
+    floor.shape = FieldBlock;
     floor.mass = 0.0f;
     floor.origin = btVector3(0, -10, 0);
     floor.friction = 0.6f;
@@ -166,7 +166,7 @@ TEST_F(HelpWallTest, RaisedWallKeepsASlidingCoinOnTheField) {
         game.saved.wall_left = c.wall_up ? 3600 : 0;
         game.saved.wall_height = c.wall_up ? 0.0 : -10.0;
         BodySpec coin{};
-        coin.slot = CoinNormal;
+        coin.shape = CoinNormal;
         coin.mass = 1.0f;
         coin.rotation = btQuaternion(btVector3(1, 0, 0), SIMD_HALF_PI);  // lying flat
         coin.origin = btVector3(10.9f * c.side, 0.2f, 6);

@@ -4,6 +4,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "core/game_state.h"
+#include "coins/registry.h"
 #include "physics/bodies.h"
 #include "physics/shapes.h"
 #include "physics/world.h"
@@ -25,7 +26,7 @@ protected:
 
 BodySpec falling_coin(float y) {
     BodySpec spec;
-    spec.slot = CoinNormal;
+    spec.shape = CoinNormal;
     spec.mass = 1.0f;
     spec.origin = btVector3(0, y, 0);
     spec.friction = 0.6f;
@@ -43,7 +44,7 @@ TEST_F(Physics, CatalogueHoldsFifteenShapesInSlotOrder) {
         int type;
         btVector3 half_extents;
     };
-    const Expected expected[SHAPE_SLOT_COUNT] = {
+    const Expected expected[SHAPE_COUNT] = {
         {BOX_SHAPE_PROXYTYPE, {12, 10, 12}},      {CYLINDER_SHAPE_PROXYTYPE, {1, 1, 0.2f}},
         {BOX_SHAPE_PROXYTYPE, {10, 2, 10}},       {BOX_SHAPE_PROXYTYPE, {1, 12, 10}},
         {BOX_SHAPE_PROXYTYPE, {10, 10, 2}},       {SPHERE_SHAPE_PROXYTYPE, {2, 2, 2}},
@@ -54,7 +55,7 @@ TEST_F(Physics, CatalogueHoldsFifteenShapesInSlotOrder) {
         {BOX_SHAPE_PROXYTYPE, {1, 4, 12}},
     };
     ASSERT_EQ(game.physics.shape_catalogue.size(), 15u);
-    for (int slot = 0; slot < SHAPE_SLOT_COUNT; ++slot) {
+    for (int slot = 0; slot < SHAPE_COUNT; ++slot) {
         btCollisionShape* shape = catalogue_shape(slot);
         ASSERT_EQ(shape->getShapeType(), expected[slot].type) << slot;
         btVector3 half;
@@ -73,11 +74,11 @@ TEST_F(Physics, CatalogueHoldsFifteenShapesInSlotOrder) {
     }
 }
 
-TEST_F(Physics, CoinKindsUseTheirSlots) {
-    const int slots[] = {1, 8, 9, 10, 1, 8, 9, 10, 13, 11, 12, 11, 11, 11};
-    for (int kind = 0; kind < KIND_COUNT; ++kind) EXPECT_EQ(coin_shape_slot(kind), slots[kind]) << kind;
-    EXPECT_EQ(coin_shape_slot(-1), CoinNormal);
-    EXPECT_EQ(coin_shape_slot(14), CoinNormal);
+TEST_F(Physics, CoinKindsUseTheirShapes) {
+    const int shapes[] = {1, 8, 9, 10, 1, 8, 9, 10, 13, 11, 12, 11, 11, 11};
+    for (int kind = 0; kind < KIND_COUNT; ++kind) EXPECT_EQ(coin_shape(kind), shapes[kind]) << kind;
+    EXPECT_EQ(coin_shape(-1), CoinNormal);
+    EXPECT_EQ(coin_shape(14), CoinNormal);
 }
 
 TEST_F(Physics, ABodyFallsAtTenUnitsPerSecondSquared) {
@@ -108,7 +109,7 @@ TEST_F(Physics, EachModeStepsItsPeriodInItsSubsteps) {
 
 TEST_F(Physics, KinematicBodyStandsWhereItWasMovedAndStaticBodyNeverMoves) {
     BodySpec block;
-    block.slot = PusherBlock;
+    block.shape = PusherBlock;
     block.mass = 0;
     block.origin = btVector3(0, 2, 0);
     block.friction = 0.85f;
@@ -119,7 +120,7 @@ TEST_F(Physics, KinematicBodyStandsWhereItWasMovedAndStaticBodyNeverMoves) {
     EXPECT_EQ(pusher->getActivationState(), DISABLE_DEACTIVATION);
 
     BodySpec floor_spec = block;
-    floor_spec.slot = FieldBlock;
+    floor_spec.shape = FieldBlock;
     floor_spec.origin = btVector3(0, -30, 0);
     btRigidBody* floor = create_body(floor_spec);
     btRigidBody* coin = create_body(falling_coin(-18));  // lands on the static block

@@ -14,7 +14,7 @@ TEST_F(RegistryTest, EveryKindMakesItsOwnBodyAndModel) {
     struct Expected {
         const char* name;
         int32_t value;
-        int slot;
+        int shape;
         float mass;
     };
     const Expected kinds[KIND_COUNT] = {
@@ -32,11 +32,10 @@ TEST_F(RegistryTest, EveryKindMakesItsOwnBodyAndModel) {
         EXPECT_EQ(std::string(COIN_KINDS[kind].model_path),
                   std::string("model/coin/") + kinds[kind].name + ".mqo");
         EXPECT_EQ(coin_value(kind), kinds[kind].value);
-        EXPECT_EQ(COIN_KINDS[kind].slot, coin_shape_slot(kind));
         Coin* coin = place_coin(kind, 0, 30, 0);
         EXPECT_EQ(coin->kind, kind);
         EXPECT_TRUE(coin->spin_check_pending);
-        EXPECT_EQ(coin->body->getCollisionShape(), catalogue_shape(kinds[kind].slot));
+        EXPECT_EQ(coin->body->getCollisionShape(), catalogue_shape(kinds[kind].shape));
         EXPECT_FLOAT_EQ(coin->body->getInvMass(), 1.0f / kinds[kind].mass);
         EXPECT_FLOAT_EQ(coin->body->getFriction(), 0.6f);
         EXPECT_FLOAT_EQ(coin->body->getRestitution(), 0.4f);

@@ -41,7 +41,7 @@ struct Reels {
 };
 
 Reels peek_reels() {
-    return peek_random([] { return Reels{{draw_symbol(), draw_symbol(), draw_symbol()}}; });
+    return peek_random([] { return Reels{{pick_symbol(), pick_symbol(), pick_symbol()}}; });
 }
 
 class SlotTest : public ::testing::Test {
@@ -96,9 +96,9 @@ protected:
         return drawn_at(reel, static_cast<float>((drawn_frame + reel) * 90u) * PI / 360.0f);
     }
 
-    static void expect_announcement(const char* text, int frames, int style) {
+    static void expect_announcement(const char* text, int ticks, int style) {
         EXPECT_STREQ(game.play.announce_text, text);
-        EXPECT_EQ(game.play.announce_frames, frames);
+        EXPECT_EQ(game.play.announce_ticks, ticks);
         EXPECT_EQ(game.play.announce_style, style);
     }
 };
@@ -116,7 +116,7 @@ TEST_F(SlotTest, DrawSymbolGivesSymbolKTheNextKPlusOneRemainders) {
     });
     bool seen[36] = {};
     for (uint32_t d : draws) {
-        ASSERT_EQ(draw_symbol(), symbol_of_remainder[d % 36]) << "draw " << d;
+        ASSERT_EQ(pick_symbol(), symbol_of_remainder[d % 36]) << "draw " << d;
         seen[d % 36] = true;
     }
     for (int remainder = 0; remainder < 36; ++remainder) EXPECT_TRUE(seen[remainder]) << remainder;
@@ -248,7 +248,7 @@ TEST_F(SlotTest, SpinsOwedStartInTheFrameTheyArriveWithAnInsertSoundAfterTheReel
         uint32_t sound_draw, next_draw;
     };
     Coming coming = peek_random([] {
-        Reels reels{{draw_symbol(), draw_symbol(), draw_symbol()}};
+        Reels reels{{pick_symbol(), pick_symbol(), pick_symbol()}};
         uint32_t sound_draw = random_u32();
         return Coming{reels, sound_draw, random_u32()};
     });
@@ -333,7 +333,7 @@ TEST_F(SlotTest, ThreeOfAKindIsAnnouncedThenPaysIntoTheShowerAfterItsDelay) {
         Coming coming = peek_random([&] {
             Coming next{};
             if (!c.seven) next.sound_draw = random_u32();
-            if (owed) next.reels = Reels{{draw_symbol(), draw_symbol(), draw_symbol()}};
+            if (owed) next.reels = Reels{{pick_symbol(), pick_symbol(), pick_symbol()}};
             return next;
         });
         frame();

@@ -42,7 +42,7 @@ bool overlap(const TextBox& a, const TextBox& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-bool inside(const StatsSegment& s, const StatsBox& box) {
+bool inside(const StatsSegment& s, const ScreenBox& box) {
     for (int x : {s.x1, s.x2})
         if (x < box.left || x > box.right) return false;
     for (int y : {s.y1, s.y2})
@@ -113,7 +113,7 @@ TEST_F(StatsScreenTest, TheChartStaysInsideItsBox) {
     for (const WindowSize& size : SIZES) {
         start(Normal, size.small_window);
         game.presentation.stats_shown = 1;
-        const StatsBox box = stats_chart_box();
+        const ScreenBox box = stats_chart_box();
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (size.small_window ? ", small window" : ", large window"));
             std::vector<StatsSegment> segments = plot_stock(c.stock, box);
@@ -140,7 +140,7 @@ TEST_F(StatsScreenTest, TheChartStaysInsideItsBox) {
 
 // The lowest and highest minutes lie on the box's edges, the rest between.
 TEST(StatsChart, TheLowestOnTheBottomTheHighestOnTheTop) {
-    const StatsBox box = {100, 500, 700, 600};
+    const ScreenBox box = {100, 500, 700, 600};
     std::vector<StatsSegment> segments = plot_stock({300, 100, 200, 500, 400}, box);
     ASSERT_EQ(segments.size(), 4u);
     EXPECT_EQ(segments[0].x1, 100);

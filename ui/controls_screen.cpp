@@ -7,6 +7,7 @@
 
 #include "core/frame_modes.h"
 #include "core/game_state.h"
+#include "core/layout.h"
 #include "core/input.h"
 #include "core/texts.h"
 #include "platform/kit.h"
@@ -51,7 +52,7 @@ const Row ROWS[] = {
     {TextId::ControlPadStart, TextId::ActionPause},
 };
 
-constexpr int32_t HINT_TICKS = 8 * 60;
+constexpr int32_t HINT_TICKS = 8 * TICKS_PER_SECOND;
 
 // ---------------------------------------------------------------------------
 // [SECTION] Showing and hiding
@@ -133,12 +134,9 @@ constexpr uint32_t HEADING_COLOUR = 0x80FFFF;
 constexpr uint32_t CONTROL = 0xFFFFFF;
 constexpr uint32_t ACTION = 0xD0D0D0;
 
-int window_width() { return game.session.small_window ? 800 : 1024; }
-int window_height() { return game.session.small_window ? 600 : 768; }
-
 void draw_panel(int left, int top) {
     int right = left + PANEL_WIDTH, bottom = top + PANEL_HEIGHT;
-    kit_draw_line(left, top + PANEL_HEIGHT / 2, right, top + PANEL_HEIGHT / 2, BACKGROUND, PANEL_HEIGHT);
+    kit_fill_box(left, top, right, bottom, BACKGROUND);
     kit_draw_line(left, top, right, top, BORDER, 2);
     kit_draw_line(left, bottom, right, bottom, BORDER, 2);
     kit_draw_line(left, top, left, bottom, BORDER, 2);
@@ -146,7 +144,8 @@ void draw_panel(int left, int top) {
 }
 
 void draw_screen() {
-    int left = (window_width() - PANEL_WIDTH) / 2, top = (window_height() - PANEL_HEIGHT) / 2;
+    const Layout& picture = current_layout();
+    int left = (picture.width - PANEL_WIDTH) / 2, top = (picture.height - PANEL_HEIGHT) / 2;
     draw_panel(left, top);
     int x = left + MARGIN, y = top + MARGIN;
     kit_draw_text(x, y, TITLE, game.assets.announce_font_small, "%s", text(TextId::ControlsTitle));
@@ -168,8 +167,8 @@ void draw_screen() {
 // At the bottom, in the middle: clear of the HUD's columns and the launcher.
 void draw_hint() {
     const char* hint = text(TextId::ControlsHint);
-    int x = window_width() / 2 - kit_text_width(game.assets.hud_font, "%s", hint) / 2;
-    kit_draw_text(x, window_height() - 20, 0xFFFFFF, game.assets.hud_font, "%s", hint);
+    int x = current_layout().centre.x - kit_text_width(game.assets.hud_font, "%s", hint) / 2;
+    kit_draw_text(x, current_layout().height - 20, 0xFFFFFF, game.assets.hud_font, "%s", hint);
 }
 
 }  // namespace

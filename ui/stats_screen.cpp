@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // [SECTION] Texts
-// [SECTION] Layout
 // [SECTION] Figures
 // [SECTION] Chart
 // [SECTION] Drawing
@@ -12,8 +11,9 @@
 #include <string>
 
 #include "core/game_state.h"
+#include "core/layout.h"
 #include "core/play_stats.h"
-#include "core/reel_weights.h"
+#include "core/reel_symbols.h"
 #include "core/texts.h"
 #include "platform/kit.h"
 
@@ -52,26 +52,6 @@ static_assert(MINUTES + 1 == STATS_TEXT_COUNT, "the minute mark is the one text 
 std::vector<TextId> stats_screen_labels() { return {STATS_TEXTS, STATS_TEXTS + MINUTES}; }
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// [SECTION] Layout
-// ---------------------------------------------------------------------------
-// The panel leaves the HUD's right column and the announcement line free
-// in both window sizes.
-
-struct StatsLayout {
-    StatsBox panel;
-    int label_x;
-    int session_right, all_time_right, predicted_right;  // figures end here
-    int title_y, heading_y;
-    int first_row_y, row_pitch;
-    StatsBox chart;
-};
-
-const StatsLayout SMALL_LAYOUT = {{6, 30, 594, 594}, 14, 318, 458, 586, 40, 60, 80, 19, {70, 472, 584, 556}};
-const StatsLayout LARGE_LAYOUT = {{14, 44, 818, 684}, 26, 480, 650, 808, 50, 74, 98, 22, {110, 548, 806, 650}};
-
-const StatsLayout& layout() { return game.session.small_window ? SMALL_LAYOUT : LARGE_LAYOUT; }
 
 constexpr uint32_t BACKDROP = 0x0C1420;
 constexpr uint32_t BORDER = 0x8090A0;
@@ -159,15 +139,15 @@ void stock_range(const std::vector<int32_t>& stock, int64_t& low, int64_t& high)
     }
 }
 
-int height_of(int64_t value, int64_t low, int64_t high, const StatsBox& box) {
+int height_of(int64_t value, int64_t low, int64_t high, const ScreenBox& box) {
     return box.bottom - static_cast<int>((value - low) * (box.bottom - box.top) / (high - low));
 }
 
 }  // namespace
 
-StatsBox stats_chart_box() { return layout().chart; }
+ScreenBox stats_chart_box() { return current_layout().stats.chart; }
 
-std::vector<StatsSegment> plot_stock(const std::vector<int32_t>& stock, const StatsBox& box) {
+std::vector<StatsSegment> plot_stock(const std::vector<int32_t>& stock, const ScreenBox& box) {
     std::vector<StatsSegment> segments;
     if (stock.empty()) return segments;
     int64_t low, high;
@@ -205,16 +185,15 @@ void draw_right_aligned(int right, int y, uint32_t colour, const std::string& te
 }
 
 // Solid: in the small window the HUD's left column lies under the panel.
-void draw_backdrop(const StatsBox& panel) {
-    int middle = (panel.top + panel.bottom) / 2;
-    kit_draw_line(panel.left, middle, panel.right, middle, BACKDROP, panel.bottom - panel.top);
+void draw_backdrop(const ScreenBox& panel) {
+    kit_fill_box(panel.left, panel.top, panel.right, panel.bottom, BACKDROP);
     kit_draw_line(panel.left, panel.top, panel.right, panel.top, BORDER, 1);
     kit_draw_line(panel.right, panel.top, panel.right, panel.bottom, BORDER, 1);
     kit_draw_line(panel.right, panel.bottom, panel.left, panel.bottom, BORDER, 1);
     kit_draw_line(panel.left, panel.bottom, panel.left, panel.top, BORDER, 1);
 }
 
-void draw_table(const StatsLayout& at) {
+void draw_table(const StatsPlaces& at) {
     const PlayStats& session = game.session.stats;
     PlayStats all_time = all_time_stats();
     kit_draw_text(at.label_x, at.title_y, TITLE_COLOUR, game.assets.hud_font, "%s", stats_text(TITLE));
@@ -234,8 +213,8 @@ void draw_table(const StatsLayout& at) {
     }
 }
 
-void draw_chart(const StatsLayout& at) {
-    const StatsBox& box = at.chart;
+void draw_chart(const StatsPlaces& at) {
+    const ScreenBox& box = at.chart;
     const std::vector<int32_t>& stock = game.session.stock_by_minute;
     kit_draw_text(at.label_x, box.top - 22, TITLE_COLOUR, game.assets.hud_font, "%s", stats_text(CHART_TITLE));
     kit_draw_line(box.left, box.top, box.left, box.bottom, BORDER, 1);
@@ -261,7 +240,7 @@ void draw_chart(const StatsLayout& at) {
 
 void draw_stats_screen() {
     if (!game.presentation.stats_shown) return;
-    const StatsLayout& at = layout();
+    const StatsPlaces& at = current_layout().stats;
     draw_backdrop(at.panel);
     draw_table(at);
     draw_chart(at);

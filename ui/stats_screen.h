@@ -6,11 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/layout.h"
 #include "core/texts.h"
-
-struct StatsBox {
-    int left, top, right, bottom;
-};
 
 struct StatsSegment {
     int x1, y1, x2, y2;
@@ -23,8 +20,8 @@ void draw_stats_screen();
 std::vector<TextId> stats_screen_labels();
 
 // Where the chart of the stock goes in the window size chosen at start.
-StatsBox stats_chart_box();
+ScreenBox stats_chart_box();
 // The stock a minute as a line through the box, oldest at the left: the
 // lowest value on the bottom edge, the highest on the top. A single value
 // is a short level mark at the left; none gives no line.
-std::vector<StatsSegment> plot_stock(const std::vector<int32_t>& stock, const StatsBox& box);
+std::vector<StatsSegment> plot_stock(const std::vector<int32_t>& stock, const ScreenBox& box);
