@@ -15,6 +15,11 @@ open_game_display "$1"
 command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
 start_window_manager || { echo "SKIP: openbox did not start:"; cat "$work/openbox.log"; exit 77; }
 trap 'kill "$holder" "$wm_pid" 2>/dev/null || true; clean_up "$work"' EXIT
+# The box is drawn through libraries SDL opens and closes again at run
+# time; what they keep at exit has no frame left to tell it from a leak of
+# the game's (the sanitizer build names none of them), so leaks are looked
+# for by the other tests of the same paths, not here.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 pictures="$build/dialog_pictures"
 rm -rf "$pictures"
 mkdir -p "$pictures" "$work/savedata"
