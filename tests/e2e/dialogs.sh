@@ -29,16 +29,6 @@ flock --no-fork "$work/savedata/lock" sleep 600 >/dev/null 2>&1 &
 holder=$!
 for _ in $(seq 50); do grep -q " $holder " /proc/locks 2>/dev/null && break; sleep 0.1; done
 
-find_box() {
-  local id
-  for _ in $(seq 60); do
-    id=$(xdotool search --onlyvisible --name '^Brasshold$' 2>/dev/null | head -n 1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.5
-  done
-  return 1
-}
-
 # Ends within five seconds of the box's closing, with -1 and one line.
 expect_end() { # HOW
   for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
@@ -57,7 +47,7 @@ for case in ja:Return en:Escape ja:click en:alt+F4 en:SIGTERM; do
   language=${case%%:*} how=${case#*:}
   : >"$work/game.log"
   start_game -lang "$language"
-  box=$(find_box) || fail "no box appeared"
+  box=$(find_game_window) || fail "no box appeared"
   sleep 0.5  # drawn
   picture="$pictures/box-$language-$how.png"
   window_picture "$box" "$picture"
