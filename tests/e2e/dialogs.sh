@@ -15,6 +15,11 @@ open_game_display "$1"
 command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
 start_window_manager || { echo "SKIP: openbox did not start:"; cat "$work/openbox.log"; exit 77; }
 trap 'kill "$holder" "$wm_pid" 2>/dev/null || true; clean_up "$work"' EXIT
+# The box is drawn through libraries SDL opens and closes again at run
+# time; what they keep at exit has no frame left to tell it from a leak of
+# the game's (the sanitizer build names none of them), so leaks are looked
+# for by the other tests of the same paths, not here.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 pictures="$build/dialog_pictures"
 rm -rf "$pictures"
 mkdir -p "$pictures" "$work/savedata"
@@ -23,16 +28,6 @@ mkdir -p "$pictures" "$work/savedata"
 flock --no-fork "$work/savedata/lock" sleep 600 >/dev/null 2>&1 &
 holder=$!
 for _ in $(seq 50); do grep -q " $holder " /proc/locks 2>/dev/null && break; sleep 0.1; done
-
-find_box() {
-  local id
-  for _ in $(seq 60); do
-    id=$(xdotool search --onlyvisible --name '^Brasshold$' 2>/dev/null | head -n 1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.5
-  done
-  return 1
-}
 
 # Ends within five seconds of the box's closing, with -1 and one line.
 expect_end() { # HOW
@@ -52,7 +47,7 @@ for case in ja:Return en:Escape ja:click en:alt+F4 en:SIGTERM; do
   language=${case%%:*} how=${case#*:}
   : >"$work/game.log"
   start_game -lang "$language"
-  box=$(find_box) || fail "no box appeared"
+  box=$(find_game_window) || fail "no box appeared"
   sleep 0.5  # drawn
   picture="$pictures/box-$language-$how.png"
   window_picture "$box" "$picture"
