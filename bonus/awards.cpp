@@ -43,24 +43,24 @@ void post_announcement(int ticks, int style, const char* format, ...) {
     game.play.announce_style = style;
 }
 
-// A posted text flashes or cycles its colours while its time lasts, then
-// stays in white until the next one replaces it.
+// A posted text counts down its time; while the time lasted into this
+// frame, the drawing flashes or cycles its colours.
 void update_announcement() {
-    if (game.play.announce_ticks <= 0) {
-        game.presentation.announce_colour = WHITE;
-        return;
-    }
-    uint32_t colour = WHITE;
-    if (game.play.announce_style == Flash) colour = FLASH_COLOURS[(game.session.frame_count / 3) % 3];
-    else if (game.play.announce_style == Rainbow) colour = RAINBOW_COLOURS[(game.session.frame_count / 15) % 7];
-    game.presentation.announce_colour = colour;
-    game.play.announce_ticks -= frame_timing(game.session.frame_mode).ticks_per_frame;
+    game.play.announce_lit = game.play.announce_ticks > 0;
+    if (game.play.announce_lit) game.play.announce_ticks -= frame_timing(game.session.frame_mode).ticks_per_frame;
 }
 
+// Once its time is over the text stays in white until the next one
+// replaces it.
 void draw_announcement() {
+    uint32_t colour = WHITE;
+    if (game.play.announce_lit && game.play.announce_style == Flash)
+        colour = FLASH_COLOURS[(game.session.frame_count / 3) % 3];
+    else if (game.play.announce_lit && game.play.announce_style == Rainbow)
+        colour = RAINBOW_COLOURS[(game.session.frame_count / 15) % 7];
     const int font = announce_font();
     const int x = current_layout().centre.x - kit_text_width(font, "%s", game.play.announce_text) / 2;
-    kit_draw_text(x, current_layout().announce_y, game.presentation.announce_colour, font, "%s", game.play.announce_text);
+    kit_draw_text(x, current_layout().announce_y, colour, font, "%s", game.play.announce_text);
 }
 
 void award_won_coin(int kind) {

@@ -178,10 +178,12 @@ struct PlayState {
     // The kinds of the coins won over the front this tick, oldest first,
     // until the awards credit them (coins/settlement).
     std::vector<int32_t> won_kinds;
-    // The announcement (bonus/awards): its words, ticks left and style.
+    // The announcement (bonus/awards): its words, ticks left, style, and
+    // whether its time lasted into this tick.
     char announce_text[ANNOUNCE_CAPACITY] = {};
     int32_t announce_ticks = 0;
     int32_t announce_style = 0;
+    bool announce_lit = false;
 };
 
 // What the player's devices said this frame and the last (core/input).
@@ -233,7 +235,6 @@ struct CabinetBodies {
 // What only the drawing reads: chosen by an update for the picture, never
 // by the rules.
 struct Presentation {
-    uint32_t announce_colour = 0xFFFFFF;  // this frame's (bonus/awards)
     double fps = 0.0;                     // as last measured (app/frame_loop)
     int32_t volume_shown_frames = 0;      // the volume indicator's frames to go (app/player_controls)
     int32_t stats_shown = 0;              // the statistics screen (ui/stats_screen)

@@ -106,7 +106,7 @@ std::vector<double> game_digest() {
     std::vector<double> d = {static_cast<double>(game.session.frame_count), s.pusher_phase, double(s.wall_left),
                              s.wall_height, double(s.spin_left), double(s.slot_state), double(s.slot_timer),
                              double(s.shower_pool), double(s.shower_special_pool), double(s.shower_cooldown),
-                             double(game.play.announce_ticks), double(game.presentation.announce_colour),
+                             double(game.play.announce_ticks), double(game.play.announce_lit),
                              double(game.play.launch_cooldown), double(s.stock), double(game.play.auto_drop),
                              double(game.session.mt_index)};
     for (int32_t reel : game.saved.reels) d.push_back(reel);
