@@ -179,9 +179,10 @@ size_t printable_length(const std::string& text, size_t at) {
     const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
     const uint8_t lead = byte(at);
     if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
-    const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                          : lead >= 0xF0 && lead <= 0xF4                                  ? 4
-                                                                                          : 0;
+    const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
     if (length == 0 || at + length > text.size()) return 0;
     uint32_t code = lead & (0xFF >> (length + 1));
     for (size_t i = 1; i < length; ++i) {
@@ -223,8 +224,8 @@ std::string excerpt(const std::string& line) {
 // The settings with no file: the defaults, the language the locale's.
 PlayerSettings unset_settings() {
     PlayerSettings settings;
-    settings.language = language_of_locale(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
-                                           std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+    settings.language = language_of_locale(std::getenv("LANGUAGE"), std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"),
+                                           std::getenv("LANG"));
     return settings;
 }
 

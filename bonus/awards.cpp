@@ -15,8 +15,7 @@
 
 namespace {
 const uint32_t FLASH_COLOURS[3] = {0xFFFFFF, 0xFF8080, 0x80FF80};
-const uint32_t RAINBOW_COLOURS[7] = {0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF,
-                                     0xFFFF00, 0xFF00FF, 0x00FFFF};
+const uint32_t RAINBOW_COLOURS[7] = {0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF};
 constexpr uint32_t WHITE = 0xFFFFFF;
 
 // A text cut at the end of the buffer may end in half a character; drop

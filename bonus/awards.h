@@ -2,8 +2,7 @@
 // Won coins credited, and the one-line announcements at the top.
 #pragma once
 
-void post_announcement(int ticks, int style, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void post_announcement(int ticks, int style, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // Ages the posted text by this frame and picks the colour it is drawn in.
 void update_announcement();
 void draw_announcement();

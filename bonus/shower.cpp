@@ -35,8 +35,7 @@ void pour_coin(int kind) {
     float y = random_between(26.0, 28.0);
     btQuaternion turn(yaw, pitch, roll);
     float x = random_between(-10.0, 10.0);
-    add_coin(kind, {x, y, z}, {turn.x(), turn.y(), turn.z(), turn.w()}, {0.0f, 0.0f, 0.0f},
-             {0.0f, 0.0f, 0.0f});
+    add_coin(kind, {x, y, z}, {turn.x(), turn.y(), turn.z(), turn.w()}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
     record_poured();
     kit_play_sound(game.assets.shower_sound);
 }

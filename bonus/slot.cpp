@@ -20,8 +20,7 @@ struct SymbolPay {
 };
 
 constexpr SymbolPay PAYS[SYMBOL_COUNT] = {
-    {290000, 10000}, {50000, 0}, {10000, 0}, {0, 2000},
-    {1000, 0},       {500, 0},   {200, 0},   {100, 0},
+    {290000, 10000}, {50000, 0}, {10000, 0}, {0, 2000}, {1000, 0}, {500, 0}, {200, 0}, {100, 0},
 };
 // What a reel that holds no real symbol (a damaged save) pays.
 constexpr SymbolPay STRAY_PAY = {100, 0};
@@ -29,14 +28,15 @@ constexpr SymbolPay STRAY_PAY = {100, 0};
 const KitVector REEL_POSITIONS[3] = {{6.0f, 14.0f, -18.0f}, {0.0f, 14.0f, -18.0f}, {-6.0f, 14.0f, -18.0f}};
 
 const char* const INSERT_SOUND_PATHS[7] = {
-    "sound/se/slot/insert/insert1.ogg", "sound/se/slot/insert/insert2.ogg",
-    "sound/se/slot/insert/insert3.ogg", "sound/se/slot/insert/insert4.ogg",
-    "sound/se/slot/insert/insert5.ogg", "sound/se/slot/insert/insert6.ogg",
+    "sound/se/slot/insert/insert1.ogg", "sound/se/slot/insert/insert2.ogg", "sound/se/slot/insert/insert3.ogg",
+    "sound/se/slot/insert/insert4.ogg", "sound/se/slot/insert/insert5.ogg", "sound/se/slot/insert/insert6.ogg",
     "sound/se/slot/insert/insert7.ogg",
 };
 const char* const HIT_SOUND_PATHS[4] = {
-    "sound/se/slot/hitted1.mp3", "sound/se/slot/hitted2.mp3",
-    "sound/se/slot/hitted3.mp3", "sound/se/slot/hitted4.mp3",
+    "sound/se/slot/hitted1.mp3",
+    "sound/se/slot/hitted2.mp3",
+    "sound/se/slot/hitted3.mp3",
+    "sound/se/slot/hitted4.mp3",
 };
 
 bool is_symbol(int symbol) { return symbol >= 0 && symbol < SYMBOL_COUNT; }
@@ -78,9 +78,7 @@ void pay_out(int symbol) {
 
 // A reel at rest faces the player with its symbol: symbol k sits k * 45
 // degrees round the drum.
-float symbol_angle(int symbol) {
-    return static_cast<float>(static_cast<int64_t>(symbol) * 90) * PI / 360.0f;
-}
+float symbol_angle(int symbol) { return static_cast<float>(static_cast<int64_t>(symbol) * 90) * PI / 360.0f; }
 
 // A turning reel moves one symbol a frame, one symbol ahead of its left
 // neighbour.

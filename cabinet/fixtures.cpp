@@ -7,12 +7,25 @@
 #include "platform/kit.h"
 
 const NailPosition NAIL_POSITIONS[NAIL_COUNT] = {
-    {-9.75f, 20.0f}, {-4.0f, 20.0f},   {0.0f, 20.0f}, {4.0f, 20.0f}, {9.75f, 20.0f},
-    {-7.0f, 17.0f},  {-2.0f, 17.0f},   {2.0f, 17.0f}, {7.0f, 17.0f},
-    {-9.75f, 11.0f}, {-3.0f, 11.0f},   {3.0f, 11.0f}, {9.75f, 11.0f},
+    {-9.75f, 20.0f},
+    {-4.0f, 20.0f},
+    {0.0f, 20.0f},
+    {4.0f, 20.0f},
+    {9.75f, 20.0f},
+    {-7.0f, 17.0f},
+    {-2.0f, 17.0f},
+    {2.0f, 17.0f},
+    {7.0f, 17.0f},
+    {-9.75f, 11.0f},
+    {-3.0f, 11.0f},
+    {3.0f, 11.0f},
+    {9.75f, 11.0f},
     {0.0f, 10.25f},
     // The two middle nails of the lowest row flank the spin gate.
-    {-6.0f, 8.0f},   {-1.3f, 8.0f},    {1.3f, 8.0f},  {6.0f, 8.0f},
+    {-6.0f, 8.0f},
+    {-1.3f, 8.0f},
+    {1.3f, 8.0f},
+    {6.0f, 8.0f},
 };
 
 const LampPosition LAMP_POSITIONS[LAMP_COUNT] = {
@@ -90,8 +103,7 @@ void draw_cabinet() {
     draw_at(models.floor, FLOOR_AT);
     for (int i = 0; i < 2; ++i) draw_at(models.side_walls[i], SIDE_WALLS_AT[i]);
     draw_at(models.back_wall, BACK_WALL_AT);
-    for (int i = 0; i < NAIL_COUNT; ++i)
-        draw_at(models.nails[i], {NAIL_POSITIONS[i].x, NAIL_POSITIONS[i].y, NAIL_Z});
+    for (int i = 0; i < NAIL_COUNT; ++i) draw_at(models.nails[i], {NAIL_POSITIONS[i].x, NAIL_POSITIONS[i].y, NAIL_Z});
     draw_at(models.start_board, START_BOARD_DRAWN_AT);
     const int* lamps = game.saved.slot_state == Won ? models.lamps_on : models.lamps_off;
     for (int i = 0; i < LAMP_COUNT; ++i)

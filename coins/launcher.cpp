@@ -43,15 +43,15 @@ float controller_push() {
     if (left != right) return right ? 1.0f : -1.0f;
     int32_t travel = std::abs(game.input.pad_stick_x);
     if (travel <= STICK_DEAD_ZONE) return 0.0f;
-    float beyond = std::min(static_cast<float>(travel - STICK_DEAD_ZONE) /
-                                static_cast<float>(STICK_FULL - STICK_DEAD_ZONE),
-                            1.0f);
+    float beyond =
+        std::min(static_cast<float>(travel - STICK_DEAD_ZONE) / static_cast<float>(STICK_FULL - STICK_DEAD_ZONE), 1.0f);
     return game.input.pad_stick_x < 0 ? -beyond : beyond;
 }
 
 bool cursor_inside() {
     const Layout& picture = current_layout();
-    return game.input.mouse_x >= 0 && game.input.mouse_x < picture.width && game.input.mouse_y >= 0 && game.input.mouse_y < picture.height;
+    return game.input.mouse_x >= 0 && game.input.mouse_x < picture.width && game.input.mouse_y >= 0 &&
+           game.input.mouse_y < picture.height;
 }
 
 float on_track(const LauncherTrack& track, float x) {
@@ -79,7 +79,8 @@ void follow_controller() {
     float ramp = static_cast<float>(std::min(game.play.pad_push_ticks, SPEED_UP_TICKS)) / SPEED_UP_TICKS;
     float tracks_per_second = SLOW_TRACKS_PER_SECOND + (FAST_TRACKS_PER_SECOND - SLOW_TRACKS_PER_SECOND) * ramp;
     float width = static_cast<float>(track.right - track.left);
-    game.play.pad_aim_x = on_track(track, game.play.pad_aim_x + push * tracks_per_second * width * ticks / TICKS_PER_SECOND);
+    game.play.pad_aim_x =
+        on_track(track, game.play.pad_aim_x + push * tracks_per_second * width * ticks / TICKS_PER_SECOND);
     game.play.pad_push_ticks += ticks;
 }
 
@@ -99,8 +100,8 @@ bool aim_x(int* x) {
 // ---------------------------------------------------------------------------
 
 bool drop_requested() {
-    return mouse_button_state(1) != Up || mouse_button_state(2) == Pressed ||
-           key_state(KEY_ENTER) != Up || pad_button_state(PAD_SOUTH) != Up || game.play.auto_drop != 0;
+    return mouse_button_state(1) != Up || mouse_button_state(2) == Pressed || key_state(KEY_ENTER) != Up ||
+           pad_button_state(PAD_SOUTH) != Up || game.play.auto_drop != 0;
 }
 
 }  // namespace
@@ -114,15 +115,14 @@ void update_launcher() {
     if (!aim_x(&aim)) return;
 
     const Layout& picture = current_layout();
-    float x = random_between(-2.0, 2.0) +
-              static_cast<float>(picture.centre.x - aim) * 9.0f / picture.launcher.aim_divisor;
+    float x =
+        random_between(-2.0, 2.0) + static_cast<float>(picture.centre.x - aim) * 9.0f / picture.launcher.aim_divisor;
     if (x <= -9.0f) x = -9.0f;
     else if (x >= 9.0f) x = 9.0f;
     // Upright on its rim, faces to the front and back, so it falls edge first
     // into the narrow gap of the nail board.
     btQuaternion upright(0.0f, 0.0f, 0.0f);
-    add_coin(silver_normal, {x, 22.0f, -9.0f},
-             {upright.x(), upright.y(), upright.z(), upright.w()}, {0.0f, 0.0f, 0.0f},
+    add_coin(silver_normal, {x, 22.0f, -9.0f}, {upright.x(), upright.y(), upright.z(), upright.w()}, {0.0f, 0.0f, 0.0f},
              {0.0f, 0.0f, 0.0f});
 
     // The same 2/15 s between drops in every frame mode.

@@ -14,9 +14,7 @@ CoinRotation flat_rotation() {
     return {q.x(), q.y(), q.z(), q.w()};
 }
 
-void lay_coin(int kind, float x, float y, float z) {
-    add_coin(kind, {x, y, z}, flat_rotation(), AT_REST, AT_REST);
-}
+void lay_coin(int kind, float x, float y, float z) { add_coin(kind, {x, y, z}, flat_rotation(), AT_REST, AT_REST); }
 
 // The layers of a pyramid touch because they are spaced by the coins'
 // thickness, so every height below is computed in single precision as the

@@ -6,5 +6,5 @@
 
 // A new game's field: whatever coins lie there are cleared.
 void lay_new_field();
-Coin* restore_coin(int kind, CoinVector position, CoinRotation orientation,
-                   CoinVector linear_velocity, CoinVector angular_velocity);
+Coin* restore_coin(int kind, CoinVector position, CoinRotation orientation, CoinVector linear_velocity,
+                   CoinVector angular_velocity);

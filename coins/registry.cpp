@@ -26,11 +26,10 @@ const CoinKind COIN_KINDS[KIND_COUNT] = {
 };
 
 namespace {
-const char* const COIN_DROP_SOUND_FILES[3] = {
-    "sound/se/coin/coin-drop-1.mp3", "sound/se/coin/coin-drop-2.mp3",
-    "sound/se/coin/coin-drop-3.mp3"};
-const char* const SPECIAL_COIN_SOUND_FILES[3] = {
-    "sound/se/special_coin1.mp3", "sound/se/special_coin2.mp3", "sound/se/special_coin3.mp3"};
+const char* const COIN_DROP_SOUND_FILES[3] = {"sound/se/coin/coin-drop-1.mp3", "sound/se/coin/coin-drop-2.mp3",
+                                              "sound/se/coin/coin-drop-3.mp3"};
+const char* const SPECIAL_COIN_SOUND_FILES[3] = {"sound/se/special_coin1.mp3", "sound/se/special_coin2.mp3",
+                                                 "sound/se/special_coin3.mp3"};
 
 bool known_kind(int kind) { return kind >= 0 && kind < KIND_COUNT; }
 }  // namespace
@@ -57,14 +56,13 @@ void load_coin_assets() {
     for (int kind = 0; kind < KIND_COUNT; ++kind)
         game.assets.coin_models[kind] = kit_load_model(COIN_KINDS[kind].model_path);
     for (int i = 0; i < 3; ++i) game.assets.coin_drop_sounds[i] = kit_load_sound(COIN_DROP_SOUND_FILES[i], 3);
-    for (int i = 0; i < 3; ++i)
-        game.assets.special_coin_sounds[i] = kit_load_sound(SPECIAL_COIN_SOUND_FILES[i], 3);
+    for (int i = 0; i < 3; ++i) game.assets.special_coin_sounds[i] = kit_load_sound(SPECIAL_COIN_SOUND_FILES[i], 3);
     for (int sound : game.assets.coin_drop_sounds) kit_set_sound_volume(sound, 63);
     for (int sound : game.assets.special_coin_sounds) kit_set_sound_volume(sound, 63);
 }
 
-btRigidBody* create_coin_body(int kind, CoinVector position, CoinRotation orientation,
-                              CoinVector linear_velocity, CoinVector angular_velocity) {
+btRigidBody* create_coin_body(int kind, CoinVector position, CoinRotation orientation, CoinVector linear_velocity,
+                              CoinVector angular_velocity) {
     BodySpec spec;
     spec.shape = coin_shape(kind);
     spec.mass = known_kind(kind) ? COIN_KINDS[kind].mass : 1.0f;
@@ -85,10 +83,9 @@ Coin* append_coin(int kind, btRigidBody* body, int model) {
     return coin;
 }
 
-Coin* add_coin(int kind, CoinVector position, CoinRotation orientation,
-               CoinVector linear_velocity, CoinVector angular_velocity) {
-    btRigidBody* body =
-        create_coin_body(kind, position, orientation, linear_velocity, angular_velocity);
+Coin* add_coin(int kind, CoinVector position, CoinRotation orientation, CoinVector linear_velocity,
+               CoinVector angular_velocity) {
+    btRigidBody* body = create_coin_body(kind, position, orientation, linear_velocity, angular_velocity);
     // The duplicate shares the template's mesh; every coin needs its own
     // placement, so no coin ever draws the template itself.
     int model = kit_duplicate_model(known_kind(kind) ? game.assets.coin_models[kind] : KIT_INVALID);

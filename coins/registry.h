@@ -31,9 +31,20 @@ struct CoinKind {
 extern const CoinKind COIN_KINDS[KIND_COUNT];
 
 enum CoinKindIndex {
-    silver_normal, silver_atsu, silver_naga, silver_long,
-    gold_normal, gold_atsu, gold_naga, gold_long, gold_verylong, gold_deka, gold_dodeka,
-    bronze, pink, green
+    silver_normal,
+    silver_atsu,
+    silver_naga,
+    silver_long,
+    gold_normal,
+    gold_atsu,
+    gold_naga,
+    gold_long,
+    gold_verylong,
+    gold_deka,
+    gold_dodeka,
+    bronze,
+    pink,
+    green
 };
 
 struct CoinVector {
@@ -51,11 +62,11 @@ int coin_shape(int kind);
 bool is_special_kind(const CoinKind& kind);
 int coin_count();
 void load_coin_assets();
-btRigidBody* create_coin_body(int kind, CoinVector position, CoinRotation orientation,
-                              CoinVector linear_velocity, CoinVector angular_velocity);
+btRigidBody* create_coin_body(int kind, CoinVector position, CoinRotation orientation, CoinVector linear_velocity,
+                              CoinVector angular_velocity);
 Coin* append_coin(int kind, btRigidBody* body, int model);
-Coin* add_coin(int kind, CoinVector position, CoinRotation orientation,
-               CoinVector linear_velocity, CoinVector angular_velocity);
+Coin* add_coin(int kind, CoinVector position, CoinRotation orientation, CoinVector linear_velocity,
+               CoinVector angular_velocity);
 void remove_coin(Coin* coin);
 void remove_all_coins();
 // Frees the records without touching bodies or models (shutdown).

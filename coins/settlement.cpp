@@ -26,8 +26,7 @@ void settle_coins() {
         // gap cannot bounce back up and earn the spin later.
         if (coin->spin_check_pending && y < GATE_HEIGHT) {
             coin->spin_check_pending = false;
-            if (x >= -GATE_HALF_WIDTH && x <= GATE_HALF_WIDTH && z <= GATE_DEPTH_LIMIT)
-                ++game.saved.spin_left;
+            if (x >= -GATE_HALF_WIDTH && x <= GATE_HALF_WIDTH && z <= GATE_DEPTH_LIMIT) ++game.saved.spin_left;
         }
 
         if (y < SETTLE_HEIGHT) {

@@ -102,7 +102,8 @@ GameFolders choose_folders(const FolderFacts& facts) {
         write_in(&folders, facts.executable_folder, facts.executable_folder);
         folders.saves_chosen_by = "the game folder beside the program";
     } else {
-        folders.saves_chosen_by = !facts.xdg_data_home.empty() && facts.xdg_data_home[0] == '/' ? "XDG_DATA_HOME" : "HOME";
+        folders.saves_chosen_by =
+            !facts.xdg_data_home.empty() && facts.xdg_data_home[0] == '/' ? "XDG_DATA_HOME" : "HOME";
         write_in(&folders, (fs::path(xdg_folder(facts.xdg_data_home, facts.home, ".local/share")) / GAME_NAME).string(),
                  (fs::path(xdg_folder(facts.xdg_config_home, facts.home, ".config")) / GAME_NAME).string());
     }

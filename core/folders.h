@@ -57,8 +57,8 @@ struct GameFolders {
     std::string data;                 // "" when no place holds the assets
     std::vector<std::string> looked;  // each place tried, and why, in order
     std::string saves, screenshots, config;
-    std::string saves_chosen_by;      // the setting a player changes to move them
-    bool in_place = false;            // writes beside the executable
+    std::string saves_chosen_by;  // the setting a player changes to move them
+    bool in_place = false;        // writes beside the executable
 };
 
 // The rules above applied to the facts; no file is touched.

@@ -78,10 +78,10 @@ struct CoinTally {
 // from start-up, or all time's, carried in savedata/stats.dat. 64 bits
 // wide, so they run on where the HUD's 32-bit counters wrap.
 struct PlayStats {
-    uint64_t dropped = 0;        // coins the launcher dropped
-    uint64_t won_coins = 0;      // coins over the front edge
-    uint64_t won_value = 0;      // their value, as the HUD's won total counts it
-    uint64_t lost_coins = 0;     // coins off the sides
+    uint64_t dropped = 0;     // coins the launcher dropped
+    uint64_t won_coins = 0;   // coins over the front edge
+    uint64_t won_value = 0;   // their value, as the HUD's won total counts it
+    uint64_t lost_coins = 0;  // coins off the sides
     uint64_t lost_value = 0;
     uint64_t spins = 0;
     uint64_t hits[SYMBOL_COUNT] = {};
@@ -121,9 +121,9 @@ struct PlayerSettings {
     int32_t window_width = 0;  // the last size out of fullscreen; 0: the picture's
     int32_t window_height = 0;
     bool pause_on_focus_loss = false;
-    int32_t frame_mode = Normal;  // when no option says otherwise
-    int32_t small_window = 0;     // likewise
-    int32_t language = Japanese;  // likewise
+    int32_t frame_mode = Normal;    // when no option says otherwise
+    int32_t small_window = 0;       // likewise
+    int32_t language = Japanese;    // likewise
     int32_t autosave_seconds = 60;  // of play between two autosaves; 0: at exit only
 };
 
@@ -154,7 +154,7 @@ struct SavedState {
     int32_t slot_state = Idle;
     int32_t slot_timer = 0;
     int32_t reels[3] = {0, 0, 0};  // a new game picks them (pick_starting_reels)
-    CountBlock counts = {};         // the HUD's counters (core/ledger)
+    CountBlock counts = {};        // the HUD's counters (core/ledger)
 };
 
 // The live coins, oldest to newest (coins/registry). Saved and laid anew by
@@ -235,11 +235,11 @@ struct CabinetBodies {
 // What only the drawing reads: chosen by an update for the picture, never
 // by the rules.
 struct Presentation {
-    double fps = 0.0;                     // as last measured (app/frame_loop)
-    int32_t volume_shown_frames = 0;      // the volume indicator's frames to go (app/player_controls)
-    int32_t stats_shown = 0;              // the statistics screen (ui/stats_screen)
-    int32_t controls_shown = 0;           // the controls screen (ui/controls_screen)
-    int32_t controls_hint_ticks = 0;      // 1/60 s left of its hint
+    double fps = 0.0;                 // as last measured (app/frame_loop)
+    int32_t volume_shown_frames = 0;  // the volume indicator's frames to go (app/player_controls)
+    int32_t stats_shown = 0;          // the statistics screen (ui/stats_screen)
+    int32_t controls_shown = 0;       // the controls screen (ui/controls_screen)
+    int32_t controls_hint_ticks = 0;  // 1/60 s left of its hint
 };
 
 // What lives from start-up to exit and is neither saved nor touched by a

@@ -4,9 +4,7 @@
 #include "core/game_state.h"
 
 namespace {
-ButtonState state_of(bool now, bool before) {
-    return static_cast<ButtonState>((now ? 1 : 0) + 2 * (before ? 1 : 0));
-}
+ButtonState state_of(bool now, bool before) { return static_cast<ButtonState>((now ? 1 : 0) + 2 * (before ? 1 : 0)); }
 }  // namespace
 
 ButtonState key_state(int scan_code) {

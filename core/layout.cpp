@@ -5,7 +5,10 @@
 
 namespace {
 constexpr Layout LARGE_PICTURE = {
-    1024, 768, {512, 384}, 3,
+    1024,
+    768,
+    {512, 384},
+    3,
     {215.0f, 297, 727, 50},
     {{830, 30}, {830, 230}, {830, 390}, {30, 690}, {30, 730}},
     {818, 664},
@@ -13,7 +16,10 @@ constexpr Layout LARGE_PICTURE = {
 };
 
 constexpr Layout SMALL_PICTURE = {
-    800, 600, {400, 300}, 2,
+    800,
+    600,
+    {400, 300},
+    2,
     {168.0f, 232, 568, 40},
     {{600, 30}, {30, 30}, {600, 210}, {30, 520}, {30, 560}},
     {588, 520},
@@ -25,4 +31,6 @@ const Layout& layout_of(bool small_window) { return small_window ? SMALL_PICTURE
 
 const Layout& current_layout() { return layout_of(game.session.small_window != 0); }
 
-int announce_font() { return game.session.small_window ? game.assets.announce_font_small : game.assets.announce_font_large; }
+int announce_font() {
+    return game.session.small_window ? game.assets.announce_font_small : game.assets.announce_font_large;
+}

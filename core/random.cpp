@@ -45,6 +45,4 @@ uint32_t random_u32() {
 
 double random_real() { return static_cast<double>(random_u32()) * (1.0 / 4294967295.0); }
 
-float random_between(double lo, double hi) {
-    return static_cast<float>(lo + random_real() * (hi - lo));
-}
+float random_between(double lo, double hi) { return static_cast<float>(lo + random_real() * (hi - lo)); }

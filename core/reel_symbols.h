@@ -20,9 +20,8 @@ struct ReelSymbol {
 };
 
 constexpr ReelSymbol REEL_SYMBOLS[SYMBOL_COUNT] = {
-    {1, TextId::HudBlackSeven, 0x808080}, {2, TextId::HudRedSeven, 0xFF8080},
-    {3, TextId::HudBar, 0xFFFFFF},        {4, TextId::HudBell, 0xFFD020},
-    {5, TextId::HudPlum, 0x8080FF},       {6, TextId::HudWatermelon, 0x80FF80},
+    {1, TextId::HudBlackSeven, 0x808080}, {2, TextId::HudRedSeven, 0xFF8080}, {3, TextId::HudBar, 0xFFFFFF},
+    {4, TextId::HudBell, 0xFFD020},       {5, TextId::HudPlum, 0x8080FF},     {6, TextId::HudWatermelon, 0x80FF80},
     {7, TextId::HudOrange, 0xFFB080},     {8, TextId::HudLemon, 0xFFFF00},
 };
 static_assert(Lemon + 1 == SYMBOL_COUNT, "every symbol has its row");

@@ -13,16 +13,16 @@ void build_shape_catalogue(PhysicsWorld& world) {
     shapes.push_back(new btBoxShape(btVector3(1, 12, 10)));         // SideWallBlock
     shapes.push_back(new btBoxShape(btVector3(10, 10, 2)));         // BackWallBlock
     // No body is a ball; it keeps its place so the later indices hold.
-    shapes.push_back(new btSphereShape(2));                          // Ball
-    shapes.push_back(new btBoxShape(btVector3(10, 8, 0.5f)));       // StartBoard
+    shapes.push_back(new btSphereShape(2));                                 // Ball
+    shapes.push_back(new btBoxShape(btVector3(10, 8, 0.5f)));               // StartBoard
     shapes.push_back(new btCylinderShapeZ(btVector3(0.25f, 0.25f, 1.5f)));  // NailPin
-    shapes.push_back(new btCylinderShapeZ(btVector3(1, 1, 0.4f)));  // CoinThick
-    shapes.push_back(new btCylinderShapeZ(btVector3(1, 1, 0.8f)));  // CoinTall
-    shapes.push_back(new btCylinderShapeZ(btVector3(1, 1, 1.6f)));  // CoinLong
-    shapes.push_back(new btCylinderShapeZ(btVector3(2, 2, 0.4f)));  // CoinBig
-    shapes.push_back(new btCylinderShapeZ(btVector3(3, 3, 0.6f)));  // CoinHuge
-    shapes.push_back(new btCylinderShapeZ(btVector3(1, 1, 3.2f)));  // CoinVeryLong
-    shapes.push_back(new btBoxShape(btVector3(1, 4, 12)));          // WallBlock
+    shapes.push_back(new btCylinderShapeZ(btVector3(1, 1, 0.4f)));          // CoinThick
+    shapes.push_back(new btCylinderShapeZ(btVector3(1, 1, 0.8f)));          // CoinTall
+    shapes.push_back(new btCylinderShapeZ(btVector3(1, 1, 1.6f)));          // CoinLong
+    shapes.push_back(new btCylinderShapeZ(btVector3(2, 2, 0.4f)));          // CoinBig
+    shapes.push_back(new btCylinderShapeZ(btVector3(3, 3, 0.6f)));          // CoinHuge
+    shapes.push_back(new btCylinderShapeZ(btVector3(1, 1, 3.2f)));          // CoinVeryLong
+    shapes.push_back(new btBoxShape(btVector3(1, 4, 12)));                  // WallBlock
 }
 
 btCollisionShape* catalogue_shape(int shape) { return game.physics.shape_catalogue[shape]; }

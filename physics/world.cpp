@@ -19,8 +19,8 @@ void create_physics_world(PhysicsWorld& world) {
     world.dispatcher = new btCollisionDispatcher(world.collision_configuration);
     world.broadphase = new btDbvtBroadphase(nullptr);
     world.solver = new btSequentialImpulseConstraintSolver();
-    world.dynamics_world = new btDiscreteDynamicsWorld(world.dispatcher, world.broadphase,
-                                                       world.solver, world.collision_configuration);
+    world.dynamics_world =
+        new btDiscreteDynamicsWorld(world.dispatcher, world.broadphase, world.solver, world.collision_configuration);
     world.dynamics_world->setGravity(btVector3(0, -10, 0));
     build_shape_catalogue(world);
 }

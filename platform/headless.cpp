@@ -31,8 +31,7 @@ void shutdown() {}
 void set_view(const KitView& view) { state.view = view; }
 
 int process_messages() {
-    if (!state.closed && state.on_messages && !state.on_messages(state.frames_presented))
-        state.closed = true;
+    if (!state.closed && state.on_messages && !state.on_messages(state.frames_presented)) state.closed = true;
     return state.closed ? -1 : 0;
 }
 

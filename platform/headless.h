@@ -43,7 +43,7 @@ struct HeadlessState {
     KitDisplaySettings settings;
     KitView view;
     uint64_t frames_presented = 0;
-    KitFrame last_frame;  // a copy of the last presented frame
+    KitFrame last_frame;                     // a copy of the last presented frame
     std::vector<std::string> sounds_played;  // file paths, in order
     std::vector<HeadlessMessageBox> message_boxes;
     std::vector<KitFontSpec> fonts;

@@ -184,8 +184,8 @@ void kit_set_field_of_view(float vertical_radians) {
     view_changed();
 }
 
-void kit_set_point_light(KitVector position, float range, float constant_attenuation,
-                         float linear_attenuation, float quadratic_attenuation) {
+void kit_set_point_light(KitVector position, float range, float constant_attenuation, float linear_attenuation,
+                         float quadratic_attenuation) {
     kit.view.point_light = true;
     kit.view.light_position = position;
     kit.view.light_range = range;
@@ -366,9 +366,18 @@ KitMatrix kit_placement_matrix(KitVector position, KitVector angles) {
     float cy = std::cos(angles.y), sy = std::sin(angles.y);
     float cz = std::cos(angles.z), sz = std::sin(angles.z);
     KitMatrix rx = kit_identity_matrix(), ry = kit_identity_matrix(), rz = kit_identity_matrix();
-    rx.m[1][1] = cx; rx.m[1][2] = sx; rx.m[2][1] = -sx; rx.m[2][2] = cx;
-    ry.m[0][0] = cy; ry.m[0][2] = -sy; ry.m[2][0] = sy; ry.m[2][2] = cy;
-    rz.m[0][0] = cz; rz.m[0][1] = sz; rz.m[1][0] = -sz; rz.m[1][1] = cz;
+    rx.m[1][1] = cx;
+    rx.m[1][2] = sx;
+    rx.m[2][1] = -sx;
+    rx.m[2][2] = cx;
+    ry.m[0][0] = cy;
+    ry.m[0][2] = -sy;
+    ry.m[2][0] = sy;
+    ry.m[2][2] = cy;
+    rz.m[0][0] = cz;
+    rz.m[0][1] = sz;
+    rz.m[1][0] = -sz;
+    rz.m[1][1] = cz;
     KitMatrix rotation = kit_multiply_matrix(kit_multiply_matrix(rx, ry), rz);
     return kit_multiply_matrix(rotation, kit_translation_matrix(position));
 }
@@ -399,8 +408,8 @@ int kit_load_image(const char* path) {
     return kit.up ? add_handle(kit.images, kit.backend->load_image(path)) : KIT_INVALID;
 }
 
-int kit_create_font(const char* face, int size, int thickness, int glyph_type, int char_set,
-                    int edge_size, bool italic) {
+int kit_create_font(const char* face, int size, int thickness, int glyph_type, int char_set, int edge_size,
+                    bool italic) {
     if (!kit.up) return KIT_INVALID;
     KitFontSpec spec;
     spec.face = face ? face : "";
@@ -464,13 +473,9 @@ void kit_set_master_volume(int percent) {
     if (kit.up) kit.backend->set_master_volume(kit.master_volume);
 }
 
-int kit_add_private_font(const char* path) {
-    return kit.up ? kit.backend->add_private_font(path) : 0;
-}
+int kit_add_private_font(const char* path) { return kit.up ? kit.backend->add_private_font(path) : 0; }
 
-int kit_remove_private_font(const char* path) {
-    return kit.up ? kit.backend->remove_private_font(path) : 0;
-}
+int kit_remove_private_font(const char* path) { return kit.up ? kit.backend->remove_private_font(path) : 0; }
 
 void kit_set_message_font(const char* path) { kit.message_font = path ? path : ""; }
 

@@ -77,8 +77,8 @@ int kit_init();
 void kit_set_camera(KitVector position, KitVector target);
 void kit_set_clip(float near_clip, float far_clip);
 void kit_set_field_of_view(float vertical_radians);
-void kit_set_point_light(KitVector position, float range, float constant_attenuation,
-                         float linear_attenuation, float quadratic_attenuation);
+void kit_set_point_light(KitVector position, float range, float constant_attenuation, float linear_attenuation,
+                         float quadratic_attenuation);
 void kit_shutdown();
 
 // Pumps window messages. -1 once the window has been closed or the process
@@ -110,8 +110,8 @@ void kit_set_window_size(int width, int height);
 void kit_set_fullscreen(bool on);
 
 struct KitWindow {
-    bool shown;       // false while minimised or hidden: no one sees a frame
-    bool focused;     // has the keyboard focus
+    bool shown;    // false while minimised or hidden: no one sees a frame
+    bool focused;  // has the keyboard focus
     bool fullscreen;
     int windowed_width, windowed_height;  // the last size out of fullscreen and not maximised
 };
@@ -157,7 +157,7 @@ constexpr uint32_t PAD_WEST = 2;
 constexpr uint32_t PAD_BACK = 4;
 constexpr uint32_t PAD_GUIDE = 8;
 constexpr uint32_t PAD_START = 16;
-constexpr uint32_t PAD_LEFT = 32;   // the d-pad
+constexpr uint32_t PAD_LEFT = 32;  // the d-pad
 constexpr uint32_t PAD_RIGHT = 64;
 
 struct KitPad {
@@ -202,8 +202,8 @@ int kit_load_image(const char* path);
 // Text: UTF-8, printf-style formats. A font is a face name with a size and
 // an outline (edge) of edge_size pixels.
 constexpr int KIT_FONT_EDGED = 1;
-int kit_create_font(const char* face, int size, int thickness, int glyph_type, int char_set,
-                    int edge_size, bool italic);
+int kit_create_font(const char* face, int size, int thickness, int glyph_type, int char_set, int edge_size,
+                    bool italic);
 int kit_text_width(int font, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void kit_draw_text(int x, int y, uint32_t colour, int font, const char* format, ...)
     __attribute__((format(printf, 5, 6)));

@@ -57,24 +57,22 @@ enum class KitDrawKind : uint8_t { Model, Text, Line };
 // One thing drawn in a frame, in the order the game drew it.
 struct KitDrawItem {
     KitDrawKind kind;
-    int handle;          // kit handle: the model or the font
-    int resource;        // the backend's mesh or font id
-    KitMatrix matrix;    // Model: the world matrix
-    int x1, y1, x2, y2;  // Text: x1, y1; Line: both ends
-    uint32_t colour;     // 0xRRGGBB
-    int thickness;       // Line
+    int handle;                         // kit handle: the model or the font
+    int resource;                       // the backend's mesh or font id
+    KitMatrix matrix;                   // Model: the world matrix
+    int x1, y1, x2, y2;                 // Text: x1, y1; Line: both ends
+    uint32_t colour;                    // 0xRRGGBB
+    int thickness;                      // Line
     uint32_t text_offset, text_length;  // Text: bytes in KitFrame::text
-    bool still;          // Model: kit_set_model_still
+    bool still;                         // Model: kit_set_model_still
 };
 
 struct KitFrame {
     bool cleared = false;  // the back buffer was cleared before the first item
     std::vector<KitDrawItem> items;
-    std::string text;      // every text of the frame, back to back
+    std::string text;  // every text of the frame, back to back
 
-    std::string text_of(const KitDrawItem& item) const {
-        return text.substr(item.text_offset, item.text_length);
-    }
+    std::string text_of(const KitDrawItem& item) const { return text.substr(item.text_offset, item.text_length); }
 };
 
 // A backend is one table of these entries, in a file of its own, written
@@ -102,8 +100,8 @@ struct KitBackend {
     KitWindow (*window_state)();
     // The frame is complete: show it. The frame's storage is reused after.
     void (*present)(const KitFrame& frame);
-    int (*load_mesh)(const char* path);    // mesh id, -1 when it cannot load
-    int (*load_image)(const char* path);   // image id, -1
+    int (*load_mesh)(const char* path);           // mesh id, -1 when it cannot load
+    int (*load_image)(const char* path);          // image id, -1
     int (*create_font)(const KitFontSpec& spec);  // font id, -1
     int (*text_width)(int font, const char* text);
     int (*load_sound)(const char* path, int buffers);  // sound id, -1

@@ -54,9 +54,7 @@ struct Vec3 {
 Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 cross(Vec3 a, Vec3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
 // Unit vector along v, or {0, 0, 0} when v has no usable direction.
 Vec3 unit(Vec3 v) {
@@ -247,8 +245,7 @@ void triangulate(const std::vector<Vec3>& positions, const uint32_t* corner, uin
         normal = normal + Vec3{(a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y)};
     }
     bool fan = true;
-    for (uint32_t i = 1; fan && i + 1 < count; ++i)
-        fan = dot(cross(at(i) - at(0), at(i + 1) - at(0)), normal) >= 0;
+    for (uint32_t i = 1; fan && i + 1 < count; ++i) fan = dot(cross(at(i) - at(0), at(i + 1) - at(0)), normal) >= 0;
     if (fan) {
         for (uint32_t i = 1; i + 1 < count; ++i) out->insert(out->end(), {0, i, i + 1});
         return;
@@ -415,9 +412,8 @@ std::vector<Vec3> corner_normals(const Mesh& mesh, bool smooth, float facet) {
 // ---------------------------------------------------------------------------
 
 class Reader {
-public:
-    Reader(const char* data, size_t size, const std::string& base_dir, MqoModel* model,
-           std::string* error)
+  public:
+    Reader(const char* data, size_t size, const std::string& base_dir, MqoModel* model, std::string* error)
         : next_(data), end_(data + size), base_dir_(base_dir), model_(model), error_(error) {}
     ~Reader() {
         if (iconv_ != reinterpret_cast<iconv_t>(-1)) iconv_close(iconv_);
@@ -427,7 +423,7 @@ public:
 
     bool read();
 
-private:
+  private:
     bool fail(const std::string& why) {
         if (error_) *error_ = "line " + std::to_string(line_number_) + ": " + why;
         return false;
@@ -611,8 +607,7 @@ std::string Reader::text(Text raw) {
 std::string Reader::resolve(Text raw) {
     std::string path = text(raw);  // before the separators: a cp932 trail byte can be '\'
     std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.empty() || path.find(':') != std::string::npos || path.front() == '/' || base_dir_.empty())
-        return path;
+    if (path.empty() || path.find(':') != std::string::npos || path.front() == '/' || base_dir_.empty()) return path;
     return base_dir_ + (base_dir_.back() == '/' ? "" : "/") + path;
 }
 
@@ -679,8 +674,7 @@ bool Reader::read_material(Text line) {
 
 bool Reader::read_object(Text rest) {
     Text name;
-    if (!take_string(rest, &name) || !take_char(rest, '{') || !at_end(rest))
-        return fail("bad Object line");
+    if (!take_string(rest, &name) || !take_char(rest, '{') || !at_end(rest)) return fail("bad Object line");
     ObjectData object;
     Text line;
     while (next_filled_line(&line)) {
@@ -727,8 +721,7 @@ bool Reader::read_vertices(Text rest, ObjectData* object) {
     Text line;
     while (next_filled_line(&line)) {
         if (closes_block(line)) {
-            if (object->positions.size() != static_cast<size_t>(count))
-                return fail("the vertex count does not match");
+            if (object->positions.size() != static_cast<size_t>(count)) return fail("the vertex count does not match");
             return true;
         }
         float v[3];
@@ -849,8 +842,7 @@ bool Reader::read_face(Text line, ObjectData* object) {
 
 bool Reader::add_object(const ObjectData& o) {
     if (!o.polygons.empty() && o.max_index >= o.positions.size())
-        return fail("a face uses vertex " + std::to_string(o.max_index) + " of " +
-                    std::to_string(o.positions.size()));
+        return fail("a face uses vertex " + std::to_string(o.max_index) + " of " + std::to_string(o.positions.size()));
     if (!o.visible || o.polygons.empty()) return true;
 
     int axes = o.mirror != 0 ? static_cast<int>(o.mirror_axis & 7) : 0;
@@ -930,8 +922,7 @@ bool Reader::add_object(const ObjectData& o) {
 // [SECTION] Parsing and loading
 // ---------------------------------------------------------------------------
 
-bool parse_mqo(const char* data, size_t size, const std::string& base_dir, MqoModel* model,
-               std::string* error) {
+bool parse_mqo(const char* data, size_t size, const std::string& base_dir, MqoModel* model, std::string* error) {
     *model = MqoModel{};
     Reader reader(data, size, base_dir, model, error);
     if (reader.read()) return true;

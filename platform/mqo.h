@@ -15,15 +15,15 @@
 #include <vector>
 
 struct MqoMaterial {
-    std::string name;        // as in the file (Shift-JIS names are converted to UTF-8)
+    std::string name;                // as in the file (Shift-JIS names are converted to UTF-8)
     float colour[4] = {1, 1, 1, 1};  // col: r, g, b, a
-    float diffuse = 0.8f;    // dif
-    float ambient = 0.6f;    // amb
-    float emissive = 0.0f;   // emi
-    float specular = 0.0f;   // spc
-    float power = 5.0f;      // power
-    std::string texture;     // tex: path resolved against the model file's folder, or empty
-    bool double_sided = false;  // dbls: both sides drawn
+    float diffuse = 0.8f;            // dif
+    float ambient = 0.6f;            // amb
+    float emissive = 0.0f;           // emi
+    float specular = 0.0f;           // spc
+    float power = 5.0f;              // power
+    std::string texture;             // tex: path resolved against the model file's folder, or empty
+    bool double_sided = false;       // dbls: both sides drawn
 };
 
 struct MqoVertex {
@@ -47,8 +47,7 @@ struct MqoModel {
 
 // Reads a model from memory. base_dir resolves texture paths. On a malformed
 // file returns false and says why in *error; never reads past the data.
-bool parse_mqo(const char* data, size_t size, const std::string& base_dir, MqoModel* model,
-               std::string* error);
+bool parse_mqo(const char* data, size_t size, const std::string& base_dir, MqoModel* model, std::string* error);
 
 // Reads a model file. False when it cannot be read or parsed.
 bool load_mqo(const std::string& path, MqoModel* model, std::string* error);

@@ -91,8 +91,8 @@ void decode_coins(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& f
     const char* name = SAVE_FILE_NAMES[COIN_FILE];
     saved.coins.clear();
     if (bytes.size() < 4) {
-        faults.push_back(describe("%s is %zu bytes, too short for its coin count; the field starts empty", name,
-                                  bytes.size()));
+        faults.push_back(
+            describe("%s is %zu bytes, too short for its coin count; the field starts empty", name, bytes.size()));
         return;
     }
     int32_t count = read_i32(bytes.data());
@@ -109,8 +109,8 @@ void decode_coins(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& f
     // the count are not restored: nothing says they were on the field.
     size_t restored = counted < whole_records ? counted : whole_records;
     if (counted > whole_records)
-        faults.push_back(describe("%s counts %d coins but holds %zu whole records, which were restored", name,
-                                  count, whole_records));
+        faults.push_back(describe("%s counts %d coins but holds %zu whole records, which were restored", name, count,
+                                  whole_records));
     else if (bytes.size() != 4 + counted * COIN_RECORD_SIZE)
         faults.push_back(describe("%s is %zu bytes, longer than its %d coin records", name, bytes.size(), count));
 
@@ -199,8 +199,8 @@ void decode_slot(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& fa
     // with: the machine stays idle as start-up reset it, and the spins
     // still owed, which are the player's, are kept.
     if (state < Idle || state > Won || !symbols_ok) {
-        faults.push_back(describe("%s: slot state %d with reels %d %d %d is out of range; the slot starts idle",
-                                  name, state, reels[0], reels[1], reels[2]));
+        faults.push_back(describe("%s: slot state %d with reels %d %d %d is out of range; the slot starts idle", name,
+                                  state, reels[0], reels[1], reels[2]));
         return;
     }
     // No step of the machine lasts longer than the longest payout wait. A

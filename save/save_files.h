@@ -39,8 +39,7 @@ std::vector<FileImage> encode_save_set(const SavedGame& saved);
 // One file's bytes decoded over saved: the values the file can be trusted
 // for replace saved's, the others stay; each fault found is added to
 // faults as one sentence for the player's report.
-void decode_save_file(int file, const std::vector<uint8_t>& bytes, SavedGame& saved,
-                      std::vector<std::string>& faults);
+void decode_save_file(int file, const std::vector<uint8_t>& bytes, SavedGame& saved, std::vector<std::string>& faults);
 
 // Encodes the set and the statistics and commits them together to the
 // folder, which is made when missing. keep_backup: the set now there is

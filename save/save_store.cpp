@@ -407,8 +407,7 @@ std::string journal_mismatch(const std::string& folder, const Journal& journal) 
     return "";
 }
 
-Recovery recover(Steps& steps, const std::string& folder, const std::vector<std::string>& names,
-                 std::string& why) {
+Recovery recover(Steps& steps, const std::string& folder, const std::vector<std::string>& names, std::string& why) {
     std::string journal_path = in(folder, JOURNAL_NAME);
     std::vector<uint8_t> bytes;
     std::string error;

@@ -37,8 +37,7 @@ extern const char* const BACKUP_FOLDER;
 // is whole and becomes the backup. False with the reason when the new set
 // was not committed (the folder then holds what it held) or was committed
 // but not yet put in place (the next commit or start does that).
-bool commit_files(const std::string& folder, const std::vector<FileImage>& files, bool keep_backup,
-                  std::string& error);
+bool commit_files(const std::string& folder, const std::vector<FileImage>& files, bool keep_backup, std::string& error);
 
 enum class Recovery {
     Clean,      // no commit was under way

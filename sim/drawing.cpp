@@ -43,9 +43,7 @@ void present_drawn(const KitFrame& frame) {
     }
 }
 
-int32_t switched_now_ms() {
-    return drawing_state.real_time ? drawing_with->now_ms() : headless_backend()->now_ms();
-}
+int32_t switched_now_ms() { return drawing_state.real_time ? drawing_with->now_ms() : headless_backend()->now_ms(); }
 
 void switched_wait_ms(int ms) { (drawing_state.real_time ? drawing_with->wait_ms : headless_backend()->wait_ms)(ms); }
 

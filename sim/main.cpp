@@ -192,9 +192,9 @@ bool find_own_folders(const Options& options, std::string* assets) {
         return false;
     }
     if (facts.game_home.empty()) game.session.save_folder_chosen_by = folders.saves_chosen_by;
-    std::fprintf(stderr, "brasshold-sim: playing in %s%s\n", own.c_str(),
-                 facts.game_home.empty() ? ", the simulator's own folder (--dir DIR for another)"
-                                         : " (BRASSHOLD_HOME)");
+    std::fprintf(
+        stderr, "brasshold-sim: playing in %s%s\n", own.c_str(),
+        facts.game_home.empty() ? ", the simulator's own folder (--dir DIR for another)" : " (BRASSHOLD_HOME)");
     return true;
 }
 

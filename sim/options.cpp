@@ -84,9 +84,9 @@ uint64_t parse_number(const std::string& text, const char* what) {
 
 // Keys by name or by scan code; mouse buttons by name.
 int parse_key(const std::string& name) {
-    static const std::map<std::string, int> NAMES = {
-        {"left", -1}, {"right", -2}, {"middle", -3}, {"escape", KEY_ESCAPE},
-        {"enter", KEY_ENTER}, {"a", KEY_A}, {"d", KEY_D}, {"tab", KEY_TAB}};
+    static const std::map<std::string, int> NAMES = {{"left", -1},           {"right", -2},        {"middle", -3},
+                                                     {"escape", KEY_ESCAPE}, {"enter", KEY_ENTER}, {"a", KEY_A},
+                                                     {"d", KEY_D},           {"tab", KEY_TAB}};
     auto found = NAMES.find(name);
     if (found != NAMES.end()) return found->second;
     uint64_t code = parse_number(name, "a key");
@@ -162,8 +162,7 @@ Options read_command_line(int argc, char** argv) {
         else if (arg == "--frames") {
             options.frames = parse_number(value(), "--frames");
             options.frames_given = true;
-        }
-        else if (arg == "--mode") {
+        } else if (arg == "--mode") {
             std::string mode = value();
             if (mode == "normal") options.mode = Normal;
             else if (mode == "lite") options.mode = Lite;
@@ -205,8 +204,7 @@ Options read_command_line(int argc, char** argv) {
 #ifndef BRASSHOLD_HAVE_WINDOW
     if (options.render != Render::Headless) usage("this build has no renderer (no window backend)");
 #endif
-    if (options.baseline_draw && options.render != Render::Offscreen)
-        usage("--baseline-draw needs --render offscreen");
+    if (options.baseline_draw && options.render != Render::Offscreen) usage("--baseline-draw needs --render offscreen");
     if (!options.screenshot.empty() && options.render == Render::Headless)
         usage("--screenshot needs --render offscreen or window");
     // A laid field stands for a few seconds before its stacks start to
@@ -215,8 +213,8 @@ Options read_command_line(int argc, char** argv) {
         options.frames = FIELD_TIMED_SECONDS * frames_per_second(options.mode);
     if (options.auto_drop) {
         // Key A down for the first frame only: one toggle.
-        options.events.insert(options.events.begin(), {{0, InputEvent::Press, 0, 0, KEY_A},
-                                                       {1, InputEvent::Release, 0, 0, KEY_A}});
+        options.events.insert(options.events.begin(),
+                              {{0, InputEvent::Press, 0, 0, KEY_A}, {1, InputEvent::Release, 0, 0, KEY_A}});
         sort_by_frame(options.events);
     }
     return options;

@@ -14,8 +14,8 @@
 struct InputEvent {
     uint64_t frame;
     enum { Move, Press, Release } action;
-    int x, y;       // Move
-    int key;        // Press/Release: scan code, or -1..-3 for mouse buttons 1, 2, 4
+    int x, y;  // Move
+    int key;   // Press/Release: scan code, or -1..-3 for mouse buttons 1, 2, 4
 };
 
 enum class Scenario { None, Field, Shower };

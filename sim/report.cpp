@@ -33,10 +33,11 @@ void print_play_stats(const PlayStats& stats) {
                 static_cast<double>(stats.ticks) / TICKS_PER_SECOND, net_coins(stats));
     if (std::isnan(payback)) std::printf(",\"payback_percent\":null");
     else std::printf(",\"payback_percent\":%.4f", payback);
-    std::printf(",\"won_value_per_hour\":%.2f,\"won_coins_per_hour\":%.2f,\"spins_per_hour\":%.2f,"
-                "\"showers_per_hour\":%.3f}",
-                per_hour(stats.won_value, stats.ticks), per_hour(stats.won_coins, stats.ticks),
-                per_hour(stats.spins, stats.ticks), per_hour(stats.showers, stats.ticks));
+    std::printf(
+        ",\"won_value_per_hour\":%.2f,\"won_coins_per_hour\":%.2f,\"spins_per_hour\":%.2f,"
+        "\"showers_per_hour\":%.3f}",
+        per_hour(stats.won_value, stats.ticks), per_hour(stats.won_coins, stats.ticks),
+        per_hour(stats.spins, stats.ticks), per_hour(stats.showers, stats.ticks));
 }
 
 }  // namespace
@@ -57,17 +58,21 @@ void print_report(const Options& options, const Figures& figures) {
     bool balanced = static_cast<uint64_t>(figures.coins_at_start) + dropped + poured ==
                     static_cast<uint64_t>(figures.coins) + won + lost + cleared;
 
-    std::printf("{\"frames\":%llu,\"coins\":%d,\"own_coin\":%d,\"won_total\":%d,\"side_total\":%d,"
-                "\"inserted\":%d,\"spin_left\":%d,\"spin_count\":%d",
-                static_cast<unsigned long long>(figures.frames), figures.coins, game.saved.stock,
-                game.saved.counts.won_total, game.saved.counts.lost_at_sides, game.saved.counts.dropped,
-                game.saved.spin_left, game.saved.counts.spin_count);
+    std::printf(
+        "{\"frames\":%llu,\"coins\":%d,\"own_coin\":%d,\"won_total\":%d,\"side_total\":%d,"
+        "\"inserted\":%d,\"spin_left\":%d,\"spin_count\":%d",
+        static_cast<unsigned long long>(figures.frames), figures.coins, game.saved.stock, game.saved.counts.won_total,
+        game.saved.counts.lost_at_sides, game.saved.counts.dropped, game.saved.spin_left, game.saved.counts.spin_count);
     print_series("update_ms", figures.update_ms);
     print_series("draw_ms", figures.draw_ms);
     if (options.render != Render::Headless) print_series("present_cpu_ms", figures.present_cpu_ms);
     std::printf(",\"render\":\"%s\",\"mode\":\"%s\",\"scenario\":\"%s\",\"settle_frames\":%lld,\"timed_frames\":%zu",
-                options.render == Render::Window ? "window" : options.render == Render::Offscreen ? "offscreen" : "headless",
-                options.mode == Lite ? "lite" : options.mode == HighSpec ? "highspec" : "normal",
+                options.render == Render::Window      ? "window"
+                : options.render == Render::Offscreen ? "offscreen"
+                                                      : "headless",
+                options.mode == Lite       ? "lite"
+                : options.mode == HighSpec ? "highspec"
+                                           : "normal",
                 scenario_name(options).c_str(), static_cast<long long>(figures.settle_frames),
                 static_cast<size_t>(figures.update_ms.count));
     print_series("frame_ms", figures.frame_ms);
@@ -111,10 +116,11 @@ void print_report(const Options& options, const Figures& figures) {
         std::printf("%s%.3f", i ? "," : "", figures.heap_mb_by_minute[i]);
     std::printf("]");
     print_play_stats(game.session.stats);
-    std::printf(",\"coins_at_start\":%d,\"dropped\":%llu,\"poured\":%llu,\"won_coins\":%llu,\"lost_coins\":%llu,"
-                "\"cleared_coins\":%llu,\"coins_balance\":%s,\"nonfinite_poses\":%llu}\n",
-                figures.coins_at_start, static_cast<unsigned long long>(dropped),
-                static_cast<unsigned long long>(poured), static_cast<unsigned long long>(won),
-                static_cast<unsigned long long>(lost), static_cast<unsigned long long>(cleared),
-                balanced ? "true" : "false", static_cast<unsigned long long>(figures.nonfinite_poses));
+    std::printf(
+        ",\"coins_at_start\":%d,\"dropped\":%llu,\"poured\":%llu,\"won_coins\":%llu,\"lost_coins\":%llu,"
+        "\"cleared_coins\":%llu,\"coins_balance\":%s,\"nonfinite_poses\":%llu}\n",
+        figures.coins_at_start, static_cast<unsigned long long>(dropped), static_cast<unsigned long long>(poured),
+        static_cast<unsigned long long>(won), static_cast<unsigned long long>(lost),
+        static_cast<unsigned long long>(cleared), balanced ? "true" : "false",
+        static_cast<unsigned long long>(figures.nonfinite_poses));
 }

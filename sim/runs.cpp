@@ -113,16 +113,16 @@ void print_pooled(const std::vector<RunSlot>& runs) {
         std::snprintf(text, sizeof text, format, value);
         return std::string(text);
     };
-    std::printf(",\"pooled\":{\"runs\":%zu,\"runs_with_payback\":%d,\"game_hours\":%.4f,\"dropped\":%.0f,"
-                "\"won_value\":%.0f,\"payback_percent\":%s,\"payback_ci95\":%s,\"payback_low\":%s,"
-                "\"payback_high\":%s,\"won_value_per_hour\":%.2f,\"won_coins_per_hour\":%.2f,"
-                "\"spins_per_hour\":%.2f,\"showers_per_hour\":%.3f}",
-                runs.size(), pooled.runs, hours, dropped, won_value, number_or_null(pooled.mean, "%.4f").c_str(),
-                number_or_null(pooled.half_width, "%.4f").c_str(),
-                number_or_null(pooled.mean - pooled.half_width, "%.4f").c_str(),
-                number_or_null(pooled.mean + pooled.half_width, "%.4f").c_str(), hours > 0 ? won_value / hours : 0.0,
-                hours > 0 ? won_coins / hours : 0.0, hours > 0 ? spins / hours : 0.0,
-                hours > 0 ? showers / hours : 0.0);
+    std::printf(
+        ",\"pooled\":{\"runs\":%zu,\"runs_with_payback\":%d,\"game_hours\":%.4f,\"dropped\":%.0f,"
+        "\"won_value\":%.0f,\"payback_percent\":%s,\"payback_ci95\":%s,\"payback_low\":%s,"
+        "\"payback_high\":%s,\"won_value_per_hour\":%.2f,\"won_coins_per_hour\":%.2f,"
+        "\"spins_per_hour\":%.2f,\"showers_per_hour\":%.3f}",
+        runs.size(), pooled.runs, hours, dropped, won_value, number_or_null(pooled.mean, "%.4f").c_str(),
+        number_or_null(pooled.half_width, "%.4f").c_str(),
+        number_or_null(pooled.mean - pooled.half_width, "%.4f").c_str(),
+        number_or_null(pooled.mean + pooled.half_width, "%.4f").c_str(), hours > 0 ? won_value / hours : 0.0,
+        hours > 0 ? won_coins / hours : 0.0, hours > 0 ? spins / hours : 0.0, hours > 0 ? showers / hours : 0.0);
 }
 
 }  // namespace

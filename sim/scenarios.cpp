@@ -30,8 +30,8 @@ constexpr int SHOWER_LONGEST_SECONDS = 240;
 // high as its coins are thick. Stacks on the pusher stay below the start
 // board; the field's stand clear of the pusher at the back of its stroke.
 void lay_field(int count) {
-    static const int KINDS[] = {silver_normal, gold_normal, silver_atsu, silver_normal, gold_atsu,
-                                silver_naga,   silver_normal, gold_naga, silver_long,  gold_long};
+    static const int KINDS[] = {silver_normal, gold_normal,   silver_atsu, silver_normal, gold_atsu,
+                                silver_naga,   silver_normal, gold_naga,   silver_long,   gold_long};
     struct Stack {
         float x, z, top, ceiling;
     };
@@ -41,7 +41,8 @@ void lay_field(int count) {
         float x = -10.1f + pitch * static_cast<float>(i);
         for (int j = 0; j < 5; ++j) stacks.push_back({x, 1.1f + pitch * static_cast<float>(j), 0.0f, 1e9f});
         if (i < 10)
-            for (int j = 0; j < 3; ++j) stacks.push_back({x + 1.01f, -8.95f + pitch * static_cast<float>(j), 4.0f, 7.8f});
+            for (int j = 0; j < 3; ++j)
+                stacks.push_back({x + 1.01f, -8.95f + pitch * static_cast<float>(j), 4.0f, 7.8f});
     }
     btQuaternion flat(0.0f, static_cast<float>(SIMD_HALF_PI), 0.0f);
     const CoinRotation lying = {flat.x(), flat.y(), flat.z(), flat.w()};
@@ -111,8 +112,11 @@ bool scenario_settled(const Options& options, SteadyWatch& watch, uint64_t prese
 
 std::string scenario_name(const Options& options) {
     switch (options.scenario) {
-    case Scenario::Field: return "field:" + std::to_string(options.field_coins);
-    case Scenario::Shower: return "shower";
-    default: return "none";
+    case Scenario::Field:
+        return "field:" + std::to_string(options.field_coins);
+    case Scenario::Shower:
+        return "shower";
+    default:
+        return "none";
     }
 }

@@ -24,9 +24,7 @@ void add_sample(Series& series, double value) {
     ++series.buckets[std::min(bucket, SERIES_BUCKETS - 1)];
 }
 
-double series_mean(const Series& series) {
-    return series.count ? series.sum / static_cast<double>(series.count) : 0.0;
-}
+double series_mean(const Series& series) { return series.count ? series.sum / static_cast<double>(series.count) : 0.0; }
 
 double series_least(const Series& series) { return series.count ? series.least : 0.0; }
 
@@ -40,8 +38,7 @@ double series_percentile(const Series& series, double fraction) {
     for (size_t bucket = 0; bucket < SERIES_BUCKETS; ++bucket) {
         seen += series.buckets[bucket];
         if (rank < seen)
-            return std::clamp(SMALLEST * std::pow(STEP, static_cast<double>(bucket) + 0.5), series.least,
-                              series.most);
+            return std::clamp(SMALLEST * std::pow(STEP, static_cast<double>(bucket) + 0.5), series.least, series.most);
     }
     return series.most;
 }

@@ -52,8 +52,8 @@ void stop_headless_game() {
     kit_shutdown();
 }
 
-int run_headless(uint64_t frames, const std::function<void(uint64_t)>& before_frame,
-                 int frame_mode, int small_window, uint32_t seed, const KitBackend* backend) {
+int run_headless(uint64_t frames, const std::function<void(uint64_t)>& before_frame, int frame_mode, int small_window,
+                 uint32_t seed, const KitBackend* backend) {
     reset_game_state();
     use_headless_backend();
     if (backend) kit_use_backend(backend);

@@ -15,14 +15,14 @@
 // (/dev/shm, where there is one) for a test that saves hundreds of times:
 // there a flush costs nothing, and what a killed process leaves is the same.
 class GameFolder {
-public:
+  public:
     explicit GameFolder(bool with_assets = true, bool in_memory = false);
     ~GameFolder();
     GameFolder(const GameFolder&) = delete;
     GameFolder& operator=(const GameFolder&) = delete;
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
     std::string previous_;
 };
@@ -43,9 +43,8 @@ void stop_headless_game();
 // game processes messages with n frames presented so far; it may set input
 // in headless(); the window closes after `frames` frames. A backend other
 // than the headless one must be a table built on it (some entries swapped).
-int run_headless(uint64_t frames, const std::function<void(uint64_t)>& before_frame = {},
-                 int frame_mode = Normal, int small_window = 0, uint32_t seed = 1,
-                 const KitBackend* backend = nullptr);
+int run_headless(uint64_t frames, const std::function<void(uint64_t)>& before_frame = {}, int frame_mode = Normal,
+                 int small_window = 0, uint32_t seed = 1, const KitBackend* backend = nullptr);
 
 // The whole file as it is on disk, empty when there is none.
 std::string read_text(const std::string& path);

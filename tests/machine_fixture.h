@@ -55,14 +55,13 @@ inline const char* const TRIANGLE_MQO =
     "\tface 1 {\r\n\t\t3 V(0 1 2)\r\n\t}\r\n}\r\nEof\r\n";
 
 class MachineTest : public ::testing::Test {
-protected:
+  protected:
     // Starts a new game, ending the one before if there is one.
     void start(int frame_mode = Normal, int small_window = 0) {
         if (started_) stop_headless_game();
         std::filesystem::remove_all("savedata");
         for (const CoinKind& kind : COIN_KINDS) write_stand_in(kind.model_path, TRIANGLE_MQO);
-        for (const char* model : {"floor", "sidewall", "backwall", "nail", "start", "lightON",
-                                  "lightOFF", "pusher"})
+        for (const char* model : {"floor", "sidewall", "backwall", "nail", "start", "lightON", "lightOFF", "pusher"})
             write_stand_in(std::string("model/") + model + ".mqo", TRIANGLE_MQO);
         for (int i = 1; i <= 3; ++i) {
             write_stand_in("sound/se/coin/coin-drop-" + std::to_string(i) + ".mp3", "");
@@ -100,8 +99,7 @@ struct RandomPosition {
     }
 };
 
-inline Coin* place_coin(int kind, float x, float y, float z,
-                        CoinRotation rotation = {0.0f, 0.0f, 0.0f, 1.0f}) {
+inline Coin* place_coin(int kind, float x, float y, float z, CoinRotation rotation = {0.0f, 0.0f, 0.0f, 1.0f}) {
     return add_coin(kind, {x, y, z}, rotation, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
 }
 
@@ -136,14 +134,13 @@ struct DrawnText {
     uint32_t colour;
     int font;
     bool operator==(const DrawnText& other) const {
-        return text == other.text && x == other.x && y == other.y && colour == other.colour &&
-               font == other.font;
+        return text == other.text && x == other.x && y == other.y && colour == other.colour && font == other.font;
     }
 };
 
 inline void PrintTo(const DrawnText& t, std::ostream* out) {
-    *out << "\"" << t.text << "\" at (" << t.x << ", " << t.y << ") colour 0x" << std::hex
-         << t.colour << std::dec << " font " << t.font;
+    *out << "\"" << t.text << "\" at (" << t.x << ", " << t.y << ") colour 0x" << std::hex << t.colour << std::dec
+         << " font " << t.font;
 }
 
 inline std::vector<DrawnText> texts_of(const KitFrame& frame) {

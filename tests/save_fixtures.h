@@ -26,7 +26,7 @@ using Bytes = std::vector<uint8_t>;
 using SaveSet = std::map<std::string, Bytes>;  // file name in savedata/ -> contents
 
 inline const char* const SAVE_NAMES[7] = {"own_coin.dat", "coin_position.dat", "shower.dat", "wall.dat",
-                                   "pusher.dat",   "slot.dat",          "count.dat"};
+                                          "pusher.dat",   "slot.dat",          "count.dat"};
 
 // What a save commits, sorted as a folder listing is compared: the seven
 // files and the statistics, and any other names given.

@@ -29,9 +29,8 @@ using Vec = std::array<double, 3>;
 const std::string GAME_DIR = BRASSHOLD_GAME_DIR;
 
 const char* const CABINET_MODELS[] = {
-    "model/floor.mqo", "model/sidewall.mqo", "model/backwall.mqo", "model/nail.mqo",
-    "model/start.mqo", "model/lightON.mqo",  "model/lightOFF.mqo", "model/pusher.mqo",
-    "model/helpwall.mqo", "model/slot.mqo"};
+    "model/floor.mqo",   "model/sidewall.mqo", "model/backwall.mqo", "model/nail.mqo",     "model/start.mqo",
+    "model/lightON.mqo", "model/lightOFF.mqo", "model/pusher.mqo",   "model/helpwall.mqo", "model/slot.mqo"};
 
 std::string coin_model(int kind) { return COIN_KINDS[kind].model_path; }
 
@@ -69,8 +68,7 @@ template <typename F>
 void each_triangle(const MqoModel& model, F f) {
     for (const MqoBatch& batch : model.batches)
         for (size_t i = 0; i + 2 < batch.vertices.size(); i += 3)
-            f(position(batch.vertices[i]), position(batch.vertices[i + 1]), position(batch.vertices[i + 2]), batch,
-              i);
+            f(position(batch.vertices[i]), position(batch.vertices[i + 1]), position(batch.vertices[i + 2]), batch, i);
 }
 
 // A box of the shape catalogue, centred where the body stands: boxes by
@@ -84,14 +82,13 @@ Box body_box(int shape_index, const Vec& centre) {
     btCollisionShape* shape = catalogue_shape(shape_index);
     if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE)
         half = static_cast<btBoxShape*>(shape)->getHalfExtentsWithMargin();
-    else
-        half = static_cast<btCylinderShape*>(shape)->getHalfExtentsWithMargin();
+    else half = static_cast<btCylinderShape*>(shape)->getHalfExtentsWithMargin();
     return {{centre[0] - half.x(), centre[1] - half.y(), centre[2] - half.z()},
             {centre[0] + half.x(), centre[1] + half.y(), centre[2] + half.z()}};
 }
 
 class Assets : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_game_state();
         build_shape_catalogue(game.physics);
@@ -116,11 +113,14 @@ protected:
 TEST(AssetsInTheGame, EveryFileTheGameLoadsIsStaged) {
     GameFolder folder;
     start_headless_game();
-    std::vector<std::pair<std::string, int>> handles = {
-        {"background image", game.assets.background_image}, {"pusher", game.assets.pusher_model},
-        {"shower sound", game.assets.shower_sound},           {"floor", game.assets.cabinet_models.floor},
-        {"back wall", game.assets.cabinet_models.back_wall},   {"start board", game.assets.cabinet_models.start_board},
-        {"seven sound", game.assets.seven_sound},              {"attention sound", game.assets.attention_sound}};
+    std::vector<std::pair<std::string, int>> handles = {{"background image", game.assets.background_image},
+                                                        {"pusher", game.assets.pusher_model},
+                                                        {"shower sound", game.assets.shower_sound},
+                                                        {"floor", game.assets.cabinet_models.floor},
+                                                        {"back wall", game.assets.cabinet_models.back_wall},
+                                                        {"start board", game.assets.cabinet_models.start_board},
+                                                        {"seven sound", game.assets.seven_sound},
+                                                        {"attention sound", game.assets.attention_sound}};
     auto add = [&](const char* what, const int* first, int count) {
         for (int i = 0; i < count; ++i) handles.push_back({what + std::string(" ") + std::to_string(i), first[i]});
     };
@@ -299,7 +299,7 @@ TEST_F(Assets, ReelsAreSeenThroughTheCabinetFromTheCamera) {
         Vec at;
     };
     const Placed cabinet[] = {
-        {"model/floor.mqo", {0, -10, 0}},     {"model/sidewall.mqo", {-11, 12, -10}},
+        {"model/floor.mqo", {0, -10, 0}},      {"model/sidewall.mqo", {-11, 12, -10}},
         {"model/sidewall.mqo", {11, 12, -10}}, {"model/backwall.mqo", {0, 14, -12}},
         {"model/start.mqo", {0, 8, -7.5}},     {"model/pusher.mqo", {0, 2, -10}},
     };

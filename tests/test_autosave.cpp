@@ -40,7 +40,7 @@ SaveSet set_of_the_game() {
 // What the game says on stderr meanwhile goes through a pipe, which the
 // limit leaves alone (the test's capture is a file).
 class FullDisk {
-public:
+  public:
     explicit FullDisk(rlim_t bytes) {
         if (pipe(said_) != 0) std::abort();
         fflush(stderr);
@@ -66,7 +66,7 @@ public:
         return text;
     }
 
-private:
+  private:
     rlimit before_ = {};
     int said_[2] = {-1, -1};
     int stderr_ = -1;

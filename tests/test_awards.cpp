@@ -131,13 +131,15 @@ TEST_F(AnnouncementTest, ColourFollowsTheFrameCount) {
         uint32_t colour;
     };
     const Case cases[] = {
-        {Flash, 0, 0xFFFFFF},      {Flash, 2, 0xFFFFFF},       {Flash, 3, 0xFF8080},
-        {Flash, 6, 0x80FF80},      {Flash, 9, 0xFFFFFF},       {Flash, 4294967295u, 0xFF8080},
-        {Rainbow, 0, 0xFFFFFF},    {Rainbow, 14, 0xFFFFFF},    {Rainbow, 15, 0xFF0000},
-        {Rainbow, 30, 0x00FF00},   {Rainbow, 45, 0x0000FF},    {Rainbow, 60, 0xFFFF00},
-        {Rainbow, 75, 0xFF00FF},   {Rainbow, 90, 0x00FFFF},    {Rainbow, 105, 0xFFFFFF},
-        {Rainbow, 4294967295u, 0x0000FF},
-        {0, 15, 0xFFFFFF},         {3, 15, 0xFFFFFF},
+        {Flash, 0, 0xFFFFFF},     {Flash, 2, 0xFFFFFF},
+        {Flash, 3, 0xFF8080},     {Flash, 6, 0x80FF80},
+        {Flash, 9, 0xFFFFFF},     {Flash, 4294967295u, 0xFF8080},
+        {Rainbow, 0, 0xFFFFFF},   {Rainbow, 14, 0xFFFFFF},
+        {Rainbow, 15, 0xFF0000},  {Rainbow, 30, 0x00FF00},
+        {Rainbow, 45, 0x0000FF},  {Rainbow, 60, 0xFFFF00},
+        {Rainbow, 75, 0xFF00FF},  {Rainbow, 90, 0x00FFFF},
+        {Rainbow, 105, 0xFFFFFF}, {Rainbow, 4294967295u, 0x0000FF},
+        {0, 15, 0xFFFFFF},        {3, 15, 0xFFFFFF},
     };
     start();
     for (const Case& c : cases) {
@@ -155,7 +157,7 @@ TEST_F(AnnouncementTest, EffectLastsOneTickCountInEveryModeThenStaysWhite) {
         int ticks;
         int frames_of_effect;
     };
-    const Case cases[] = {{Normal, 60, 30}, {Lite, 60, 15}, {HighSpec, 60, 60},
+    const Case cases[] = {{Normal, 60, 30},   {Lite, 60, 15},   {HighSpec, 60, 60},
                           {Normal, 600, 300}, {Lite, 600, 150}, {HighSpec, 600, 600}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.ticks << " ticks");
@@ -184,7 +186,7 @@ TEST_F(AnnouncementTest, CentredAtTheTopOfEitherWindow) {
     };
     // Headless text is 15 or 18 pixels per ASCII byte and 30 or 36 per kana.
     const Case cases[] = {
-        {1, "WELCOME!", 400 - 60, 2}, {1, "ABC", 400 - 22, 2}, {1, "30スピン!", 400 - 67, 2},
+        {1, "WELCOME!", 400 - 60, 2}, {1, "ABC", 400 - 22, 2},       {1, "30スピン!", 400 - 67, 2},
         {0, "WELCOME!", 512 - 72, 3}, {0, "30スピン!", 512 - 81, 3}, {1, "", 400, 2},
     };
     for (const Case& c : cases) {
@@ -232,8 +234,8 @@ TEST_F(AnnouncementTest, TextNeverOutgrowsItsBuffer) {
         EXPECT_EQ(game.play.announce_style, Rainbow);
     }
     // An oversized format with arguments.
-    post_announcement(5, Flash, "%d%d%d%d%d%d%d%d%d%d", 1234567, 1234567, 1234567, 1234567, 1234567,
-                      1234567, 1234567, 1234567, 1234567, 1234567);
+    post_announcement(5, Flash, "%d%d%d%d%d%d%d%d%d%d", 1234567, 1234567, 1234567, 1234567, 1234567, 1234567, 1234567,
+                      1234567, 1234567, 1234567);
     EXPECT_EQ(std::string(game.play.announce_text), "1234567123456712345671234567123");
     EXPECT_EQ(game.play.announce_ticks, 5);
     EXPECT_EQ(game.play.announce_style, Flash);

@@ -22,15 +22,16 @@ TEST(CoinDrawingTest, WorldMatrixOfAPose) {
 
     // Trace -1: the branch that starts from the largest diagonal entry.
     btTransform half_turn_y(btMatrix3x3(-1, 0, 0, 0, 1, 0, 0, 0, -1), btVector3(-4, 5, 6));
-    expect_rows(coin_world_matrix(half_turn_y),
-                {{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}, {-4, 5, 6, 1}});
+    expect_rows(coin_world_matrix(half_turn_y), {{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}, {-4, 5, 6, 1}});
 }
 
 TEST(CoinDrawingTest, EveryBranchReproducesTheBasis) {
     // Each largest diagonal entry of the second branch, and an arbitrary turn.
     const btQuaternion turns[] = {
-        btQuaternion(btVector3(1, 0, 0), 3.0f), btQuaternion(btVector3(0, 1, 0), 3.0f),
-        btQuaternion(btVector3(0, 0, 1), 3.0f), btQuaternion(btVector3(1, 2, -3).normalized(), 2.5f),
+        btQuaternion(btVector3(1, 0, 0), 3.0f),
+        btQuaternion(btVector3(0, 1, 0), 3.0f),
+        btQuaternion(btVector3(0, 0, 1), 3.0f),
+        btQuaternion(btVector3(1, 2, -3).normalized(), 2.5f),
         btQuaternion(btVector3(-2, 1, 1).normalized(), 0.4f),
     };
     for (const btQuaternion& turn : turns) {

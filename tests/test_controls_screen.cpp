@@ -94,9 +94,13 @@ TEST(ControlsScreen, HintOnANewGamesFirstStartOnly) {
         GameFolder folder;
         const int frames = 8 * 60 / frame_timing(mode).ticks_per_frame + 4;
         std::vector<int> hinted;
-        run_headless(frames, [&](uint64_t presented) {
-            if (presented > 0 && frame_shows(text(TextId::ControlsHint))) hinted.push_back(static_cast<int>(presented));
-        }, mode);
+        run_headless(
+            frames,
+            [&](uint64_t presented) {
+                if (presented > 0 && frame_shows(text(TextId::ControlsHint)))
+                    hinted.push_back(static_cast<int>(presented));
+            },
+            mode);
         ASSERT_FALSE(hinted.empty());
         EXPECT_EQ(hinted.front(), 1);
         const int ticks = frame_timing(mode).ticks_per_frame;  // 1/60 s
@@ -104,9 +108,13 @@ TEST(ControlsScreen, HintOnANewGamesFirstStartOnly) {
         EXPECT_EQ(hinted.back(), static_cast<int>(hinted.size()));
 
         hinted.clear();
-        run_headless(5, [&](uint64_t presented) {
-            if (presented > 0 && frame_shows(text(TextId::ControlsHint))) hinted.push_back(static_cast<int>(presented));
-        }, mode);
+        run_headless(
+            5,
+            [&](uint64_t presented) {
+                if (presented > 0 && frame_shows(text(TextId::ControlsHint)))
+                    hinted.push_back(static_cast<int>(presented));
+            },
+            mode);
         EXPECT_TRUE(hinted.empty()) << "a saved game was found";
     }
 }

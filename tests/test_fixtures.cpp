@@ -28,12 +28,11 @@ TEST_F(CabinetTest, TwentyThreeImmovableBodiesAreTheFirstInTheWorld) {
         float friction, restitution;
     };
     std::vector<Expected> expected = {
-        {FieldBlock, {0, -10, 0}, 0.6f, 0.4f},     {SideWallBlock, {-11, 12, -10}, 0.0f, 1.0f},
+        {FieldBlock, {0, -10, 0}, 0.6f, 0.4f},      {SideWallBlock, {-11, 12, -10}, 0.0f, 1.0f},
         {SideWallBlock, {11, 12, -10}, 0.0f, 1.0f}, {BackWallBlock, {0, 14, -12}, 0.0f, 1.0f},
         {StartBoard, {0, 16, -7}, 0.0f, 1.0f},
     };
-    for (const NailPosition& nail : NAIL_POSITIONS)
-        expected.push_back({NailPin, {nail.x, nail.y, -9}, 0.0f, 0.8f});
+    for (const NailPosition& nail : NAIL_POSITIONS) expected.push_back({NailPin, {nail.x, nail.y, -9}, 0.0f, 0.8f});
     ASSERT_EQ(expected.size(), 23u);
     ASSERT_GE(world_objects().size(), 24);
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -116,11 +115,10 @@ struct Box {
 // Where a coin's centre can never be unless it went through a fixture.
 std::string inside_a_fixture(const btVector3& p) {
     const Box boxes[] = {
-        {{-12, -20, -12}, {12, 0, 12}},                   // floor
-        {{-12, 0, -20}, {-10, 24, 0}},                    // side walls
-        {{10, 0, -20}, {12, 24, 0}},
-        {{-10, 4, -14}, {10, 24, -10}},                   // back wall
-        {{-10, 8, -7.5f}, {10, 24, -6.5f}},               // start board
+        {{-12, -20, -12}, {12, 0, 12}},                                      // floor
+        {{-12, 0, -20}, {-10, 24, 0}},                                       // side walls
+        {{10, 0, -20}, {12, 24, 0}},        {{-10, 4, -14}, {10, 24, -10}},  // back wall
+        {{-10, 8, -7.5f}, {10, 24, -6.5f}},                                  // start board
     };
     const char* names[] = {"floor", "side wall", "side wall", "back wall", "start board"};
     for (int i = 0; i < 5; ++i)
@@ -128,8 +126,7 @@ std::string inside_a_fixture(const btVector3& p) {
     float z = pusher_z(game.saved.pusher_phase);
     if (Box{{-10, 0, z - 10}, {10, 4, z + 10}}.holds(p, 0.1f)) return "pusher";
     for (const NailPosition& nail : NAIL_POSITIONS)
-        if (p.z() > -10.5f && p.z() < -7.5f && std::hypot(p.x() - nail.x, p.y() - nail.y) < 0.3f)
-            return "nail";
+        if (p.z() > -10.5f && p.z() < -7.5f && std::hypot(p.x() - nail.x, p.y() - nail.y) < 0.3f) return "nail";
     return "";
 }
 
@@ -146,8 +143,7 @@ TEST_F(CabinetPhysicsTest, DroppedCoinsComeToRestOnThePusherOrTheField) {
         for (const Coin* coin : registry_walk()) {
             btVector3 at = coin_origin(coin);
             std::string fixture = inside_a_fixture(at);
-            ASSERT_EQ(fixture, "") << "frame " << frame << ": coin at " << at.x() << ", " << at.y()
-                                   << ", " << at.z();
+            ASSERT_EQ(fixture, "") << "frame " << frame << ": coin at " << at.x() << ", " << at.y() << ", " << at.z();
             // A coin rolling on its rim may leave the field, but only where
             // no wall guards it: over the front half's open sides or the front.
             if (at.y() < 0.0f && left_the_field.insert(coin).second) {

@@ -18,8 +18,8 @@ TEST(FrameLoop, EscapeDownAtStartEndsBeforeTheFirstFrameButStillShutsDown) {
     run_headless(100, [](uint64_t) { headless().keys[KEY_ESCAPE] = 1; });
     EXPECT_EQ(headless().frames_presented, 0u);
     EXPECT_EQ(game.session.frame_count, 0u);
-    EXPECT_EQ(headless().fonts.size(), 3u);                // initialise_game ran
-    EXPECT_EQ(game.physics.dynamics_world, nullptr);       // and shutdown_game too
+    EXPECT_EQ(headless().fonts.size(), 3u);           // initialise_game ran
+    EXPECT_EQ(game.physics.dynamics_world, nullptr);  // and shutdown_game too
     EXPECT_TRUE(game.physics.shape_catalogue.empty());
 }
 
@@ -82,10 +82,13 @@ TEST(FrameLoop, PacesEachModeAndKeepsPacingAcrossTheClockWrap) {
         GameFolder folder;
         std::vector<int32_t> starts;
         headless().clock_ms = 0;
-        run_headless(40, [&](uint64_t presented) {
-            if (presented == 0) headless().clock_ms = 0x7FFFFF00u;  // wraps within a few frames
-            starts.push_back(game.session.frame_start_ms);
-        }, mode);
+        run_headless(
+            40,
+            [&](uint64_t presented) {
+                if (presented == 0) headless().clock_ms = 0x7FFFFF00u;  // wraps within a few frames
+                starts.push_back(game.session.frame_start_ms);
+            },
+            mode);
         ASSERT_EQ(starts.size(), 40u);
         for (size_t i = 2; i < starts.size(); ++i) {
             int32_t period = (starts[i] - starts[i - 1]) & 0x7FFFFFFF;
@@ -103,11 +106,21 @@ constexpr int KEY_P = 0x19;
 // Everything a frame moves on, as numbers: equal digests, the same game.
 std::vector<double> game_digest() {
     const SavedState& s = game.saved;
-    std::vector<double> d = {static_cast<double>(game.session.frame_count), s.pusher_phase, double(s.wall_left),
-                             s.wall_height, double(s.spin_left), double(s.slot_state), double(s.slot_timer),
-                             double(s.shower_pool), double(s.shower_special_pool), double(s.shower_cooldown),
-                             double(game.play.announce_ticks), double(game.play.announce_lit),
-                             double(game.play.launch_cooldown), double(s.stock), double(game.play.auto_drop),
+    std::vector<double> d = {static_cast<double>(game.session.frame_count),
+                             s.pusher_phase,
+                             double(s.wall_left),
+                             s.wall_height,
+                             double(s.spin_left),
+                             double(s.slot_state),
+                             double(s.slot_timer),
+                             double(s.shower_pool),
+                             double(s.shower_special_pool),
+                             double(s.shower_cooldown),
+                             double(game.play.announce_ticks),
+                             double(game.play.announce_lit),
+                             double(game.play.launch_cooldown),
+                             double(s.stock),
+                             double(game.play.auto_drop),
                              double(game.session.mt_index)};
     for (int32_t reel : game.saved.reels) d.push_back(reel);
     const int32_t* counters = reinterpret_cast<const int32_t*>(&game.saved.counts);
@@ -203,8 +216,8 @@ TEST(Pause, APausedRunEndsAsTheSameRunWithoutThePauseFrames) {
             if (paused) headless().keys[KEY_P] = f == PAUSED_AT || f == RESUMED_AT;
             if (f + 1 == frames) ends[paused] = game_digest();
         });
-        for (const char* name : {"own_coin.dat", "coin_position.dat", "shower.dat", "wall.dat", "pusher.dat",
-                                 "slot.dat", "count.dat"}) {
+        for (const char* name :
+             {"own_coin.dat", "coin_position.dat", "shower.dat", "wall.dat", "pusher.dat", "slot.dat", "count.dat"}) {
             std::ifstream file(std::string("savedata/") + name, std::ios::binary);
             saves[paused].insert(saves[paused].end(), std::istreambuf_iterator<char>(file),
                                  std::istreambuf_iterator<char>());

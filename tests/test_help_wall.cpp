@@ -20,7 +20,7 @@ namespace {
 constexpr float WALL_X[2] = {-13.0f, 13.0f};
 
 class HelpWallTest : public ::testing::Test {
-protected:
+  protected:
     GameFolder folder{false};
 
     void SetUp() override {

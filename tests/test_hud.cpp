@@ -111,10 +111,18 @@ TEST_F(HudTest, FrameRateColourByMode) {
         uint32_t colour;  // 0: not drawn
     };
     const Case cases[] = {
-        {Normal, 25.0, 0x00FFFF},   {Normal, 24.9, 0xFFFF00},   {Normal, 15.0, 0xFFFF00},
-        {Normal, 14.9, 0xFF0000},   {Lite, 10.0, 0x00FFFF},     {Lite, 9.9, 0xFFFF00},
-        {Lite, 5.0, 0xFFFF00},      {Lite, 4.9, 0xFF0000},      {HighSpec, 50.0, 0x00FFFF},
-        {HighSpec, 49.9, 0xFFFF00}, {HighSpec, 30.0, 0xFFFF00}, {HighSpec, 29.9, 0xFF0000},
+        {Normal, 25.0, 0x00FFFF},
+        {Normal, 24.9, 0xFFFF00},
+        {Normal, 15.0, 0xFFFF00},
+        {Normal, 14.9, 0xFF0000},
+        {Lite, 10.0, 0x00FFFF},
+        {Lite, 9.9, 0xFFFF00},
+        {Lite, 5.0, 0xFFFF00},
+        {Lite, 4.9, 0xFF0000},
+        {HighSpec, 50.0, 0x00FFFF},
+        {HighSpec, 49.9, 0xFFFF00},
+        {HighSpec, 30.0, 0xFFFF00},
+        {HighSpec, 29.9, 0xFF0000},
         {3, 60.0, 0},
     };
     start();

@@ -27,9 +27,16 @@ TEST_F(LauncherTest, AimFollowsTheMouseAndIsClampedToTheBoard) {
         float aim;
     };
     const Case cases[] = {
-        {1, 400, 0.0f},  {1, 232, 9.0f},  {1, 568, -9.0f}, {1, 100, 300.0f * 9.0f / 168.0f},
-        {1, 300, 100.0f * 9.0f / 168.0f}, {1, 799, -399.0f * 9.0f / 168.0f},
-        {0, 512, 0.0f},  {0, 297, 9.0f},  {0, 727, -9.0f}, {0, 0, 512.0f * 9.0f / 215.0f},
+        {1, 400, 0.0f},
+        {1, 232, 9.0f},
+        {1, 568, -9.0f},
+        {1, 100, 300.0f * 9.0f / 168.0f},
+        {1, 300, 100.0f * 9.0f / 168.0f},
+        {1, 799, -399.0f * 9.0f / 168.0f},
+        {0, 512, 0.0f},
+        {0, 297, 9.0f},
+        {0, 727, -9.0f},
+        {0, 0, 512.0f * 9.0f / 215.0f},
         {0, 400, 112.0f * 9.0f / 215.0f},
     };
     for (const Case& c : cases) {
@@ -98,10 +105,15 @@ TEST_F(LauncherTest, CadenceOfEachTrigger) {
         {"left click", HighSpec, left_click, no_enter, 0, {0}},
         {"left click held two frames in Lite", Lite, [](int f) { return f < 2 ? 1 : 0; }, no_enter, 0, {0, 2}},
         {"right held", Normal, [](int) { return 2; }, no_enter, 0, {0}},
-        {"right pressed again and again", Normal, [](int f) { return f % 2 == 0 ? 2 : 0; }, no_enter, 0,
+        {"right pressed again and again",
+         Normal,
+         [](int f) { return f % 2 == 0 ? 2 : 0; },
+         no_enter,
+         0,
          {0, 4, 8, 12, 16}},
-        {"right pressed in the cooldown", Normal, [](int f) { return f == 0 ? 1 : f == 2 ? 2 : 0; },
-         no_enter, 0, {0}},
+        {"right pressed in the cooldown", Normal, [](int f) { return f == 0   ? 1
+                                                                     : f == 2 ? 2
+                                                                              : 0; }, no_enter, 0, {0}},
         {"middle button", Normal, [](int) { return 4; }, no_enter, 0, {}},
         {"enter held", Normal, none, [](int) { return true; }, 0, {0, 4, 8, 12, 16}},
         {"enter tapped", HighSpec, none, [](int f) { return f == 0; }, 0, {0}},
@@ -130,8 +142,7 @@ TEST_F(LauncherTest, NothingHappensWhileTheCursorIsOutside) {
         int small_window;
         int x, y;
     };
-    const Case cases[] = {{1, -1, 100}, {1, 800, 100}, {1, 100, 600}, {1, 100, -1},
-                          {0, 1024, 100}, {0, 100, 768}};
+    const Case cases[] = {{1, -1, 100}, {1, 800, 100}, {1, 100, 600}, {1, 100, -1}, {0, 1024, 100}, {0, 100, 768}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "small " << c.small_window << " at " << c.x << ", " << c.y);
         start(Normal, c.small_window);
@@ -177,7 +188,7 @@ TEST_F(LauncherTest, CrossStandsAtTheClampedCursorAndTurns) {
         int cx, cy;
     };
     const Case cases[] = {{1, 100, 232, 40}, {1, 232, 232, 40}, {1, 400, 400, 40}, {1, 567, 567, 40},
-                          {1, 568, 568, 40}, {1, 799, 568, 40}, {0, 0, 297, 50}, {0, 1023, 727, 50}};
+                          {1, 568, 568, 40}, {1, 799, 568, 40}, {0, 0, 297, 50},   {0, 1023, 727, 50}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "small " << c.small_window << ", mouse x " << c.mouse_x);
         start(Normal, c.small_window);

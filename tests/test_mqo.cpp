@@ -119,8 +119,8 @@ void expect_well_formed(const MqoModel& m) {
         ASSERT_EQ(b.vertices.size() % 3, 0u);
         EXPECT_FALSE(b.vertices.empty());
         for (size_t i = 0; i < b.vertices.size(); i += 3) {
-            V3 front = cross(sub(pos(b.vertices[i + 1]), pos(b.vertices[i])),
-                             sub(pos(b.vertices[i + 2]), pos(b.vertices[i])));
+            V3 front =
+                cross(sub(pos(b.vertices[i + 1]), pos(b.vertices[i])), sub(pos(b.vertices[i + 2]), pos(b.vertices[i])));
             for (size_t k = i; k < i + 3; ++k) {
                 const MqoVertex& v = b.vertices[k];
                 EXPECT_NEAR(dot(nrm(v), nrm(v)), 1.0, 1e-4);
@@ -177,23 +177,30 @@ TEST(Mqo, SmallModelsGiveTheirTriangles) {
         {"repeated index", document(object(kSquare, {"5 V(0 1 2 3 3)"})), 2, 1},
         {"edges and a point", document(object(kTriangle, {"2 V(0 1)", "1 V(2)", "3 V(0 1 2)"})), 1, 1},
         {"hidden object", document(object(kTriangle, {"3 V(0 1 2)"}, "visible 0")), 0, 0},
-        {"hidden beside shown", document(object(kTriangle, {"3 V(0 1 2)"}, "visible 0") +
-                                         object(kTriangle, {"3 V(0 1 2)"}, "visible 15")), 1, 1},
+        {"hidden beside shown",
+         document(object(kTriangle, {"3 V(0 1 2)"}, "visible 0") + object(kTriangle, {"3 V(0 1 2)"}, "visible 15")), 1,
+         1},
         {"mirror without axis is X", document(object(off_plane, {"3 V(0 1 2)"}, "mirror 1")), 2, 1},
         {"mirror X", document(object(off_plane, {"3 V(0 1 2)"}, "mirror 1\nmirror_axis 1")), 2, 1},
         {"mirror X|Y", document(object(off_plane, {"3 V(0 1 2)"}, "mirror 1\nmirror_axis 3")), 4, 1},
         {"mirror X|Y|Z", document(object(off_plane, {"3 V(0 1 2)"}, "mirror 2\nmirror_axis 7")), 8, 1},
-        {"materials per face", document("Material 2 {\n\"a\"\n\"b\"\n}\n" +
-                                         object(kSquare, {"3 V(0 1 2) M(1)", "3 V(0 2 3) M(0)", "3 V(0 1 3)"})), 3, 3},
+        {"materials per face",
+         document("Material 2 {\n\"a\"\n\"b\"\n}\n" +
+                  object(kSquare, {"3 V(0 1 2) M(1)", "3 V(0 2 3) M(0)", "3 V(0 1 3)"})),
+         3, 3},
         {"no objects", document("Scene {\n\tamb 0.25 0.25 0.25\n\tdirlights 1 {\n\t\tlight {\n\t\t}\n\t}\n}\n"), 0, 0},
-        {"skipped chunks", document("Thumbnail 2 1 24 rgb raw {\n\tFFFFFF000000\n}\nIncludeXml \"x.mqx\"\n"
-                                    "BackImage {\n\tpers \"b.jpg\" 0 0 1 1\n}\nMaterialEx2 1 {\n\tmaterial 0 {\n"
-                                    "\t\tshadertype \"hlsl\"\n\t}\n}\nBlob [4]\n}{\n\n" +
-                                    object(kTriangle, {"3 V(0 1 2) COL(1 2 3) CRS(0 0 0) UID(7)"},
-                                           "uid 1\nlathe 0\nvertexattr {\n\tuid {\n\t\t1\n\t}\n}")), 1, 1},
+        {"skipped chunks",
+         document("Thumbnail 2 1 24 rgb raw {\n\tFFFFFF000000\n}\nIncludeXml \"x.mqx\"\n"
+                  "BackImage {\n\tpers \"b.jpg\" 0 0 1 1\n}\nMaterialEx2 1 {\n\tmaterial 0 {\n"
+                  "\t\tshadertype \"hlsl\"\n\t}\n}\nBlob [4]\n}{\n\n" +
+                  object(kTriangle, {"3 V(0 1 2) COL(1 2 3) CRS(0 0 0) UID(7)"},
+                         "uid 1\nlathe 0\nvertexattr {\n\tuid {\n\t\t1\n\t}\n}")),
+         1, 1},
         {"tiny numbers are zero", document(object({"0 0 0", "1 1e-50 0", "0 -1e-60 1"}, {"3 V(0 1 2)"})), 1, 1},
-        {"names in any case", "Metasequoia Document\nFormat Text Ver 1.0\nOBJECT \"o\" {\nVERTEX 3 {\n0 0 0\n1 0 0\n"
-                              "0 0 1\n}\nFace 1 {\n3 v(0 1 2)\n}\n}\neof\n", 1, 1},
+        {"names in any case",
+         "Metasequoia Document\nFormat Text Ver 1.0\nOBJECT \"o\" {\nVERTEX 3 {\n0 0 0\n1 0 0\n"
+         "0 0 1\n}\nFace 1 {\n3 v(0 1 2)\n}\n}\neof\n",
+         1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -382,7 +389,8 @@ TEST(Mqo, BinaryVerticesMatchTextOnes) {
     }
     for (const char* eol : {"\n", "\r\n"}) {
         SCOPED_TRACE(eol[0] == '\r' ? "CRLF" : "LF");
-        std::string head = std::string("Metasequoia Document") + eol + "Format Text Ver 1.1" + eol + "Object \"o\" {" + eol;
+        std::string head =
+            std::string("Metasequoia Document") + eol + "Format Text Ver 1.1" + eol + "Object \"o\" {" + eol;
         std::string tail = std::string("face 1 {") + eol + "3 V(0 1 2)" + eol + "}" + eol + "}" + eol + "Eof" + eol;
         MqoModel b = parse(head + "BVertex 3 {" + eol + "Vector 3 [36]" + eol + binary + eol + "}" + eol + tail);
         MqoModel t = parse(head + "vertex 3 {" + eol + text + "}" + eol + tail);
@@ -444,14 +452,14 @@ TEST(Mqo, BrokenFilesAreRefused) {
         "Metasequoia Documents\nFormat Text Ver 1.1\nEof\n",
         "Metasequoia Document\nFormat Text Ver 2.0\nEof\n",
         "Metasequoia Document\nFormat Compress Ver 1.1\nEof\n",
-        "Metasequoia Document\nFormat Text Ver 1.1\n" + tri,                        // no Eof
+        "Metasequoia Document\nFormat Text Ver 1.1\n" + tri,  // no Eof
         document("TrialNoise 1\n" + tri),
-        document(object(kTriangle, {"3 V(0 1 3)"})),                               // index past the vertices
+        document(object(kTriangle, {"3 V(0 1 3)"})),  // index past the vertices
         document(object(kTriangle, {"3 V(0 1 -1)"})),
         document(object(kTriangle, {"3 V(0 1 9)"}, "visible 0")),
-        document(object(kTriangle, {"4 V(0 1 2)"})),                               // fewer indices than said
+        document(object(kTriangle, {"4 V(0 1 2)"})),  // fewer indices than said
         document(object(kTriangle, {"3 V(0 1 2) UV(0 0 1 1)"})),
-        document(object(kTriangle, {"3 V(0 1 2) M(0)"})),                          // no such material
+        document(object(kTriangle, {"3 V(0 1 2) M(0)"})),  // no such material
         document(object(kTriangle, {"3 V(0 1 2) M(-2)"})),
         document(object(kTriangle, {"3 M(0)"})),
         document(object({"0 0 0", "1 0 nan", "0 0 1"}, {"3 V(0 1 2)"})),
@@ -461,7 +469,7 @@ TEST(Mqo, BrokenFilesAreRefused) {
         document("Object \"o\" {\nvertex 2147483647 {\n0 0 0\n}\n}\n"),
         document("Object \"o\" {\nvertex 99999999999999999999 {\n}\n}\n"),
         document("Object \"o\" {\nface 2000000000 {\n}\n}\n"),
-        document("Object \"o\" {\nBVertex 1 {\nVector 1 [12]\n\1\2\3\n}\n}\n"),     // shorter than said
+        document("Object \"o\" {\nBVertex 1 {\nVector 1 [12]\n\1\2\3\n}\n}\n"),  // shorter than said
         document("Object \"o\" {\nBVertex 2 {\nVector 2 [12]\n123456789012\n}\n}\n"),
         document(bytes("Object \"o\" {\nBVertex 1 {\nVector 1 [12]\n\0\0\xC0\x7F\0\0\0\0\0\0\0\0\n}\n}\n")),
         document("Object \"o\" {\nBVertex 357913942 {\nVector 357913942 [4294967304]\n}\n}\n"),
@@ -470,7 +478,7 @@ TEST(Mqo, BrokenFilesAreRefused) {
         document("Material 1 {\n\"a\" col(1 x 1 1)\n}\n"),
         document("Material 1 {\n\"a\" tex(\"a.png\"\n}\n"),
         document("Material 1 {\nno name\n}\n"),
-        document("Scene {\n\tdirlights 1 {\n}\n"),                                  // never closed
+        document("Scene {\n\tdirlights 1 {\n}\n"),  // never closed
         document("Object \"o\" {\nvertex 1 {\n"),
         document("Object o {\n}\n"),
         bytes("Metasequoia Document\nFormat Text Ver 1.1\n\x89PNG\r\n\x1A\n\0\0\0\rIHDR\xFF{\n"),

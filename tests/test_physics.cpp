@@ -12,7 +12,7 @@
 namespace {
 
 class Physics : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_game_state();
         create_physics_world(game.physics);
@@ -160,9 +160,9 @@ TEST_F(Physics, AWorldBesideTheGamesStepsAndGoesOnItsOwn) {
     btRigidBody* games = create_body(falling_coin(100));
     PhysicsWorld beside;
     create_physics_world(beside);
-    btRigidBody::btRigidBodyConstructionInfo info(1.0f, new btDefaultMotionState(btTransform(
-                                                      btQuaternion::getIdentity(), btVector3(0, 100, 0))),
-                                                  beside.shape_catalogue[CoinNormal]);
+    btRigidBody::btRigidBodyConstructionInfo info(
+        1.0f, new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), btVector3(0, 100, 0))),
+        beside.shape_catalogue[CoinNormal]);
     btRigidBody* besides = new btRigidBody(info);
     beside.dynamics_world->addRigidBody(besides);
 

@@ -42,15 +42,15 @@ TEST(PlayStatsSums, AllTimeIsTheEarlierAndTheSessionTogether) {
         {"zero dropped", {}, figures(0, 120), 0, 120, 0, 0, none, 120},
         {"an hour of automatic dropping", figures(0, 0), figures(27000, 25380, 1000, 216000), 27000, 25380, 1000,
          216000, 94.0, -1620},
-        {"the biggest award is the larger, not the sum", figures(10, 5, 10000), figures(10, 5, 2000), 20, 10,
-         10000, 0, 50.0, -10},
+        {"the biggest award is the larger, not the sum", figures(10, 5, 10000), figures(10, 5, 2000), 20, 10, 10000, 0,
+         50.0, -10},
         // The HUD's 32-bit counters would have wrapped to 0x10 here.
-        {"past the 32-bit counters' wrap", figures(0xFFFFFFF0u, 0xFFFFFFF0u), figures(0x20, 0x20),
-         0x100000010ull, 0x100000010ull, 0, 0, 100.0, 0},
-        {"huge counters", figures(1ull << 62, 1ull << 62), figures(1ull << 62, 1ull << 63), 1ull << 63, 3ull << 62,
-         0, 0, 150.0, 1ll << 62},
-        {"a sum past 64 bits stays at the top", figures(TOP - 1, 0, TOP, TOP), figures(5, 1, 1, 1), TOP, 1, TOP,
-         TOP, 100.0 / 18446744073709551615.0, std::numeric_limits<int64_t>::min()},
+        {"past the 32-bit counters' wrap", figures(0xFFFFFFF0u, 0xFFFFFFF0u), figures(0x20, 0x20), 0x100000010ull,
+         0x100000010ull, 0, 0, 100.0, 0},
+        {"huge counters", figures(1ull << 62, 1ull << 62), figures(1ull << 62, 1ull << 63), 1ull << 63, 3ull << 62, 0,
+         0, 150.0, 1ll << 62},
+        {"a sum past 64 bits stays at the top", figures(TOP - 1, 0, TOP, TOP), figures(5, 1, 1, 1), TOP, 1, TOP, TOP,
+         100.0 / 18446744073709551615.0, std::numeric_limits<int64_t>::min()},
         {"a gain beyond 63 bits is held at the most", figures(0, TOP), figures(0, 0), 0, TOP, 0, 0, none,
          std::numeric_limits<int64_t>::max()},
     };
@@ -69,8 +69,8 @@ TEST(PlayStatsSums, AllTimeIsTheEarlierAndTheSessionTogether) {
 
 TEST(PlayStatsSums, EveryCounterIsAdded) {
     PlayStats one;
-    uint64_t* fields[] = {&one.dropped, &one.won_coins, &one.won_value, &one.lost_coins, &one.lost_value,
-                          &one.spins, &one.showers, &one.shower_coins, &one.ticks};
+    uint64_t* fields[] = {&one.dropped, &one.won_coins, &one.won_value,    &one.lost_coins, &one.lost_value,
+                          &one.spins,   &one.showers,   &one.shower_coins, &one.ticks};
     for (uint64_t* field : fields) *field = 3;
     for (uint64_t& hits : one.hits) hits = 3;
     PlayStats sum = add_stats(one, one);
@@ -85,9 +85,13 @@ TEST(PlayStatsSums, RatesPerHour) {
         uint64_t count, ticks;
         double per_hour;
     };
-    const Case cases[] = {{0, 0, 0.0}, {10, 0, 0.0}, {10, TICKS_PER_HOUR, 10.0}, {1, TICKS_PER_MINUTE, 60.0},
+    const Case cases[] = {{0, 0, 0.0},
+                          {10, 0, 0.0},
+                          {10, TICKS_PER_HOUR, 10.0},
+                          {1, TICKS_PER_MINUTE, 60.0},
                           {27000, 2 * TICKS_PER_HOUR, 13500.0}};
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(per_hour(c.count, c.ticks), c.per_hour) << c.count << " in " << c.ticks;
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(per_hour(c.count, c.ticks), c.per_hour) << c.count << " in " << c.ticks;
 }
 
 TEST(PlayStatsPooling, MeanAndConfidenceAcrossRuns) {
@@ -176,14 +180,16 @@ TEST_F(PlayCountTest, EachEventCountsWhereItHappens) {
         return stats;
     };
     const Case cases[] = {
-        {"a coin dropped", [] {
+        {"a coin dropped",
+         [] {
              game.input.mouse_x = 512;
              game.input.mouse_y = 384;
              game.play.auto_drop = 1;
              game.play.launch_cooldown = 0;
              update_launcher();
              game.play.auto_drop = 0;
-         }, with([](PlayStats& s) { s.dropped = 1; })},
+         },
+         with([](PlayStats& s) { s.dropped = 1; })},
         {"a gold coin over the front", [] { settle_one(gold_naga, 0.0f); }, with([](PlayStats& s) {
              s.won_coins = 1;
              s.won_value = 35;
@@ -199,29 +205,35 @@ TEST_F(PlayCountTest, EachEventCountsWhereItHappens) {
              s.showers = 1;
              s.biggest_award = 10000;
          })},
-        {"a Bell hit and its payout", [] {
+        {"a Bell hit and its payout",
+         [] {
              for (int& reel : game.saved.reels) reel = Bell;
              game.saved.slot_state = Spinning;
              game.saved.slot_timer = 1000;
              update_slot();  // the spin ends on three Bells
              game.saved.slot_timer = 1000;
              update_slot();  // the payout
-         }, with([](PlayStats& s) {
+         },
+         with([](PlayStats& s) {
              s.hits[Bell] = 1;
              s.showers = 1;
              s.biggest_award = 2000;
          })},
-        {"a spin started", [] {
+        {"a spin started",
+         [] {
              game.saved.spin_left = 1;
              game.saved.slot_state = Idle;
              game.saved.slot_timer = 99;
              update_slot();
-         }, with([](PlayStats& s) { s.spins = 1; })},
-        {"a coin poured", [] {
+         },
+         with([](PlayStats& s) { s.spins = 1; })},
+        {"a coin poured",
+         [] {
              game.saved.shower_pool = 1;
              game.saved.shower_cooldown = 0;
              update_shower();
-         }, with([](PlayStats& s) { s.shower_coins = 1; })},
+         },
+         with([](PlayStats& s) { s.shower_coins = 1; })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,7 +15,7 @@ TEST_F(PusherTest, OneStrokeTakesFourSecondsInEveryMode) {
         float z;
     };
     const Case cases[] = {
-        {Normal, 60, -10.0f}, {Normal, 120, -14.0f}, {Lite, 30, -10.0f},
+        {Normal, 60, -10.0f}, {Normal, 120, -14.0f},   {Lite, 30, -10.0f},
         {Lite, 60, -14.0f},   {HighSpec, 120, -10.0f}, {HighSpec, 240, -14.0f},
     };
     for (const Case& c : cases) {

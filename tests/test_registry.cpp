@@ -18,19 +18,16 @@ TEST_F(RegistryTest, EveryKindMakesItsOwnBodyAndModel) {
         float mass;
     };
     const Expected kinds[KIND_COUNT] = {
-        {"silver_normal", 1, CoinNormal, 1}, {"silver_atsu", 3, CoinThick, 2},
-        {"silver_naga", 7, CoinTall, 3},     {"silver_long", 15, CoinLong, 4},
-        {"gold_normal", 5, CoinNormal, 1},   {"gold_atsu", 15, CoinThick, 2},
-        {"gold_naga", 35, CoinTall, 3},      {"gold_long", 75, CoinLong, 4},
-        {"gold_verylong", 150, CoinVeryLong, 6}, {"gold_deka", 150, CoinBig, 4},
-        {"gold_dodeka", 600, CoinHuge, 8},   {"bronze", 100, CoinBig, 4},
+        {"silver_normal", 1, CoinNormal, 1}, {"silver_atsu", 3, CoinThick, 2},  {"silver_naga", 7, CoinTall, 3},
+        {"silver_long", 15, CoinLong, 4},    {"gold_normal", 5, CoinNormal, 1}, {"gold_atsu", 15, CoinThick, 2},
+        {"gold_naga", 35, CoinTall, 3},      {"gold_long", 75, CoinLong, 4},    {"gold_verylong", 150, CoinVeryLong, 6},
+        {"gold_deka", 150, CoinBig, 4},      {"gold_dodeka", 600, CoinHuge, 8}, {"bronze", 100, CoinBig, 4},
         {"pink", 100, CoinBig, 4},           {"green", 100, CoinBig, 4},
     };
     for (int kind = 0; kind < KIND_COUNT; ++kind) {
         SCOPED_TRACE(kinds[kind].name);
         EXPECT_STREQ(COIN_KINDS[kind].name, kinds[kind].name);
-        EXPECT_EQ(std::string(COIN_KINDS[kind].model_path),
-                  std::string("model/coin/") + kinds[kind].name + ".mqo");
+        EXPECT_EQ(std::string(COIN_KINDS[kind].model_path), std::string("model/coin/") + kinds[kind].name + ".mqo");
         EXPECT_EQ(coin_value(kind), kinds[kind].value);
         Coin* coin = place_coin(kind, 0, 30, 0);
         EXPECT_EQ(coin->kind, kind);

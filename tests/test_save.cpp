@@ -84,12 +84,11 @@ TEST(SaveFiles, FirstStartLaysOutANewGameAndSavesItByteForByte) {
         float x, y, z;
     };
     const std::vector<Placed> layout = {
-        {7, -2, 1.6f, 1}, {7, -2, 1.6f, 3}, {7, -2, 1.6f, 5}, {7, 0, 1.6f, 1},  {7, 0, 1.6f, 3},
-        {7, 0, 1.6f, 5},  {7, 2, 1.6f, 1},  {7, 2, 1.6f, 3},  {7, 2, 1.6f, 5},  {7, -1, 4.8f, 2},
-        {7, -1, 4.8f, 4}, {7, 1, 4.8f, 2},  {7, 1, 4.8f, 4},  {7, 0, 8.0f, 3},  {7, -7, 1.6f, 4},
-        {7, -5, 1.6f, 4}, {7, -6, 4.8f, 4}, {7, 5, 1.6f, 4},  {7, 7, 1.6f, 4},  {7, 6, 4.8f, 4},
-        {13, 8, 0.4f, 8}, {13, 8, 2.0f, 8}, {13, -8, 0.4f, 8}, {13, -8, 2.0f, 8}, {11, -4, 0.4f, 9},
-        {11, 0, 0.4f, 9}, {11, 4, 0.4f, 9}, {11, -2, 1.2f, 9}, {11, 2, 1.2f, 9}, {11, 0, 2.0f, 9},
+        {7, -2, 1.6f, 1},  {7, -2, 1.6f, 3}, {7, -2, 1.6f, 5}, {7, 0, 1.6f, 1},   {7, 0, 1.6f, 3},   {7, 0, 1.6f, 5},
+        {7, 2, 1.6f, 1},   {7, 2, 1.6f, 3},  {7, 2, 1.6f, 5},  {7, -1, 4.8f, 2},  {7, -1, 4.8f, 4},  {7, 1, 4.8f, 2},
+        {7, 1, 4.8f, 4},   {7, 0, 8.0f, 3},  {7, -7, 1.6f, 4}, {7, -5, 1.6f, 4},  {7, -6, 4.8f, 4},  {7, 5, 1.6f, 4},
+        {7, 7, 1.6f, 4},   {7, 6, 4.8f, 4},  {13, 8, 0.4f, 8}, {13, 8, 2.0f, 8},  {13, -8, 0.4f, 8}, {13, -8, 2.0f, 8},
+        {11, -4, 0.4f, 9}, {11, 0, 0.4f, 9}, {11, 4, 0.4f, 9}, {11, -2, 1.2f, 9}, {11, 2, 1.2f, 9},  {11, 0, 2.0f, 9},
     };
     const Bytes& coins = saved["coin_position.dat"];
     ASSERT_EQ(coins.size(), 4 + 56 * layout.size());
@@ -203,16 +202,14 @@ TEST(SaveFiles, IncompleteSetsFollowTheFileOrder) {
     };
     const Partial cases[] = {
         {"only the stock", only({"own_coin.dat"}), true, new_game},
-        {"no coins counted",
-         [](SaveSet& set) { set["coin_position.dat"] = ints({0}); }, false,
+        {"no coins counted", [](SaveSet& set) { set["coin_position.dat"] = ints({0}); }, false,
          [] {
              EXPECT_TRUE(coin_kinds().empty());
              EXPECT_EQ(game.saved.stock, 4321);
              EXPECT_EQ(game.saved.shower_pool, 500);
              EXPECT_EQ(game.saved.counts.symbol_hits[7], 12);
          }},
-        {"a negative count",
-         [](SaveSet& set) { set["coin_position.dat"] = ints({-2}); }, true,
+        {"a negative count", [](SaveSet& set) { set["coin_position.dat"] = ints({-2}); }, true,
          [] {
              EXPECT_TRUE(coin_kinds().empty());
              EXPECT_EQ(game.saved.stock, 4321);
@@ -289,10 +286,14 @@ TEST(SaveFiles, DamagedSetsAreRepairedReportedAndKeptAside) {
         {"coin file cut inside its last record", [](SaveSet& s) { s["coin_position.dat"].resize(4 + 56 * 2 + 30); },
          "coin_position.dat", kinds_are({7, 12})},
         {"a count far beyond the records",
-         [](SaveSet& s) { s["coin_position.dat"] = coin_file(0x7FFFFFFF, {LYING_COIN, FALLING_COIN}); },
+         [](SaveSet& s) {
+             s["coin_position.dat"] = coin_file(0x7FFFFFFF, {LYING_COIN, FALLING_COIN});
+         },
          "coin_position.dat", kinds_are({7, 12})},
         {"records beyond the count",
-         [](SaveSet& s) { s["coin_position.dat"] = coin_file(1, {LYING_COIN, FALLING_COIN}); },
+         [](SaveSet& s) {
+             s["coin_position.dat"] = coin_file(1, {LYING_COIN, FALLING_COIN});
+         },
          "coin_position.dat", kinds_are({7})},
         {"a kind above 13", replace_record(1, coin_record(14, {0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
          "coin_position.dat", kinds_are({7, 2})},
@@ -310,30 +311,49 @@ TEST(SaveFiles, DamagedSetsAreRepairedReportedAndKeptAside) {
              EXPECT_EQ(game.saved.shower_special_pool, 0);
              EXPECT_EQ(game.saved.wall_left, 1200);
          }},
-        {"a wall above the field", [](SaveSet& s) { s["wall.dat"] = ints({1200, 5}); }, "wall.dat",
+        {"a wall above the field",
+         [](SaveSet& s) {
+             s["wall.dat"] = ints({1200, 5});
+         },
+         "wall.dat",
          [] {
              EXPECT_EQ(game.saved.wall_height, 0.0);
              EXPECT_EQ(game.saved.wall_left, 1200);
          }},
-        {"a wall below its lowest", [](SaveSet& s) { s["wall.dat"] = ints({0, -2000000000}); }, "wall.dat",
-         [] { EXPECT_EQ(game.saved.wall_height, -10.0); }},
+        {"a wall below its lowest",
+         [](SaveSet& s) {
+             s["wall.dat"] = ints({0, -2000000000});
+         },
+         "wall.dat", [] { EXPECT_EQ(game.saved.wall_height, -10.0); }},
         {"a pusher phase that is not a number", [&](SaveSet& s) { s["pusher.dat"] = floats({nan}); }, "pusher.dat",
          [] { EXPECT_EQ(game.saved.pusher_phase, 0.0f); }},
         {"a pusher phase past a full turn", [](SaveSet& s) { s["pusher.dat"] = floats({400.0f}); }, "pusher.dat",
          [] { EXPECT_EQ(game.saved.pusher_phase, 0.0f); }},
-        {"a slot state out of range", [](SaveSet& s) { s["slot.dat"] = ints({12, 3, 4, 2, 5, 7}); }, "slot.dat",
+        {"a slot state out of range",
+         [](SaveSet& s) {
+             s["slot.dat"] = ints({12, 3, 4, 2, 5, 7});
+         },
+         "slot.dat",
          [] {
              EXPECT_EQ(game.saved.spin_left, 12);
              EXPECT_EQ(game.saved.slot_state, Idle);
              EXPECT_EQ(game.saved.slot_timer, 0);
          }},
-        {"a reel symbol out of range", [](SaveSet& s) { s["slot.dat"] = ints({12, Won, 4, 8, 8, 8}); }, "slot.dat",
+        {"a reel symbol out of range",
+         [](SaveSet& s) {
+             s["slot.dat"] = ints({12, Won, 4, 8, 8, 8});
+         },
+         "slot.dat",
          [] {
              EXPECT_EQ(game.saved.spin_left, 12);
              EXPECT_EQ(game.saved.slot_state, Idle);
              for (int reel : game.saved.reels) EXPECT_TRUE(reel >= 0 && reel < 8) << reel;
          }},
-        {"a negative slot timer", [](SaveSet& s) { s["slot.dat"] = ints({12, Spinning, -5, 2, 5, 7}); }, "slot.dat",
+        {"a negative slot timer",
+         [](SaveSet& s) {
+             s["slot.dat"] = ints({12, Spinning, -5, 2, 5, 7});
+         },
+         "slot.dat",
          [] {
              EXPECT_EQ(game.saved.slot_state, Spinning);
              EXPECT_EQ(game.saved.slot_timer, 0);
@@ -342,7 +362,11 @@ TEST(SaveFiles, DamagedSetsAreRepairedReportedAndKeptAside) {
         {"the counters too long", [](SaveSet& s) { s["count.dat"].resize(60, 0xFF); }, "count.dat",
          [] { EXPECT_EQ(game.saved.counts.symbol_hits[7], 12); }},
         {"the counters unreadable",
-         [](SaveSet& s) { s.erase("count.dat"); fs::create_directories("savedata/count.dat"); }, "count.dat",
+         [](SaveSet& s) {
+             s.erase("count.dat");
+             fs::create_directories("savedata/count.dat");
+         },
+         "count.dat",
          [] {
              EXPECT_EQ(game.saved.stock, 10000);
              EXPECT_EQ(game.saved.spin_left, 12);
@@ -585,9 +609,15 @@ TEST(SaveFiles, ADamagedSetGivesWayToItsBackup) {
         write_set(backup, "savedata/backup");
         std::string report = start_and_capture();
         switch (c.outcome) {
-        case Current: EXPECT_EQ(coin_kinds().size(), 3u); break;
-        case FromBackup: EXPECT_EQ(game.saved.stock, 1111); break;
-        case NewGame: EXPECT_EQ(coin_kinds().size(), 30u); break;
+        case Current:
+            EXPECT_EQ(coin_kinds().size(), 3u);
+            break;
+        case FromBackup:
+            EXPECT_EQ(game.saved.stock, 1111);
+            break;
+        case NewGame:
+            EXPECT_EQ(coin_kinds().size(), 30u);
+            break;
         }
         EXPECT_STREQ(game.play.announce_text,
                      text(c.outcome == FromBackup ? TextId::PreviousSaveRestored : TextId::Welcome));
@@ -741,8 +771,7 @@ TEST(SaveFiles, ASaveFolderThatCannotBeUsedIsToldAtStart) {
         initialise_game();
         std::string report = testing::internal::GetCapturedStderr();
         EXPECT_EQ(line_count(report), 1u) << report;
-        EXPECT_EQ(report.rfind("brasshold: the save folder savedata cannot be used (savedata: Not a directory)", 0),
-                  0u)
+        EXPECT_EQ(report.rfind("brasshold: the save folder savedata cannot be used (savedata: Not a directory)", 0), 0u)
             << report;
         EXPECT_STREQ(game.play.announce_text, text_in(TextId::SaveFolderUnusable, language));
         for (int frame = 0; frame < 60 * 10; ++frame) run_frame();
@@ -764,9 +793,11 @@ TEST(SaveFiles, ASignalEndsTheGameWithoutWaitingOnABox) {
         GameFolder folder;
         std::ofstream("savedata") << "not a folder";
         testing::internal::CaptureStderr();
-        EXPECT_EQ(run_headless(100, [&](uint64_t presented) {
-            if (presented == 3) raise(signal_number);
-        }), 0);
+        EXPECT_EQ(run_headless(100,
+                               [&](uint64_t presented) {
+                                   if (presented == 3) raise(signal_number);
+                               }),
+                  0);
         std::string report = testing::internal::GetCapturedStderr();
         EXPECT_EQ(headless().frames_presented, 3u);
         size_t failed = 0;

@@ -41,8 +41,7 @@ bool same(const PlayerSettings& a, const PlayerSettings& b) {
     return a.volume == b.volume && a.mute == b.mute && a.fullscreen == b.fullscreen &&
            a.window_width == b.window_width && a.window_height == b.window_height &&
            a.pause_on_focus_loss == b.pause_on_focus_loss && a.frame_mode == b.frame_mode &&
-           a.small_window == b.small_window && a.language == b.language &&
-           a.autosave_seconds == b.autosave_seconds;
+           a.small_window == b.small_window && a.language == b.language && a.autosave_seconds == b.autosave_seconds;
 }
 
 PlayerSettings with(void (*change)(PlayerSettings&)) {
@@ -56,7 +55,7 @@ const char* const LOCALE_VARIABLES[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LA
 // The locale is the test's: none unless a test sets one, so that the
 // defaults are the game's own.
 class Settings : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         reset_game_state();
         for (const char* name : LOCALE_VARIABLES) {
@@ -94,15 +93,22 @@ TEST_F(Settings, EachLineIsReadOrToldAboutByItsNumber) {
          {}},
         {"comments, blank lines, spaces, unknown keys and Windows line ends",
          "# mine\n\n   volume   =   0  \r\nreel_speed = 60\n  # volume = 90\nframe_mode = lite\r\n",
-         with([](PlayerSettings& s) { s.volume = 0, s.frame_mode = Lite; }), {}},
-        {"the last of a key stands", "mute = true\nmute = false\nvolume = 30\nvolume = 70\n",
-         with([](PlayerSettings& s) { s.volume = 70; }), {}},
+         with([](PlayerSettings& s) { s.volume = 0, s.frame_mode = Lite; }),
+         {}},
+        {"the last of a key stands",
+         "mute = true\nmute = false\nvolume = 30\nvolume = 70\n",
+         with([](PlayerSettings& s) { s.volume = 70; }),
+         {}},
         // An unreadable volume is silence, never the default's loudest.
         {"words for a number", "volume = loud\n", with([](PlayerSettings& s) { s.volume = 0; }), {1}},
-        {"a number out of range", "mute = true\nvolume = 101\nwindow_width = -1\nwindow_height = 99999\n",
-         with([](PlayerSettings& s) { s.mute = true, s.volume = 0; }), {2, 3, 4}},
-        {"a number with something after it", "volume = 50%\nwindow_width = 800 px\n",
-         with([](PlayerSettings& s) { s.volume = 0; }), {1, 2}},
+        {"a number out of range",
+         "mute = true\nvolume = 101\nwindow_width = -1\nwindow_height = 99999\n",
+         with([](PlayerSettings& s) { s.mute = true, s.volume = 0; }),
+         {2, 3, 4}},
+        {"a number with something after it",
+         "volume = 50%\nwindow_width = 800 px\n",
+         with([](PlayerSettings& s) { s.volume = 0; }),
+         {1, 2}},
         {"neither true nor false", "mute = maybe\nfullscreen = 2\n", PlayerSettings{}, {1, 2}},
         {"no value", "small_window =\n", PlayerSettings{}, {1}},
         {"an unknown frame mode", "frame_mode = turbo\n", PlayerSettings{}, {1}},
@@ -113,17 +119,27 @@ TEST_F(Settings, EachLineIsReadOrToldAboutByItsNumber) {
              s.volume = 30, s.language = English, s.frame_mode = Lite, s.mute = true, s.small_window = 1;
          }),
          {}},
-        {"an editor's byte-order mark before the first key", "\xEF\xBB\xBFvolume = 30\nmute = true\n",
-         with([](PlayerSettings& s) { s.volume = 30, s.mute = true; }), {}},
-        {"a byte-order mark anywhere else is no mark", "mute = true\n\xEF\xBB\xBFvolume = 30\n",
-         with([](PlayerSettings& s) { s.mute = true; }), {}},
+        {"an editor's byte-order mark before the first key",
+         "\xEF\xBB\xBFvolume = 30\nmute = true\n",
+         with([](PlayerSettings& s) { s.volume = 30, s.mute = true; }),
+         {}},
+        {"a byte-order mark anywhere else is no mark",
+         "mute = true\n\xEF\xBB\xBFvolume = 30\n",
+         with([](PlayerSettings& s) { s.mute = true; }),
+         {}},
         {"autosave out of range", "autosave_seconds = -1\nautosave_seconds = 3601\n", PlayerSettings{}, {1, 2}},
-        {"a bad value after a good one keeps the good one", "volume = 30\nvolume = x\nmute = true\nmute = 7\n",
-         with([](PlayerSettings& s) { s.volume = 30, s.mute = true; }), {2, 4}},
-        {"a good value after a bad one stands", "volume = x\nvolume = 30\n",
-         with([](PlayerSettings& s) { s.volume = 30; }), {1}},
-        {"a line that is no setting", "volume 50\n[brasshold]\nmute = true\n",
-         with([](PlayerSettings& s) { s.mute = true; }), {1, 2}},
+        {"a bad value after a good one keeps the good one",
+         "volume = 30\nvolume = x\nmute = true\nmute = 7\n",
+         with([](PlayerSettings& s) { s.volume = 30, s.mute = true; }),
+         {2, 4}},
+        {"a good value after a bad one stands",
+         "volume = x\nvolume = 30\n",
+         with([](PlayerSettings& s) { s.volume = 30; }),
+         {1}},
+        {"a line that is no setting",
+         "volume 50\n[brasshold]\nmute = true\n",
+         with([](PlayerSettings& s) { s.mute = true; }),
+         {1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,8 +209,8 @@ TEST_F(Settings, AKeysLinesStayAsTheyAreUntilItsSettingChanges) {
         {"unreadable, changed", "volume = loud\nmute = true\n", [](PlayerSettings& s) { s.volume = 40; },
          "volume = 40\nmute = true\n"},
         {"unreadable after a good line, unchanged", "volume = 30\nvolume = x\n", nullptr, "volume = 30\nvolume = x\n"},
-        {"unreadable after a good line, changed", "volume = 30\nvolume = x\n",
-         [](PlayerSettings& s) { s.volume = 50; }, "volume = 50\nvolume = 50\n"},
+        {"unreadable after a good line, changed", "volume = 30\nvolume = x\n", [](PlayerSettings& s) { s.volume = 50; },
+         "volume = 50\nvolume = 50\n"},
         {"no setting at all", "[brasshold]\nmute = true\n", [](PlayerSettings& s) { s.mute = false; },
          "[brasshold]\nmute = false\n"},
         {"the player's own spelling, unchanged", "Volume=30\nmute = YES\n", nullptr, "Volume=30\nmute = YES\n"},
@@ -232,9 +248,11 @@ TEST_F(Settings, ALineThatCannotBeReadIsToldAsAShortSafeExcerpt) {
     const std::string huge = "volume = " + std::string(1 << 20, '9');
     const Case cases[] = {
         {"plain", "volume = loud", "\"volume = loud\": volume takes"},
-        {"a terminal's escape sequence", "mute = \x1b]0;owned\x07\x1b[2J",
-         "\"mute = \\x1B]0;owned\\x07\\x1B[2J\""},
-        {"C1 controls and broken UTF-8", "mute = \xC2\x9B" "2J\xFF\xE3\x81", "\"mute = \\xC2\\x9B2J\\xFF\\xE3\\x81\""},
+        {"a terminal's escape sequence", "mute = \x1b]0;owned\x07\x1b[2J", "\"mute = \\x1B]0;owned\\x07\\x1B[2J\""},
+        {"C1 controls and broken UTF-8",
+         "mute = \xC2\x9B"
+         "2J\xFF\xE3\x81",
+         "\"mute = \\xC2\\x9B2J\\xFF\\xE3\\x81\""},
         {"quotes and backslashes", "mute = \"\\\"", "\"mute = \\\"\\\\\\\"\""},
         {"readable text of any script", "mute = はい", "\"mute = はい\""},
         {"a huge line, cut", huge, "\"" + huge.substr(0, 60) + "\"... (1048585 bytes)"},

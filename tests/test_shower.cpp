@@ -26,7 +26,7 @@ constexpr double FULL_TURN = 6.2831854820251465;
 using Draws = const uint32_t*;
 
 class ShowerTest : public ::testing::Test {
-protected:
+  protected:
     GameFolder folder{false};
 
     void SetUp() override {
@@ -85,19 +85,17 @@ TEST_F(ShowerTest, ChoosersTakeExactlyTheirDrawsInOrder) {
         {"pink first", false, 100, [](Draws d) { return d[0] % 1000 == 0; }, [](Draws) { return 12; }, 1},
         {"green second", false, 100, [](Draws d) { return d[0] % 1000 != 0 && d[1] % 1000 == 0; },
          [](Draws) { return 13; }, 2},
-        {"bronze third", false, 100,
-         [](Draws d) { return d[0] % 1000 != 0 && d[1] % 1000 != 0 && d[2] % 100 == 0; },
+        {"bronze third", false, 100, [](Draws d) { return d[0] % 1000 != 0 && d[1] % 1000 != 0 && d[2] % 100 == 0; },
          [](Draws) { return 11; }, 3},
         {"100 is not above 100", false, 100, [](Draws d) { return no_special(d) && d[3] % 8 == 7; },
          [](Draws) { return 3; }, 4},
         {"below 100 no special", false, 99, [](Draws d) { return d[0] % 1000 == 0; },
          [](Draws d) { return static_cast<int>(d[0] % 4); }, 1},
-        {"above 100", false, 101, [](Draws d) { return no_special(d) && d[3] % 8 == 7; },
-         [](Draws) { return 7; }, 4},
+        {"above 100", false, 101, [](Draws d) { return no_special(d) && d[3] % 8 == 7; }, [](Draws) { return 7; }, 4},
         {"10000 is not above 10000", false, 10000, [](Draws d) { return no_special(d) && d[3] % 40 == 9; },
          [](Draws) { return 1; }, 4},
-        {"above 10000", false, 10001, [](Draws d) { return no_special(d) && d[3] % 40 == 9; },
-         [](Draws) { return 9; }, 4},
+        {"above 10000", false, 10001, [](Draws d) { return no_special(d) && d[3] % 40 == 9; }, [](Draws) { return 9; },
+         4},
         {"15", false, 15, [](Draws d) { return d[0] % 12 == 11; }, [](Draws) { return 3; }, 1},
         {"14", false, 14, [](Draws d) { return d[0] % 12 == 11; }, [](Draws) { return 2; }, 1},
         {"7", false, 7, [](Draws d) { return d[0] % 12 == 11; }, [](Draws) { return 2; }, 1},
@@ -159,10 +157,9 @@ TEST_F(ShowerTest, PourDropsACoinAtRestWithTheDrawnTurnAndPlace) {
         double cr = std::cos(pose.roll / 2.0), sr = std::sin(pose.roll / 2.0);
         double cp = std::cos(pose.pitch / 2.0), sp = std::sin(pose.pitch / 2.0);
         double cy = std::cos(pose.yaw / 2.0), sy = std::sin(pose.yaw / 2.0);
-        btQuaternion written(static_cast<float>(cr * sp * cy + sr * cp * sy),
-                             static_cast<float>(cr * cp * sy - sr * sp * cy),
-                             static_cast<float>(sr * cp * cy - cr * sp * sy),
-                             static_cast<float>(cr * cp * cy + sr * sp * sy));
+        btQuaternion written(
+            static_cast<float>(cr * sp * cy + sr * cp * sy), static_cast<float>(cr * cp * sy - sr * sp * cy),
+            static_cast<float>(sr * cp * cy - cr * sp * sy), static_cast<float>(cr * cp * cy + sr * sp * sy));
         btQuaternion library(pose.yaw, pose.pitch, pose.roll);
         EXPECT_NEAR(std::fabs(written.dot(library)), 1.0, 1e-6);
         btMatrix3x3 expected(written);

@@ -20,20 +20,16 @@ constexpr float PI = 3.1415927f;
 const KitVector REEL_POSITIONS[3] = {{6, 14, -18}, {0, 14, -18}, {-6, 14, -18}};
 
 const std::vector<std::string> SLOT_SOUNDS = {
-    "sound/se/slot/insert/insert1.ogg", "sound/se/slot/insert/insert2.ogg",
-    "sound/se/slot/insert/insert3.ogg", "sound/se/slot/insert/insert4.ogg",
-    "sound/se/slot/insert/insert5.ogg", "sound/se/slot/insert/insert6.ogg",
-    "sound/se/slot/insert/insert7.ogg", "sound/se/slot/hitted1.mp3",
-    "sound/se/slot/hitted2.mp3",        "sound/se/slot/hitted3.mp3",
-    "sound/se/slot/hitted4.mp3",        "sound/se/slot/seven_hitted.mp3",
+    "sound/se/slot/insert/insert1.ogg", "sound/se/slot/insert/insert2.ogg", "sound/se/slot/insert/insert3.ogg",
+    "sound/se/slot/insert/insert4.ogg", "sound/se/slot/insert/insert5.ogg", "sound/se/slot/insert/insert6.ogg",
+    "sound/se/slot/insert/insert7.ogg", "sound/se/slot/hitted1.mp3",        "sound/se/slot/hitted2.mp3",
+    "sound/se/slot/hitted3.mp3",        "sound/se/slot/hitted4.mp3",        "sound/se/slot/seven_hitted.mp3",
     "sound/se/slot/attention.mp3",
 };
 const std::string SEVEN_SOUND = "sound/se/slot/seven_hitted.mp3";
 const std::string ATTENTION_SOUND = "sound/se/slot/attention.mp3";
 
-std::string insert_sound(uint32_t number) {
-    return "sound/se/slot/insert/insert" + std::to_string(number) + ".ogg";
-}
+std::string insert_sound(uint32_t number) { return "sound/se/slot/insert/insert" + std::to_string(number) + ".ogg"; }
 std::string hit_sound(uint32_t number) { return "sound/se/slot/hitted" + std::to_string(number) + ".mp3"; }
 
 struct Reels {
@@ -45,7 +41,7 @@ Reels peek_reels() {
 }
 
 class SlotTest : public ::testing::Test {
-protected:
+  protected:
     GameFolder folder{false};
     // Every spin that starts is made a miss, so that timing runs never hit.
     bool force_misses = false;
@@ -145,9 +141,9 @@ TEST_F(SlotTest, ReelStepAndPayoutDelayChangeAtTheirBounds) {
         int spins, normal, lite, high;
     };
     const Step steps[] = {
-        {1000, 0, 0, 0}, {300, 0, 0, 0}, {299, 0, 0, 1}, {100, 0, 0, 1},   {99, 1, 0, 2},
-        {50, 1, 0, 2},   {49, 2, 1, 4},  {30, 2, 1, 4},  {29, 3, 2, 6},    {20, 3, 2, 6},
-        {19, 5, 3, 10},  {10, 5, 3, 10}, {9, 10, 5, 20}, {0, 10, 5, 20},   {-3, 10, 5, 20},
+        {1000, 0, 0, 0}, {300, 0, 0, 0}, {299, 0, 0, 1}, {100, 0, 0, 1}, {99, 1, 0, 2},
+        {50, 1, 0, 2},   {49, 2, 1, 4},  {30, 2, 1, 4},  {29, 3, 2, 6},  {20, 3, 2, 6},
+        {19, 5, 3, 10},  {10, 5, 3, 10}, {9, 10, 5, 20}, {0, 10, 5, 20}, {-3, 10, 5, 20},
     };
     for (const Step& s : steps) {
         EXPECT_EQ(reel_step(Normal, s.spins), s.normal) << s.spins;
@@ -158,9 +154,8 @@ TEST_F(SlotTest, ReelStepAndPayoutDelayChangeAtTheirBounds) {
         int symbol, normal, lite, high;
     };
     const Delay delays[] = {
-        {0, 300, 150, 600}, {1, 210, 105, 420}, {2, 150, 75, 300}, {3, 90, 45, 180},
-        {4, 60, 30, 120},   {5, 60, 30, 120},   {6, 30, 15, 60},   {7, 30, 15, 60},
-        {8, 30, 15, 60},    {-1, 30, 15, 60},
+        {0, 300, 150, 600}, {1, 210, 105, 420}, {2, 150, 75, 300}, {3, 90, 45, 180}, {4, 60, 30, 120},
+        {5, 60, 30, 120},   {6, 30, 15, 60},    {7, 30, 15, 60},   {8, 30, 15, 60},  {-1, 30, 15, 60},
     };
     for (const Delay& d : delays) {
         EXPECT_EQ(payout_delay(Normal, d.symbol), d.normal) << d.symbol;

@@ -26,9 +26,8 @@ constexpr size_t FILE_SIZE = 156;
 PlayStats every_figure_different() {
     PlayStats stats;
     uint64_t value = 1;
-    for (uint64_t* field : {&stats.dropped, &stats.won_coins, &stats.won_value, &stats.lost_coins,
-                            &stats.lost_value, &stats.spins, &stats.showers, &stats.shower_coins,
-                            &stats.biggest_award})
+    for (uint64_t* field : {&stats.dropped, &stats.won_coins, &stats.won_value, &stats.lost_coins, &stats.lost_value,
+                            &stats.spins, &stats.showers, &stats.shower_coins, &stats.biggest_award})
         *field = value++ * 0x0101010101ull;
     for (uint64_t& hits : stats.hits) hits = value++;
     stats.ticks = ~0ull;  // all 64 bits
@@ -72,8 +71,8 @@ std::vector<uint8_t> file_bytes(const std::string& path) {
 
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST(StatsFileBytes, RoundTripWithTheDocumentedHeader) {
@@ -82,8 +81,8 @@ TEST(StatsFileBytes, RoundTripWithTheDocumentedHeader) {
     ASSERT_EQ(bytes.size(), FILE_SIZE);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "BHST");
     EXPECT_EQ(le32(bytes, 4), STATS_FILE_VERSION);
-    EXPECT_EQ(bytes[8], 0x01);             // dropped comes first,
-    EXPECT_EQ(bytes[8 + 17 * 8], 0xFF);    // the time played last
+    EXPECT_EQ(bytes[8], 0x01);           // dropped comes first,
+    EXPECT_EQ(bytes[8 + 17 * 8], 0xFF);  // the time played last
     PlayStats read;
     std::string error;
     ASSERT_TRUE(read_stats_bytes(bytes, read, error)) << error;
@@ -105,8 +104,18 @@ TEST(StatsFileBytes, DamagedFilesAreRefused) {
         {"one bit flipped in a figure", [](std::vector<uint8_t>& b) { b[40] ^= 0x10; }, "checksum"},
         {"the checksum itself damaged", [](std::vector<uint8_t>& b) { b[FILE_SIZE - 1] ^= 1; }, "checksum"},
         // Sealed again, so that it is the version that is refused.
-        {"version 0", [](std::vector<uint8_t>& b) { put_le32(b, 4, 0); reseal(b); }, "version 0"},
-        {"a later version", [](std::vector<uint8_t>& b) { put_le32(b, 4, 2); reseal(b); }, "version 2"},
+        {"version 0",
+         [](std::vector<uint8_t>& b) {
+             put_le32(b, 4, 0);
+             reseal(b);
+         },
+         "version 0"},
+        {"a later version",
+         [](std::vector<uint8_t>& b) {
+             put_le32(b, 4, 2);
+             reseal(b);
+         },
+         "version 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +135,7 @@ TEST(StatsFileBytes, DamagedFilesAreRefused) {
 // The file in a game's folder
 
 class StatsFileGame : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         if (started_) stop_headless_game();
     }
@@ -155,20 +164,26 @@ TEST_F(StatsFileGame, MissingOrDamagedStartsFromZeroWithOneLine) {
         {"the first run", [] { std::filesystem::remove_all("savedata"); }, 0},
         // An installed game makes its save folder at start, and the lock
         // in it.
-        {"the first run, installed", [] {
+        {"the first run, installed",
+         [] {
              std::filesystem::remove_all("savedata");
              std::filesystem::create_directory("savedata");
              std::ofstream("savedata/lock");
-         }, 0},
-        {"damaged", [] {
+         },
+         0},
+        {"damaged",
+         [] {
              std::vector<uint8_t> bytes = file_bytes("savedata/stats.dat");
              bytes[20] ^= 0xFF;
              write_bytes("savedata/stats.dat", bytes);
-         }, 1},
-        {"a folder in its place", [] {
+         },
+         1},
+        {"a folder in its place",
+         [] {
              std::filesystem::remove("savedata/stats.dat");
              std::filesystem::create_directory("savedata/stats.dat");
-         }, 1},
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,8 +240,8 @@ TEST_F(StatsFileGame, LivesInTheSaveFolderBesideTheSet) {
         game.session.stats = figures_of_a_session();
         stop();
     }
-    EXPECT_EQ(file_bytes(saves + "/stats.dat"), stats_file_bytes(add_stats(figures_of_a_session(),
-                                                                         figures_of_a_session())));
+    EXPECT_EQ(file_bytes(saves + "/stats.dat"),
+              stats_file_bytes(add_stats(figures_of_a_session(), figures_of_a_session())));
     EXPECT_TRUE(std::filesystem::exists(saves + "/own_coin.dat"));
     EXPECT_FALSE(std::filesystem::exists("savedata"));
 }

@@ -62,38 +62,38 @@ using StatsScreenTest = MachineTest;
 
 TEST_F(StatsScreenTest, EveryLabelInBothWindowSizesAndNothingOnTopOfAnother) {
     for (int language : {Japanese, English})
-    for (const WindowSize& size : SIZES) {
-        SCOPED_TRACE(testing::Message() << size.width << (language == English ? ", English" : ", Japanese"));
-        start(Normal, size.small_window);
-        game.session.language = language;
-        game.presentation.stats_shown = 1;
-        // Wide figures: a long session with a few of everything.
-        game.session.stats.dropped = 1234567;
-        game.session.stats.won_value = 2345678;
-        game.session.stats.spins = 987654;
-        for (uint64_t& hits : game.session.stats.hits) hits = 54321;
-        game.session.stats.ticks = 999 * TICKS_PER_HOUR;
-        game.session.earlier_stats = game.session.stats;
-        game.session.stock_by_minute = stock_of_many_minutes();
-        std::vector<TextBox> boxes = text_boxes(frame_of(draw_stats_screen));
+        for (const WindowSize& size : SIZES) {
+            SCOPED_TRACE(testing::Message() << size.width << (language == English ? ", English" : ", Japanese"));
+            start(Normal, size.small_window);
+            game.session.language = language;
+            game.presentation.stats_shown = 1;
+            // Wide figures: a long session with a few of everything.
+            game.session.stats.dropped = 1234567;
+            game.session.stats.won_value = 2345678;
+            game.session.stats.spins = 987654;
+            for (uint64_t& hits : game.session.stats.hits) hits = 54321;
+            game.session.stats.ticks = 999 * TICKS_PER_HOUR;
+            game.session.earlier_stats = game.session.stats;
+            game.session.stock_by_minute = stock_of_many_minutes();
+            std::vector<TextBox> boxes = text_boxes(frame_of(draw_stats_screen));
 
-        for (TextId id : stats_screen_labels()) {
-            const char* label = text_in(id, language);
-            bool found = false;
-            for (const TextBox& box : boxes) found = found || box.text == label;
-            EXPECT_TRUE(found) << label;
+            for (TextId id : stats_screen_labels()) {
+                const char* label = text_in(id, language);
+                bool found = false;
+                for (const TextBox& box : boxes) found = found || box.text == label;
+                EXPECT_TRUE(found) << label;
+            }
+            for (const TextBox& box : boxes) {
+                SCOPED_TRACE(box.text);
+                EXPECT_GE(box.left, 0);
+                EXPECT_LE(box.right, size.hud_column_x);
+                EXPECT_GE(box.top, size.below_announcement);
+                EXPECT_LE(box.bottom, size.height);
+            }
+            for (size_t i = 0; i < boxes.size(); ++i)
+                for (size_t j = i + 1; j < boxes.size(); ++j)
+                    EXPECT_FALSE(overlap(boxes[i], boxes[j])) << boxes[i].text << " and " << boxes[j].text;
         }
-        for (const TextBox& box : boxes) {
-            SCOPED_TRACE(box.text);
-            EXPECT_GE(box.left, 0);
-            EXPECT_LE(box.right, size.hud_column_x);
-            EXPECT_GE(box.top, size.below_announcement);
-            EXPECT_LE(box.bottom, size.height);
-        }
-        for (size_t i = 0; i < boxes.size(); ++i)
-            for (size_t j = i + 1; j < boxes.size(); ++j)
-                EXPECT_FALSE(overlap(boxes[i], boxes[j])) << boxes[i].text << " and " << boxes[j].text;
-    }
 }
 
 TEST_F(StatsScreenTest, TheChartStaysInsideItsBox) {
@@ -144,9 +144,9 @@ TEST(StatsChart, TheLowestOnTheBottomTheHighestOnTheTop) {
     std::vector<StatsSegment> segments = plot_stock({300, 100, 200, 500, 400}, box);
     ASSERT_EQ(segments.size(), 4u);
     EXPECT_EQ(segments[0].x1, 100);
-    EXPECT_EQ(segments[0].y1, 550);   // 300 of 100..500
-    EXPECT_EQ(segments[0].y2, 600);   // 100, the lowest
-    EXPECT_EQ(segments[2].y2, 500);   // 500, the highest
+    EXPECT_EQ(segments[0].y1, 550);  // 300 of 100..500
+    EXPECT_EQ(segments[0].y2, 600);  // 100, the lowest
+    EXPECT_EQ(segments[2].y2, 500);  // 500, the highest
     EXPECT_EQ(segments[3].x2, 700);
     // A level stock is drawn level, in the middle.
     for (const StatsSegment& s : plot_stock({7, 7, 7}, box)) {
@@ -175,7 +175,7 @@ TEST(StatsScreenKey, TabShowsAndHidesItWhileTheGamePlaysOn) {
     });
     auto at = [&](uint64_t frame) { return seen.at(frame); };
     EXPECT_FALSE(at(10).shown);
-    EXPECT_TRUE(at(12).shown);   // pressed in frame 11's input, held in 12: one toggle
+    EXPECT_TRUE(at(12).shown);  // pressed in frame 11's input, held in 12: one toggle
     EXPECT_TRUE(at(12).title_drawn);
     EXPECT_TRUE(at(30).shown);
     EXPECT_FALSE(at(32).shown);

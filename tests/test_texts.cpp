@@ -20,7 +20,8 @@ std::string conversions(const char* format) {
             ++p;
             continue;
         }
-        while (*++p && !std::isalpha(static_cast<unsigned char>(*p))) {}
+        while (*++p && !std::isalpha(static_cast<unsigned char>(*p))) {
+        }
         if (!*p) break;
         found += '%';
         found += *p;

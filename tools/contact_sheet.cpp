@@ -57,14 +57,14 @@ void draw_flat_coin(int model, KitVector at, float yaw) {
     kit_draw_model(model);
 }
 
-const char* const COINS[] = {"silver_normal", "silver_atsu", "silver_naga",   "silver_long", "gold_normal",
-                             "gold_atsu",     "gold_naga",   "gold_long",     "gold_verylong", "gold_deka",
-                             "gold_dodeka",   "bronze",      "pink",          "green"};
+const char* const COINS[] = {"silver_normal", "silver_atsu", "silver_naga", "silver_long",   "gold_normal",
+                             "gold_atsu",     "gold_naga",   "gold_long",   "gold_verylong", "gold_deka",
+                             "gold_dodeka",   "bronze",      "pink",        "green"};
 const float COIN_RADIUS[] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 2, 2, 2};
 const float COIN_HALF[] = {0.2f, 0.4f, 0.8f, 1.6f, 0.2f, 0.4f, 0.8f, 1.6f, 3.2f, 0.4f, 0.6f, 0.4f, 0.4f, 0.4f};
-const float NAILS[18][2] = {{-9.75f, 20}, {-4, 20}, {0, 20},     {4, 20},    {9.75f, 20}, {-7, 17},
-                            {-2, 17},     {2, 17},  {7, 17},     {-9.75f, 11}, {-3, 11},  {3, 11},
-                            {9.75f, 11},  {0, 10.25f}, {-6, 8},  {-1.3f, 8}, {1.3f, 8},   {6, 8}};
+const float NAILS[18][2] = {{-9.75f, 20}, {-4, 20},    {0, 20}, {4, 20},      {9.75f, 20}, {-7, 17},
+                            {-2, 17},     {2, 17},     {7, 17}, {-9.75f, 11}, {-3, 11},    {3, 11},
+                            {9.75f, 11},  {0, 10.25f}, {-6, 8}, {-1.3f, 8},   {1.3f, 8},   {6, 8}};
 const KitVector LAMPS[4] = {{-11, 14.5f, -2}, {-11, 20.5f, -6}, {11, 14.5f, -2}, {11, 20.5f, -6}};
 
 struct Models {
@@ -115,8 +115,7 @@ Picture cabinet(const Models& m, bool lit, float pusher_z, float wall_height, co
         float x = 9.0f - (k % 7) * 3.0f, z = 3.0f + (k / 7) * 5.0f;
         if (COIN_HALF[k] > 1.0f)  // the long ones lie on their sides
             draw_at(m.coins[k], {x, COIN_RADIUS[k], z}, {0, 0.5f, 0});
-        else
-            draw_flat_coin(m.coins[k], {x, COIN_HALF[k], z}, 0.15f * (k % 3 - 1));
+        else draw_flat_coin(m.coins[k], {x, COIN_HALF[k], z}, 0.15f * (k % 3 - 1));
     }
     draw_at(m.coins[0], {-8.5f, 21, -9});
     draw_at(m.coins[0], {4.5f, 9.5f, -9}, {0, 0.4f, 0});

@@ -124,8 +124,8 @@ constexpr int ROW_HEIGHT = 18;
 constexpr int SECTION_GAP = 6;
 constexpr int ROW_COUNT = sizeof ROWS / sizeof ROWS[0];
 constexpr int HEADING_COUNT = 3;
-constexpr int PANEL_HEIGHT = MARGIN + TITLE_HEIGHT + ROW_COUNT * ROW_HEIGHT + HEADING_COUNT * SECTION_GAP +
-                             SECTION_GAP + ROW_HEIGHT + MARGIN;
+constexpr int PANEL_HEIGHT =
+    MARGIN + TITLE_HEIGHT + ROW_COUNT * ROW_HEIGHT + HEADING_COUNT * SECTION_GAP + SECTION_GAP + ROW_HEIGHT + MARGIN;
 
 constexpr uint32_t BACKGROUND = 0x000000;
 constexpr uint32_t BORDER = 0xC8A040;

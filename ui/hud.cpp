@@ -37,7 +37,7 @@ void draw_frame_rate(int x, int y) {
     const FrameTiming& timing = frame_timing(game.session.frame_mode);
     uint32_t colour = game.presentation.fps >= timing.fps_cyan_from     ? 0x00FFFF
                       : game.presentation.fps >= timing.fps_yellow_from ? 0xFFFF00
-                                                           : 0xFF0000;
+                                                                        : 0xFF0000;
     kit_draw_text(x, y, colour, game.assets.hud_font, "FPS: %4.1f", game.presentation.fps);
 }
 }  // namespace

@@ -27,21 +27,45 @@ namespace {
 // wide, nine kana).
 
 enum StatsText {
-    TITLE, HINT, HEAD_SESSION, HEAD_ALL_TIME, HEAD_PREDICTED,
-    DROPPED, WON_COINS, WON_VALUE, LOST_COINS, PAYBACK, NET, SPINS,
-    BLACK_SEVEN, RED_SEVEN, BAR, BELL, PLUM, WATERMELON, ORANGE, LEMON,
-    SHOWERS, SHOWER_COINS, BIGGEST_AWARD, TIME_PLAYED,
-    CHART_TITLE, MINUTES, STATS_TEXT_COUNT
+    TITLE,
+    HINT,
+    HEAD_SESSION,
+    HEAD_ALL_TIME,
+    HEAD_PREDICTED,
+    DROPPED,
+    WON_COINS,
+    WON_VALUE,
+    LOST_COINS,
+    PAYBACK,
+    NET,
+    SPINS,
+    BLACK_SEVEN,
+    RED_SEVEN,
+    BAR,
+    BELL,
+    PLUM,
+    WATERMELON,
+    ORANGE,
+    LEMON,
+    SHOWERS,
+    SHOWER_COINS,
+    BIGGEST_AWARD,
+    TIME_PLAYED,
+    CHART_TITLE,
+    MINUTES,
+    STATS_TEXT_COUNT
 };
 
 const TextId STATS_TEXTS[STATS_TEXT_COUNT] = {
-    TextId::StatsTitle,     TextId::StatsClose,       TextId::StatsSession,      TextId::StatsAllTime,
-    TextId::StatsPredicted, TextId::StatsDropped,     TextId::StatsWonCoins,     TextId::StatsWonValue,
-    TextId::StatsLost,      TextId::StatsPayback,     TextId::StatsNet,          TextId::StatsSpins,
-    TextId::HudBlackSeven,  TextId::HudRedSeven,      TextId::HudBar,            TextId::HudBell,
-    TextId::HudPlum,        TextId::HudWatermelon,    TextId::HudOrange,         TextId::HudLemon,
-    TextId::StatsShowers,   TextId::StatsShowerCoins, TextId::StatsBiggestAward, TextId::StatsTimePlayed,
-    TextId::StatsChartTitle, TextId::StatsMinutes,
+    TextId::StatsTitle,       TextId::StatsClose,        TextId::StatsSession,
+    TextId::StatsAllTime,     TextId::StatsPredicted,    TextId::StatsDropped,
+    TextId::StatsWonCoins,    TextId::StatsWonValue,     TextId::StatsLost,
+    TextId::StatsPayback,     TextId::StatsNet,          TextId::StatsSpins,
+    TextId::HudBlackSeven,    TextId::HudRedSeven,       TextId::HudBar,
+    TextId::HudBell,          TextId::HudPlum,           TextId::HudWatermelon,
+    TextId::HudOrange,        TextId::HudLemon,          TextId::StatsShowers,
+    TextId::StatsShowerCoins, TextId::StatsBiggestAward, TextId::StatsTimePlayed,
+    TextId::StatsChartTitle,  TextId::StatsMinutes,
 };
 
 const char* stats_text(StatsText id) { return text(STATS_TEXTS[id]); }
@@ -92,10 +116,14 @@ std::string figure_text(int row, const PlayStats& stats) {
         return count_text(hits) + " (" + share_text(share) + ")";
     }
     switch (row) {
-    case DROPPED: return count_text(stats.dropped);
-    case WON_COINS: return count_text(stats.won_coins);
-    case WON_VALUE: return count_text(stats.won_value);
-    case LOST_COINS: return count_text(stats.lost_coins);
+    case DROPPED:
+        return count_text(stats.dropped);
+    case WON_COINS:
+        return count_text(stats.won_coins);
+    case WON_VALUE:
+        return count_text(stats.won_value);
+    case LOST_COINS:
+        return count_text(stats.lost_coins);
     case PAYBACK: {
         double payback = payback_percent(stats);
         return std::isnan(payback) ? std::string("--") : percent_text(payback, 1);
@@ -104,12 +132,18 @@ std::string figure_text(int row, const PlayStats& stats) {
         int64_t net = net_coins(stats);
         return (net >= 0 ? "+" : "") + std::to_string(net);
     }
-    case SPINS: return count_text(stats.spins);
-    case SHOWERS: return count_text(stats.showers);
-    case SHOWER_COINS: return count_text(stats.shower_coins);
-    case BIGGEST_AWARD: return count_text(stats.biggest_award);
-    case TIME_PLAYED: return time_text(stats.ticks);
-    default: return "";
+    case SPINS:
+        return count_text(stats.spins);
+    case SHOWERS:
+        return count_text(stats.showers);
+    case SHOWER_COINS:
+        return count_text(stats.shower_coins);
+    case BIGGEST_AWARD:
+        return count_text(stats.biggest_award);
+    case TIME_PLAYED:
+        return time_text(stats.ticks);
+    default:
+        return "";
     }
 }
 

@@ -42,8 +42,8 @@ namespace {
 constexpr size_t SLICE_PLACEMENTS = 48;
 constexpr size_t MOST_SLICES = 8;
 
-void add_flat_quad(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3,
-                   GLuint texture, uint32_t colour, int run) {
+void add_flat_quad(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3, GLuint texture,
+                   uint32_t colour, int run) {
     Call call = {};
     call.kind = CallKind::Flat;
     call.run = run;
@@ -64,8 +64,7 @@ void add_flat_quad(float x0, float y0, float x1, float y1, float x2, float y2, f
 void add_text(const KitFrame& frame, const KitDrawItem& item, int run) {
     const float scale_x = std::max(renderer.scale_x, 1.0f), scale_y = std::max(renderer.scale_y, 1.0f);
     const int pixels = fonts_pixel_size(item.resource, scale_y);
-    const CachedText* text =
-        cached_text(item.resource, pixels, frame.text.data() + item.text_offset, item.text_length);
+    const CachedText* text = cached_text(item.resource, pixels, frame.text.data() + item.text_offset, item.text_length);
     if (!text) return;
     const float x = std::round(item.x1 * scale_x) / scale_x, y = std::round(item.y1 * scale_y) / scale_y;
     const float width = text->width / scale_x, height = text->height / scale_y;
@@ -89,8 +88,8 @@ void add_line(const KitDrawItem& item, int run) {
         dy /= length;
     }
     float nx = -dy * half, ny = dx * half;
-    add_flat_quad(ax + nx, ay + ny, bx + nx, by + ny, bx - nx, by - ny, ax - nx, ay - ny,
-                  renderer.white_texture, item.colour, run);
+    add_flat_quad(ax + nx, ay + ny, bx + nx, by + ny, bx - nx, by - ny, ax - nx, ay - ny, renderer.white_texture,
+                  item.colour, run);
 }
 
 bool drawable(const KitDrawItem& item) {
@@ -157,12 +156,11 @@ void add_opaque_calls(const KitFrame& frame, std::vector<RunEntry>& run, std::ve
                                          static_cast<int>(end - entry), entry->run, 0, 0, false});
             entry = end;
         }
-        std::stable_sort(calls.begin() + static_cast<std::ptrdiff_t>(calls_before), calls.end(),
-                         [](const Call& a, const Call& b) {
-                             return a.run < b.run ||
-                                    (a.run == b.run && renderer.meshes[a.mesh].batches[a.batch].material <
-                                                           renderer.meshes[b.mesh].batches[b.batch].material);
-                         });
+        std::stable_sort(
+            calls.begin() + static_cast<std::ptrdiff_t>(calls_before), calls.end(), [](const Call& a, const Call& b) {
+                return a.run < b.run || (a.run == b.run && renderer.meshes[a.mesh].batches[a.batch].material <
+                                                               renderer.meshes[b.mesh].batches[b.batch].material);
+            });
     }
 }
 

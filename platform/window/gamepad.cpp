@@ -21,7 +21,7 @@ namespace {
 struct Pads {
     bool open = false;
     std::vector<SDL_GameController*> controllers;
-    uint32_t pressed = 0;  // presses since the last read
+    uint32_t pressed = 0;               // presses since the last read
     std::vector<std::string> reported;  // GUIDs of the devices named as unmapped
     std::string config_folder;
 };
@@ -46,9 +46,9 @@ struct ButtonBit {
 };
 
 const ButtonBit BUTTONS[] = {
-    {SDL_CONTROLLER_BUTTON_A, PAD_SOUTH},     {SDL_CONTROLLER_BUTTON_X, PAD_WEST},
-    {SDL_CONTROLLER_BUTTON_BACK, PAD_BACK},   {SDL_CONTROLLER_BUTTON_GUIDE, PAD_GUIDE},
-    {SDL_CONTROLLER_BUTTON_START, PAD_START}, {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PAD_LEFT},
+    {SDL_CONTROLLER_BUTTON_A, PAD_SOUTH},          {SDL_CONTROLLER_BUTTON_X, PAD_WEST},
+    {SDL_CONTROLLER_BUTTON_BACK, PAD_BACK},        {SDL_CONTROLLER_BUTTON_GUIDE, PAD_GUIDE},
+    {SDL_CONTROLLER_BUTTON_START, PAD_START},      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PAD_LEFT},
     {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PAD_RIGHT},
 };
 

@@ -50,13 +50,9 @@ bool make_context(std::string* error) {
         *error = "EGL offers no OpenGL configuration";
         return false;
     }
-    const EGLint context_attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                                         3,
-                                         EGL_CONTEXT_MINOR_VERSION,
-                                         3,
-                                         EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                         EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                         EGL_NONE};
+    const EGLint context_attributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     offscreen.context = eglCreateContext(offscreen.display, config, EGL_NO_CONTEXT, context_attributes);
     if (offscreen.context == EGL_NO_CONTEXT ||
         !eglMakeCurrent(offscreen.display, EGL_NO_SURFACE, EGL_NO_SURFACE, offscreen.context)) {
@@ -108,14 +104,14 @@ void present(const KitFrame& frame) {
 }
 
 const KitBackend OFFSCREEN_BACKEND = {
-    "offscreen",           // name
+    "offscreen",  // name
     init,
     shutdown,
-    renderer_set_view,     // set_view
+    renderer_set_view,  // set_view
     process_messages,
-    clock_now_ms,          // now_ms
-    clock_wait_ms,         // wait_ms
-    clock_sleep_ms,        // sleep_ms
+    clock_now_ms,    // now_ms
+    clock_wait_ms,   // wait_ms
+    clock_sleep_ms,  // sleep_ms
     mouse_buttons,
     mouse_position,
     read_keys,
@@ -123,17 +119,17 @@ const KitBackend OFFSCREEN_BACKEND = {
     set_fullscreen,
     window_state,
     present,
-    renderer_load_mesh,    // load_mesh
-    renderer_load_image,   // load_image
-    fonts_create,          // create_font
-    fonts_text_width,      // text_width
-    sound_load,            // load_sound
-    sound_set_volume,      // set_sound_volume
-    sound_play,            // play_sound
+    renderer_load_mesh,       // load_mesh
+    renderer_load_image,      // load_image
+    fonts_create,             // create_font
+    fonts_text_width,         // text_width
+    sound_load,               // load_sound
+    sound_set_volume,         // set_sound_volume
+    sound_play,               // play_sound
     sound_set_master_volume,  // set_master_volume
-    fonts_add_private,     // add_private_font
-    fonts_remove_private,  // remove_private_font
-    show_no_message,       // message_box
+    fonts_add_private,        // add_private_font
+    fonts_remove_private,     // remove_private_font
+    show_no_message,          // message_box
 };
 
 }  // namespace

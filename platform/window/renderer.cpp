@@ -104,10 +104,8 @@ void update_view_projection() {
     float ys = 1.0f / std::tan(v.field_of_view * 0.5f);
     float xs = ys / aspect;
     float n = v.near_clip, f = v.far_clip;
-    float projection[4][4] = {{xs, 0, 0, 0},
-                              {0, ys, 0, 0},
-                              {0, 0, (f + n) / (f - n), 1},
-                              {0, 0, -2 * f * n / (f - n), 0}};
+    float projection[4][4] = {
+        {xs, 0, 0, 0}, {0, ys, 0, 0}, {0, 0, (f + n) / (f - n), 1}, {0, 0, -2 * f * n / (f - n), 0}};
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column) {
             float sum = 0;
@@ -141,7 +139,8 @@ void halve(const uint8_t* from, int width, int height, std::vector<uint8_t>* to)
         for (int x = 0; x < w; ++x) {
             const int x0 = std::min(2 * x, width - 1) * 4, x1 = std::min(2 * x + 1, width - 1) * 4;
             for (int c = 0; c < 4; ++c)
-                out[x * 4 + c] = static_cast<uint8_t>((row0[x0 + c] + row0[x1 + c] + row1[x0 + c] + row1[x1 + c] + 2) / 4);
+                out[x * 4 + c] =
+                    static_cast<uint8_t>((row0[x0 + c] + row0[x1 + c] + row1[x0 + c] + row1[x1 + c] + 2) / 4);
         }
     }
 }
@@ -255,9 +254,7 @@ void add_indexed(const std::vector<MqoVertex>& triangles, std::vector<MqoVertex>
                  std::vector<GLuint>* indices) {
     struct Key {
         const MqoVertex* vertex;
-        bool operator==(const Key& other) const {
-            return std::memcmp(vertex, other.vertex, sizeof(MqoVertex)) == 0;
-        }
+        bool operator==(const Key& other) const { return std::memcmp(vertex, other.vertex, sizeof(MqoVertex)) == 0; }
     };
     struct Hash {
         size_t operator()(const Key& key) const {
@@ -374,7 +371,6 @@ void renderer_set_view(const KitView& view) {
     renderer.active_model = -1;
 }
 
-
 // ---------------------------------------------------------------------------
 // [SECTION] Loading meshes and images
 // ---------------------------------------------------------------------------
@@ -401,11 +397,11 @@ int renderer_load_mesh(const char* path) {
     glGenBuffers(1, &mesh.indices);
     glBindVertexArray(mesh.vao);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
-                 indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)), indices.data(),
+                 GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, mesh.vertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MqoVertex)),
-                 vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MqoVertex)), vertices.data(),
+                 GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MqoVertex),
                           reinterpret_cast<const void*>(offsetof(MqoVertex, position)));
@@ -431,8 +427,8 @@ int renderer_load_image(const char* path) {
     if (!renderer.up || !path) return -1;
     SDL_RWops* file = SDL_RWFromFile(path, "rb");
     if (!file) return -1;
-    bool picture = IMG_isPNG(file) || IMG_isJPG(file) || IMG_isBMP(file) || IMG_isGIF(file) || IMG_isTIF(file) ||
-                   IMG_isWEBP(file);
+    bool picture =
+        IMG_isPNG(file) || IMG_isJPG(file) || IMG_isBMP(file) || IMG_isGIF(file) || IMG_isTIF(file) || IMG_isWEBP(file);
     SDL_RWclose(file);
     return picture ? renderer.images++ : -1;
 }

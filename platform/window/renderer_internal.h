@@ -42,7 +42,7 @@ struct Material {
 struct Batch {
     GLint first;    // first index
     GLsizei count;  // indices, three a triangle
-    int material;  // index into the renderer's materials
+    int material;   // index into the renderer's materials
     bool translucent;
 };
 
@@ -61,7 +61,7 @@ struct Texture {
 
 struct CachedText {
     GLuint texture;
-    int width, height;  // texels
+    int width, height;                     // texels
     std::list<std::string>::iterator age;  // position in the use order
 };
 
@@ -78,14 +78,14 @@ enum class CallKind : uint8_t { Opaque, Translucent, Flat };
 
 struct Call {
     CallKind kind;
-    int mesh;      // Opaque, Translucent
-    int batch;     // Opaque, Translucent
-    int first;     // first instance, or first 2D vertex
-    int count;     // instances
-    int run;       // Opaque: its run; others: the last run drawn before it
-    GLuint texture;  // Flat
+    int mesh;         // Opaque, Translucent
+    int batch;        // Opaque, Translucent
+    int first;        // first instance, or first 2D vertex
+    int count;        // instances
+    int run;          // Opaque: its run; others: the last run drawn before it
+    GLuint texture;   // Flat
     uint32_t colour;  // Flat
-    bool still;  // Translucent: a part of the still picture, blended again over what moved
+    bool still;       // Translucent: a part of the still picture, blended again over what moved
 };
 
 struct FlatVertex {
@@ -152,11 +152,11 @@ struct Renderer {
     std::vector<KitMatrix> instances;
     std::vector<RunEntry> run;
     std::vector<int> far_first;
-    std::vector<Call> calls;     // the opaque models, nearest first
-    std::vector<RunEntry> still_run;  // the still models' placements
-    std::vector<Call> still_calls;    // their opaque parts, when the still picture is drawn again
-    std::vector<Call> still_overlays; // and their translucent parts
-    std::vector<Call> overlays;  // the rest, in the frame's order
+    std::vector<Call> calls;           // the opaque models, nearest first
+    std::vector<RunEntry> still_run;   // the still models' placements
+    std::vector<Call> still_calls;     // their opaque parts, when the still picture is drawn again
+    std::vector<Call> still_overlays;  // and their translucent parts
+    std::vector<Call> overlays;        // the rest, in the frame's order
     int runs = 0;
     std::vector<FlatVertex> flat_vertices;
 };

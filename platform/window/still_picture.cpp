@@ -227,8 +227,8 @@ void renderer_show_in_window() {
     if (!renderer.presented || renderer.into_window) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, renderer.frame_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, renderer.width, renderer.height, 0, 0, renderer.width, renderer.height,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, renderer.width, renderer.height, 0, 0, renderer.width, renderer.height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
 }
 
 bool renderer_read_pixels(std::vector<uint8_t>* rgba, int* width, int* height) {

@@ -30,8 +30,8 @@ bool window_save_picture(const std::string& path) {
     std::vector<uint8_t> rgba;
     int width = 0, height = 0;
     if (!window_read_pixels(&rgba, &width, &height)) return false;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32, width * 4,
-                                                              SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return false;
     // Written aside and renamed, so whoever watches the folder never picks
     // up half a picture.
@@ -102,8 +102,7 @@ extern "C" const char* __lsan_default_suppressions() {
 void keep_libraries_loaded() {
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && *info->dlpi_name)
-                dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
             return 0;
         },
         nullptr);

@@ -21,8 +21,8 @@ const CachedText* cached_text(int font, int pixels, const char* text, size_t len
     }
     CachedText entry = {0, 0, 0, {}};
     if (fonts_render(font, pixels, std::string(text, length), &renderer.text_image)) {
-        entry.texture = upload_rgba(renderer.text_image.rgba.data(), renderer.text_image.width,
-                                    renderer.text_image.height, false);
+        entry.texture =
+            upload_rgba(renderer.text_image.rgba.data(), renderer.text_image.width, renderer.text_image.height, false);
         entry.width = renderer.text_image.width;
         entry.height = renderer.text_image.height;
     }

@@ -386,8 +386,7 @@ bool x11_pointer(int* x, int* y) {
     ::Window root, child;
     int root_x, root_y;
     unsigned buttons;
-    return query && query(info.info.x11.display, info.info.x11.window, &root, &child, &root_x, &root_y, x, y,
-                          &buttons);
+    return query && query(info.info.x11.display, info.info.x11.window, &root, &child, &root_x, &root_y, x, y, &buttons);
 #else
     (void)x;
     (void)y;
@@ -449,31 +448,31 @@ void message_box(const char* text, const char* caption, const char* font_file) {
 }
 
 const KitBackend WINDOW_BACKEND = {
-    "window",              // name
+    "window",  // name
     init,
     shutdown,
     set_view,
     process_messages,
-    clock_now_ms,          // now_ms
-    clock_wait_ms,         // wait_ms
-    clock_sleep_ms,        // sleep_ms
+    clock_now_ms,    // now_ms
+    clock_wait_ms,   // wait_ms
+    clock_sleep_ms,  // sleep_ms
     mouse_buttons,
     mouse_position,
     read_keys,
-    gamepads_read,         // read_pad
+    gamepads_read,  // read_pad
     set_fullscreen,
     window_state,
     present,
     load_mesh,
     load_image,
-    fonts_create,          // create_font
-    fonts_text_width,      // text_width
-    sound_load,            // load_sound
-    sound_set_volume,      // set_sound_volume
-    sound_play,            // play_sound
+    fonts_create,             // create_font
+    fonts_text_width,         // text_width
+    sound_load,               // load_sound
+    sound_set_volume,         // set_sound_volume
+    sound_play,               // play_sound
     sound_set_master_volume,  // set_master_volume
-    fonts_add_private,     // add_private_font
-    fonts_remove_private,  // remove_private_font
+    fonts_add_private,        // add_private_font
+    fonts_remove_private,     // remove_private_font
     message_box,
 };
 

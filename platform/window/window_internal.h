@@ -43,7 +43,7 @@ bool renderer_read_pixels(std::vector<uint8_t>* rgba, int* width, int* height);
 
 // --- fonts (SDL_ttf)
 struct TextImage {
-    int width = 0;   // pixels of the face's size
+    int width = 0;  // pixels of the face's size
     int height = 0;
     std::vector<uint8_t> rgba;  // glyphs white, their edge black, top row first
 };

@@ -49,7 +49,7 @@ const KitBackend WITH_GAMEPADS = headless_with_gamepads();
 // controller, which SDL maps itself, buttons and axes numbered as SDL's
 // controller buttons and axes; an unmapped one is a plain joystick.
 class VirtualPad {
-public:
+  public:
     explicit VirtualPad(bool mapped = true, const char* name = "Virtual Pad") {
         SDL_VirtualJoystickDesc desc;
         SDL_zero(desc);
@@ -94,14 +94,14 @@ public:
     }
     const std::string& guid() const { return guid_; }
 
-private:
+  private:
     SDL_Joystick* joystick_ = nullptr;
     SDL_JoystickID id_ = -1;
     std::string guid_;
 };
 
 class Gamepad : public ::testing::Test {
-protected:
+  protected:
     // The virtual joysticks need the joystick layer before the game opens
     // its controllers and after it has closed them.
     void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError(); }
@@ -118,13 +118,16 @@ protected:
                      int small_window = 0, int mouse_x = 512, const std::string& mappings = "") {
         GameFolder folder;
         if (!mappings.empty()) std::ofstream("gamecontrollerdb.txt") << mappings;
-        run_headless(frames, [&](uint64_t presented) {
-            if (presented == 0) {
-                headless().mouse_x = mouse_x;
-                headless().mouse_y = 300;
-            }
-            before_frame(presented);
-        }, mode, small_window, 1, &WITH_GAMEPADS);
+        run_headless(
+            frames,
+            [&](uint64_t presented) {
+                if (presented == 0) {
+                    headless().mouse_x = mouse_x;
+                    headless().mouse_y = 300;
+                }
+                before_frame(presented);
+            },
+            mode, small_window, 1, &WITH_GAMEPADS);
     }
 };
 
@@ -160,15 +163,18 @@ TEST_F(Gamepad, StickRightMovesTheAimAlongItsTrackFasterOnceHeldASecond) {
         std::vector<int> crosses;
         // The cursor rests at the track's left end; the stick is pushed
         // all the way right from the first frame.
-        play(200 / ticks, [&](uint64_t presented) {
-            if (presented == 0) {
-                pad = new VirtualPad;
-                pad->stick(32767);
-            } else {
-                aims.push_back(game.play.pad_aim_x);
-                crosses.push_back(cross_x());
-            }
-        }, c.mode, c.small_window, static_cast<int>(c.track_min));
+        play(
+            200 / ticks,
+            [&](uint64_t presented) {
+                if (presented == 0) {
+                    pad = new VirtualPad;
+                    pad->stick(32767);
+                } else {
+                    aims.push_back(game.play.pad_aim_x);
+                    crosses.push_back(cross_x());
+                }
+            },
+            c.mode, c.small_window, static_cast<int>(c.track_min));
         delete pad;
         ASSERT_GE(aims.size(), 3u);
         // A third of the track a second at first, in this frame's share of a second.
@@ -231,12 +237,23 @@ TEST_F(Gamepad, WhicheverMovedLastAims) {
     play(12, [&](uint64_t presented) {
         if (presented > 0) crosses.push_back(cross_x());
         switch (presented) {
-        case 0: pad = new VirtualPad; break;
-        case 2: pad->button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true); break;  // frames 3-4
-        case 4: pad->button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false); break;
-        case 6: headless().mouse_x = 650; break;                             // frame 7
-        case 8: pad->button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true); break;  // frames 9-
-        default: break;
+        case 0:
+            pad = new VirtualPad;
+            break;
+        case 2:
+            pad->button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+            break;  // frames 3-4
+        case 4:
+            pad->button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+            break;
+        case 6:
+            headless().mouse_x = 650;
+            break;  // frame 7
+        case 8:
+            pad->button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+            break;  // frames 9-
+        default:
+            break;
         }
     });
     delete pad;
@@ -264,20 +281,26 @@ TEST_F(Gamepad, SouthDropsExactlyAsTheLeftButtonDoes) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << ", press " << press);
             const uint64_t down = 3, up = press == Held ? down + 4 * frame_timing(mode).drop_interval + 1 : down + 1;
             DropLog mouse, controller;
-            play(up + 12, [&](uint64_t presented) {
-                mouse.look(presented);
-                headless().mouse_buttons = (presented >= down && presented < up) ? 1 : 0;
-            }, mode);
+            play(
+                up + 12,
+                [&](uint64_t presented) {
+                    mouse.look(presented);
+                    headless().mouse_buttons = (presented >= down && presented < up) ? 1 : 0;
+                },
+                mode);
             VirtualPad* pad = nullptr;
-            play(up + 12, [&](uint64_t presented) {
-                controller.look(presented);
-                if (presented == 0) pad = new VirtualPad;
-                if (press == Tap) {
-                    if (presented == down) pad->tap(SDL_CONTROLLER_BUTTON_A);
-                } else {
-                    pad->button(SDL_CONTROLLER_BUTTON_A, presented >= down && presented < up);
-                }
-            }, mode);
+            play(
+                up + 12,
+                [&](uint64_t presented) {
+                    controller.look(presented);
+                    if (presented == 0) pad = new VirtualPad;
+                    if (press == Tap) {
+                        if (presented == down) pad->tap(SDL_CONTROLLER_BUTTON_A);
+                    } else {
+                        pad->button(SDL_CONTROLLER_BUTTON_A, presented >= down && presented < up);
+                    }
+                },
+                mode);
             delete pad;
             EXPECT_EQ(controller.frames, mouse.frames);
             EXPECT_EQ(controller.frames.size(), press == Held ? 5u : 1u);
@@ -324,12 +347,15 @@ TEST_F(Gamepad, BackHeldASecondClearsTheFieldAndAShortPressShowsTheControls) {
             VirtualPad* pad = nullptr;
             std::vector<int> coins;
             bool controls = false;
-            play(4 + std::max(held, second) + 3, [&](uint64_t presented) {
-                if (presented == 0) pad = new VirtualPad;
-                else coins.push_back(coin_count());
-                if (presented > 3u + held) controls = controls || game.presentation.controls_shown;
-                pad->button(SDL_CONTROLLER_BUTTON_BACK, presented >= 3 && presented < 3u + held);
-            }, mode);
+            play(
+                4 + std::max(held, second) + 3,
+                [&](uint64_t presented) {
+                    if (presented == 0) pad = new VirtualPad;
+                    else coins.push_back(coin_count());
+                    if (presented > 3u + held) controls = controls || game.presentation.controls_shown;
+                    pad->button(SDL_CONTROLLER_BUTTON_BACK, presented >= 3 && presented < 3u + held);
+                },
+                mode);
             delete pad;
             // Back reads as down from frame 4; it has been down a second in
             // the frame `second` frames later, counting that one.
@@ -395,16 +421,39 @@ TEST_F(Gamepad, PluggedAndPulledMidGameAnyOfSeveralPlays) {
         drops.look(presented);
         auto_drop.push_back(game.play.auto_drop);
         switch (presented) {
-        case 2: first = new VirtualPad(true, "First Pad"); first->button(SDL_CONTROLLER_BUTTON_A, true); break;
-        case 10: second = new VirtualPad(true, "Second Pad"); break;
-        case 14: first->unplug(); break;  // with south still down
-        case 20: second->tap(SDL_CONTROLLER_BUTTON_X); break;
-        case 24: second->tap(SDL_CONTROLLER_BUTTON_X); break;
-        case 30: delete first; first = new VirtualPad(true, "First Pad"); break;
-        case 34: first->tap(SDL_CONTROLLER_BUTTON_A); break;
-        case 40: delete second; second = nullptr; break;
-        case 41: delete first; first = nullptr; break;
-        default: break;
+        case 2:
+            first = new VirtualPad(true, "First Pad");
+            first->button(SDL_CONTROLLER_BUTTON_A, true);
+            break;
+        case 10:
+            second = new VirtualPad(true, "Second Pad");
+            break;
+        case 14:
+            first->unplug();
+            break;  // with south still down
+        case 20:
+            second->tap(SDL_CONTROLLER_BUTTON_X);
+            break;
+        case 24:
+            second->tap(SDL_CONTROLLER_BUTTON_X);
+            break;
+        case 30:
+            delete first;
+            first = new VirtualPad(true, "First Pad");
+            break;
+        case 34:
+            first->tap(SDL_CONTROLLER_BUTTON_A);
+            break;
+        case 40:
+            delete second;
+            second = nullptr;
+            break;
+        case 41:
+            delete first;
+            first = nullptr;
+            break;
+        default:
+            break;
         }
     });
     delete first;
@@ -436,19 +485,23 @@ TEST_F(Gamepad, AnUnmappedDeviceIsReportedOnceAndAMappingFileMakesItPlay) {
     for (bool mapped_by_file : {false, true}) {
         SCOPED_TRACE(mapped_by_file ? "with gamecontrollerdb.txt" : "without");
         const std::string mappings =
-            mapped_by_file ? "# the odd stick\n" + guid + ",Odd Stick,a:b0,x:b2,back:b4,leftx:a0,platform:Linux,\n" : "";
+            mapped_by_file ? "# the odd stick\n" + guid + ",Odd Stick,a:b0,x:b2,back:b4,leftx:a0,platform:Linux,\n"
+                           : "";
         VirtualPad* pad = nullptr;
         DropLog drops;
         testing::internal::CaptureStderr();
-        play(16, [&](uint64_t presented) {
-            drops.look(presented);
-            if (presented == 1 || presented == 6) pad = new VirtualPad(false, "Odd Stick");
-            if (presented == 3) pad->button(SDL_CONTROLLER_BUTTON_A, true);
-            if (presented == 5 || presented == 15) {
-                delete pad;
-                pad = nullptr;
-            }
-        }, Normal, 0, 512, mappings);
+        play(
+            16,
+            [&](uint64_t presented) {
+                drops.look(presented);
+                if (presented == 1 || presented == 6) pad = new VirtualPad(false, "Odd Stick");
+                if (presented == 3) pad->button(SDL_CONTROLLER_BUTTON_A, true);
+                if (presented == 5 || presented == 15) {
+                    delete pad;
+                    pad = nullptr;
+                }
+            },
+            Normal, 0, 512, mappings);
         delete pad;
         std::string errors = testing::internal::GetCapturedStderr();
         if (mapped_by_file) {

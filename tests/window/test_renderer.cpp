@@ -38,8 +38,7 @@ struct Picture {
     }
     bool is(int x, int y, Colour c, int tolerance = 8) const {
         Colour p = at(x, y);
-        return std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance &&
-               std::abs(p.b - c.b) <= tolerance;
+        return std::abs(p.r - c.r) <= tolerance && std::abs(p.g - c.g) <= tolerance && std::abs(p.b - c.b) <= tolerance;
     }
     int count(int x0, int y0, int x1, int y1, Colour c) const {
         int n = 0;
@@ -69,8 +68,8 @@ std::string box_file(const std::vector<FixtureMaterial>& materials, const float 
             << ") spc(0.000) power(5.00)\n";
     out << "}\nObject \"box\" {\n\tvertex 8 {\n";
     for (int i = 0; i < 8; ++i)
-        out << "\t\t" << (i & 1 ? high : low)[0] << ' ' << (i & 2 ? high : low)[1] << ' '
-            << (i & 4 ? high : low)[2] << "\n";
+        out << "\t\t" << (i & 1 ? high : low)[0] << ' ' << (i & 2 ? high : low)[1] << ' ' << (i & 4 ? high : low)[2]
+            << "\n";
     // Corner indices: bit 0 = x, bit 1 = y, bit 2 = z. Each face is listed
     // counter-clockwise around its outward normal in the world's numbers
     // (cross(b - a, c - a) points out), then written reversed.
@@ -84,14 +83,14 @@ std::string box_file(const std::vector<FixtureMaterial>& materials, const float 
     };
     out << "\t}\n\tface 6 {\n";
     for (int f = 0; f < 6; ++f)
-        out << "\t\t4 V(" << faces[f][3] << ' ' << faces[f][2] << ' ' << faces[f][1] << ' ' << faces[f][0]
-            << ") M(" << face_material[f] << ")\n";
+        out << "\t\t4 V(" << faces[f][3] << ' ' << faces[f][2] << ' ' << faces[f][1] << ' ' << faces[f][0] << ") M("
+            << face_material[f] << ")\n";
     out << "\t}\n}\nEof\n";
     return out.str();
 }
 
 class Render : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/brasshold-render-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -198,11 +197,10 @@ TEST_F(Render, ClosedBoxShowsItsOutside) {
     // inside out the picture would show the blue back face.
     const float low[3] = {-4, -4, -4}, high[3] = {4, 4, 4};
     const int faces[6] = {2, 2, 2, 2, 0, 1};
-    int box = kit_load_model(write("box.mqo", box_file({{"front", 1, 0, 0, 1, true},
-                                                        {"back", 0, 0, 1, 1, true},
-                                                        {"side", 0, 1, 0, 1, true}},
-                                                       low, high, faces))
-                                 .c_str());
+    int box = kit_load_model(
+        write("box.mqo", box_file({{"front", 1, 0, 0, 1, true}, {"back", 0, 0, 1, 1, true}, {"side", 0, 1, 0, 1, true}},
+                                  low, high, faces))
+            .c_str());
     ASSERT_GE(box, 0);
     // Turned a little about y, so that a side face comes into view too.
     kit_clear_screen();
@@ -263,8 +261,8 @@ TEST_F(Render, TranslucentMaterialShowsWhatIsBehind) {
     int back = glowing_box("green", GREEN, 4);
     const float low[3] = {-2, -2, -0.5f}, high[3] = {2, 2, 0.5f};
     const int faces[6] = {0, 0, 0, 0, 0, 0};
-    int glass = kit_load_model(
-        write("glass.mqo", box_file({{"glass", 1, 0, 0, 0.5f, true}}, low, high, faces)).c_str());
+    int glass =
+        kit_load_model(write("glass.mqo", box_file({{"glass", 1, 0, 0, 0.5f, true}}, low, high, faces)).c_str());
     ASSERT_GE(glass, 0);
     kit_clear_screen();
     place(glass, 0, 0, 8);
@@ -286,12 +284,13 @@ TEST_F(Render, TextureTopRowIsAtVZero) {
     std::copy(bottom, bottom + 4, pixels + image->pitch);
     ASSERT_EQ(IMG_SavePNG(image, (dir_ + "/two.png").c_str()), 0);
     SDL_FreeSurface(image);
-    int quad = kit_load_model(write("quad.mqo",
-                                    "Metasequoia Document\nFormat Text Ver 1.0\n\nMaterial 1 {\n"
-                                    "\t\"t\" col(1 1 1 1) dif(0) amb(0) emi(1) spc(0) power(5) tex(\"two.png\")\n}\n"
-                                    "Object \"q\" {\n\tvertex 4 {\n\t\t-5 5 0\n\t\t5 5 0\n\t\t5 -5 0\n\t\t-5 -5 0\n\t}\n"
-                                    "\tface 1 {\n\t\t4 V(0 1 2 3) M(0) UV(0 0 1 0 1 1 0 1)\n\t}\n}\nEof\n")
-                                  .c_str());
+    int quad =
+        kit_load_model(write("quad.mqo",
+                             "Metasequoia Document\nFormat Text Ver 1.0\n\nMaterial 1 {\n"
+                             "\t\"t\" col(1 1 1 1) dif(0) amb(0) emi(1) spc(0) power(5) tex(\"two.png\")\n}\n"
+                             "Object \"q\" {\n\tvertex 4 {\n\t\t-5 5 0\n\t\t5 5 0\n\t\t5 -5 0\n\t\t-5 -5 0\n\t}\n"
+                             "\tface 1 {\n\t\t4 V(0 1 2 3) M(0) UV(0 0 1 0 1 1 0 1)\n\t}\n}\nEof\n")
+                           .c_str());
     ASSERT_GE(quad, 0);
     kit_clear_screen();
     kit_draw_model(quad);
@@ -423,7 +422,7 @@ TEST_F(Render, ItemsBetweenModelsStayUnderTheModelsDrawnAfterThem) {
     place(behind, -6, 0, -4);  // behind the wall: hidden, the text stays
     kit_draw_model(front);
     kit_draw_model(behind);
-    place(front, 0, 0, 4);     // behind the pane drawn earlier: not glazed
+    place(front, 0, 0, 4);  // behind the pane drawn earlier: not glazed
     kit_draw_model(front);
     Picture p = picture();
 
@@ -460,8 +459,10 @@ TEST_F(Render, StillModelsKeptInAPictureLookAsIfDrawnEveryFrame) {
         float x, z;
         bool text;  // text between the still models and the mover
     } cases[] = {
-        {"behind the glass", 3, 4, false}, {"in front of the glass", -3, 12, false},
-        {"half into the wall", 8, 0, false}, {"behind the glass under text", 3, 4, true},
+        {"behind the glass", 3, 4, false},
+        {"in front of the glass", -3, 12, false},
+        {"half into the wall", 8, 0, false},
+        {"behind the glass under text", 3, 4, true},
         {"in front of the glass over text", -3, 12, true},
     };
     auto frame = [&](const Case& c, bool keep) {

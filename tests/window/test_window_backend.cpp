@@ -20,15 +20,15 @@ namespace {
 
 TEST(ScanCodes, GameKeysAndNeighboursHaveTheirDirectInputNumbers) {
     const std::map<SDL_Scancode, int> expected = {
-        {SDL_SCANCODE_ESCAPE, 1},    {SDL_SCANCODE_1, 2},         {SDL_SCANCODE_0, 11},
-        {SDL_SCANCODE_BACKSPACE, 14}, {SDL_SCANCODE_Q, 16},        {SDL_SCANCODE_P, 25},
-        {SDL_SCANCODE_RETURN, 28},   {SDL_SCANCODE_A, 30},         {SDL_SCANCODE_S, 31},
-        {SDL_SCANCODE_D, 32},        {SDL_SCANCODE_L, 38},         {SDL_SCANCODE_Z, 44},
-        {SDL_SCANCODE_M, 50},        {SDL_SCANCODE_SPACE, 57},     {SDL_SCANCODE_F1, 59},
-        {SDL_SCANCODE_F10, 68},      {SDL_SCANCODE_F11, 87},       {SDL_SCANCODE_F12, 88},
-        {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_RCTRL, 157},   {SDL_SCANCODE_UP, 200},
-        {SDL_SCANCODE_LEFT, 203},    {SDL_SCANCODE_RIGHT, 205},    {SDL_SCANCODE_DOWN, 208},
-        {SDL_SCANCODE_DELETE, 211},  {SDL_SCANCODE_TAB, 15},      {SDL_SCANCODE_UNKNOWN, 0},
+        {SDL_SCANCODE_ESCAPE, 1},     {SDL_SCANCODE_1, 2},       {SDL_SCANCODE_0, 11},
+        {SDL_SCANCODE_BACKSPACE, 14}, {SDL_SCANCODE_Q, 16},      {SDL_SCANCODE_P, 25},
+        {SDL_SCANCODE_RETURN, 28},    {SDL_SCANCODE_A, 30},      {SDL_SCANCODE_S, 31},
+        {SDL_SCANCODE_D, 32},         {SDL_SCANCODE_L, 38},      {SDL_SCANCODE_Z, 44},
+        {SDL_SCANCODE_M, 50},         {SDL_SCANCODE_SPACE, 57},  {SDL_SCANCODE_F1, 59},
+        {SDL_SCANCODE_F10, 68},       {SDL_SCANCODE_F11, 87},    {SDL_SCANCODE_F12, 88},
+        {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_RCTRL, 157}, {SDL_SCANCODE_UP, 200},
+        {SDL_SCANCODE_LEFT, 203},     {SDL_SCANCODE_RIGHT, 205}, {SDL_SCANCODE_DOWN, 208},
+        {SDL_SCANCODE_DELETE, 211},   {SDL_SCANCODE_TAB, 15},    {SDL_SCANCODE_UNKNOWN, 0},
     };
     for (const auto& [sdl, code] : expected) EXPECT_EQ(direct_input_code(sdl), code) << SDL_GetScancodeName(sdl);
     EXPECT_EQ(direct_input_code(-1), 0);
@@ -48,7 +48,7 @@ TEST(ScanCodes, NoTwoKeysShareACode) {
 }
 
 class OffscreenKit : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         kit_use_backend(offscreen_backend());
         kit_set_graphics_mode(64, 48);
@@ -138,10 +138,8 @@ TEST(MessageFont, TheFirstFaceThatDrawsTheWholeText) {
         std::string text, preferred, chosen;
     };
     const Case cases[] = {
-        {japanese, game_face, game_face},
-        {japanese, "font/missing.ttf", kana_face},
-        {japanese, latin_face, kana_face},
-        {english, latin_face, latin_face},
+        {japanese, game_face, game_face},  {japanese, "font/missing.ttf", kana_face},
+        {japanese, latin_face, kana_face}, {english, latin_face, latin_face},
         {english, "", kana_face},
     };
     ASSERT_EQ(TTF_Init(), 0);

@@ -30,7 +30,7 @@ bool on_path(const char* program) {
 }
 
 class RealWindow : public ::testing::Test {
-protected:
+  protected:
     // A display number of our own: Xvfb left to pick one by itself probes
     // the numbers of servers already running and can break them.
     static void SetUpTestSuite() {
@@ -52,8 +52,8 @@ protected:
         int report[2];
         if (pipe(report) != 0) return false;
         std::string fd = std::to_string(report[1]);
-        const char* argv[] = {"Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                              "-nolisten", "tcp", nullptr};
+        const char* argv[] = {"Xvfb", name.c_str(),   "-displayfd", fd.c_str(), "-screen",
+                              "0",    "1280x1024x24", "-nolisten",  "tcp",      nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, report[0]);
@@ -192,7 +192,8 @@ TEST_F(RealWindow, CursorIsInClientPixelsInsideAndOutside) {
         EXPECT_TRUE(frames_until([&] {
             kit_mouse_position(&x, &y);
             return x == c.x && y == c.y;
-        })) << "the kit saw " << x << "," << y;
+        })) << "the kit saw "
+            << x << "," << y;
     }
 }
 

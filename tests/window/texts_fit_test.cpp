@@ -47,8 +47,7 @@ constexpr Window WINDOWS[] = {{1, 800, 600, "800x600"}, {0, 1024, 768, "1024x768
 int line_height(int size) { return (size + 4) / 8 * 8; }
 
 bool overlap(const Placed& a, const Placed& b) {
-    return a.x < b.right() && b.x < a.right() && a.y < b.y + line_height(b.size) &&
-           b.y < a.y + line_height(a.size);
+    return a.x < b.right() && b.x < a.right() && a.y < b.y + line_height(b.size) && b.y < a.y + line_height(a.size);
 }
 
 // What a drawing step puts on screen with the game's fonts, in a window
@@ -128,9 +127,14 @@ TEST(TextsFit, AnnouncementsKeepToTheirBufferAndClearOfTheHud) {
         TextId id;
         bool takes_number;
     };
-    const Post posts[] = {{TextId::Welcome, false}, {TextId::SpinsWon, true}, {TextId::ShowerWon, true},
-                          {TextId::WallWon, false}, {TextId::SlotHit, false}, {TextId::Payout, true},
-                          {TextId::PreviousSaveRestored, false}, {TextId::SaveFailedNotice, false},
+    const Post posts[] = {{TextId::Welcome, false},
+                          {TextId::SpinsWon, true},
+                          {TextId::ShowerWon, true},
+                          {TextId::WallWon, false},
+                          {TextId::SlotHit, false},
+                          {TextId::Payout, true},
+                          {TextId::PreviousSaveRestored, false},
+                          {TextId::SaveFailedNotice, false},
                           {TextId::SaveFolderUnusable, false}};
     // Recorded first, then measured together: starting the off-screen
     // drawing is the slow part.
@@ -183,10 +187,13 @@ TEST(TextsFit, ControlsScreenFitsItsColumnsAndPanel) {
         for (int language : LANGUAGES) {
             SCOPED_TRACE(testing::Message() << window.name << ", language " << language);
             std::vector<KitDrawItem> lines;
-            std::vector<Placed> texts = record(window, language, [] {
-                game.presentation.controls_shown = 1;
-                draw_controls_screen();
-            }, &lines);
+            std::vector<Placed> texts = record(
+                window, language,
+                [] {
+                    game.presentation.controls_shown = 1;
+                    draw_controls_screen();
+                },
+                &lines);
             ASSERT_TRUE(measure(all_of(texts)));
             ASSERT_FALSE(lines.empty());
             int left = INT_MAX, right = INT_MIN, top = INT_MAX, bottom = INT_MIN;
