@@ -80,7 +80,7 @@ int text_width(int font, const char* text) {
     return width;
 }
 
-int load_sound(const char* path, int) {
+int load_sound(const char* path, int /*buffers*/) {
     int sound = add_path(state.sound_paths, path);
     if (sound >= 0) state.sound_volumes.push_back(255);
     return sound;

@@ -53,7 +53,7 @@ struct Kit {
 Kit kit;
 std::atomic<bool> quit_requested{false};
 
-void request_quit(int) { quit_requested = true; }
+void request_quit(int /*signal*/) { quit_requested = true; }
 
 ModelSlot* model_slot(int handle) {
     if (handle < 0 || handle >= static_cast<int>(kit.models.size())) return nullptr;

@@ -758,7 +758,7 @@ bool Reader::read_binary_vertices(Text rest, ObjectData* object) {
         have_vector = true;
         for (size_t i = 0; i < size; i += 12) {
             float v[3];
-            for (int k = 0; k < 3; ++k) {
+            for (size_t k = 0; k < 3; ++k) {
                 const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes + i + 4 * k);
                 uint32_t bits = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
                 std::memcpy(&v[k], &bits, 4);
@@ -887,7 +887,7 @@ bool Reader::add_object(const ObjectData& o) {
         const Polygon& poly = *face.source;
         if (f % o.polygons.size() == 0) split_first = 0;
         std::vector<MqoVertex>& out = model_->batches[batch_of_polygon[f % o.polygons.size()]].vertices;
-        for (size_t t = split_first; t < split_first + 3 * (poly.count - 2); t += 3) {
+        for (size_t t = split_first; t < split_first + 3 * size_t{poly.count - 2}; t += 3) {
             uint32_t tri[3] = {split[t], split[t + 1], split[t + 2]};
             if (!face.front_is_file_order) std::swap(tri[1], tri[2]);
             uint32_t v0 = mesh.corners[face.first + tri[0]], v1 = mesh.corners[face.first + tri[1]],
@@ -906,12 +906,12 @@ bool Reader::add_object(const ObjectData& o) {
                 mv.normal[0] = static_cast<float>(n.x);
                 mv.normal[1] = static_cast<float>(n.y);
                 mv.normal[2] = static_cast<float>(n.z);
-                mv.uv[0] = o.uvs[2 * (poly.first + c)];
-                mv.uv[1] = o.uvs[2 * (poly.first + c) + 1];
+                mv.uv[0] = o.uvs[2 * size_t{poly.first + c}];
+                mv.uv[1] = o.uvs[2 * size_t{poly.first + c} + 1];
                 out.push_back(mv);
             }
         }
-        split_first += 3 * (poly.count - 2);
+        split_first += 3 * size_t{poly.count - 2};
     }
     return true;
 }

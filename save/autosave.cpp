@@ -39,7 +39,7 @@ struct InFlight {
 };
 InFlight in_flight;
 
-void write_in_background(SavedGame snapshot, std::string folder, bool keep_backup) {
+void write_in_background(const SavedGame& snapshot, const std::string& folder, bool keep_backup) {
     Clock::time_point start = Clock::now();
     in_flight.written = write_save_set(snapshot, folder, keep_backup, in_flight.error);
     in_flight.write_ms = ms_since(start);

@@ -122,7 +122,7 @@ void decode_coins(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& f
         SavedCoin coin;
         coin.kind = read_i32(record);
         float v[13];
-        for (int k = 0; k < 13; ++k) v[k] = read_f32(record + 4 + 4 * k);
+        for (size_t k = 0; k < 13; ++k) v[k] = read_f32(record + 4 + 4 * k);
         coin.position = {v[0], v[1], v[2]};
         coin.rotation = {v[4], v[5], v[6], v[3]};  // stored w first
         coin.linear = {v[7], v[8], v[9]};
@@ -224,7 +224,7 @@ void decode_counts(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& 
     c.lost_at_sides = read_i32(p + 4);
     c.won_total = read_i32(p + 8);
     c.spin_count = read_i32(p + 12);
-    for (int i = 0; i < SYMBOL_COUNT; ++i) c.symbol_hits[i] = read_i32(p + 16 + 4 * i);
+    for (size_t i = 0; i < SYMBOL_COUNT; ++i) c.symbol_hits[i] = read_i32(p + 16 + 4 * i);
 }
 
 void (*const FILE_DECODERS[SAVE_FILE_COUNT])(const std::vector<uint8_t>&, SavedGame&, Faults&) = {
@@ -278,6 +278,7 @@ std::vector<FileImage> encode_save_set(const SavedGame& saved) {
                       c.symbol_hits[7]}),
     };
     std::vector<FileImage> set;
+    set.reserve(SAVE_FILE_COUNT);
     for (int i = 0; i < SAVE_FILE_COUNT; ++i) set.push_back({SAVE_FILE_NAMES[i], std::move(files[i])});
     return set;
 }

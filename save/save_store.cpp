@@ -453,6 +453,7 @@ bool commit_files(const std::string& folder, const std::vector<FileImage>& files
                   std::string& error) {
     Steps steps;
     std::vector<std::string> names;
+    names.reserve(files.size());
     for (const FileImage& file : files) names.push_back(file.name);
     // A commit the last one left unfinished goes first: its journal names
     // the temporaries this one is about to write over.

@@ -189,7 +189,7 @@ Options read_command_line(int argc, char** argv) {
         else if (arg == "--screenshot") options.screenshot = value();
         else if (arg == "--autosave") {
             uint64_t seconds = parse_number(value(), "--autosave");
-            if (seconds > 24 * 3600) usage("--autosave takes 0 (none) to 86400 seconds");
+            if (seconds > 24 * 3600ull) usage("--autosave takes 0 (none) to 86400 seconds");
             options.autosave_seconds = static_cast<int64_t>(seconds);
         } else if (arg == "--runs") {
             options.runs = parse_number(value(), "--runs");
@@ -210,7 +210,7 @@ Options read_command_line(int argc, char** argv) {
     // A laid field stands for a few seconds before its stacks start to
     // topple and the count falls: the timing stays within them.
     if (options.scenario == Scenario::Field && !options.frames_given)
-        options.frames = FIELD_TIMED_SECONDS * frames_per_second(options.mode);
+        options.frames = static_cast<uint64_t>(FIELD_TIMED_SECONDS) * frames_per_second(options.mode);
     if (options.auto_drop) {
         // Key A down for the first frame only: one toggle.
         options.events.insert(options.events.begin(),

@@ -21,8 +21,6 @@
 #include "core/play_stats.h"
 #include "sim/scenarios.h"
 
-extern char** environ;
-
 namespace {
 
 struct RunSlot {
@@ -43,6 +41,7 @@ bool start_run(RunSlot& run, const std::string& program, const Options& options)
     std::vector<std::string> words = {program, "--dir", run.folder, "--seed", std::to_string(run.seed)};
     words.insert(words.end(), options.run_arguments.begin(), options.run_arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;

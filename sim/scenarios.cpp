@@ -105,9 +105,9 @@ void prepare_scenario(const Options& options) {
 bool scenario_settled(const Options& options, SteadyWatch& watch, uint64_t presented, int coins) {
     const int per_second = frames_per_second(options.mode);
     if (options.settle >= 0) return presented >= static_cast<uint64_t>(options.settle);
-    if (options.scenario == Scenario::Field) return presented >= static_cast<uint64_t>(SETTLE_SECONDS * per_second);
+    if (options.scenario == Scenario::Field) return presented >= static_cast<uint64_t>(SETTLE_SECONDS) * per_second;
     return count_steady(watch, coins, STEADY_SECONDS * per_second) ||
-           presented >= static_cast<uint64_t>(SHOWER_LONGEST_SECONDS * per_second);
+           presented >= static_cast<uint64_t>(SHOWER_LONGEST_SECONDS) * per_second;
 }
 
 std::string scenario_name(const Options& options) {

@@ -32,7 +32,7 @@ double series_most(const Series& series) { return series.count ? series.most : 0
 
 double series_percentile(const Series& series, double fraction) {
     if (!series.count) return 0.0;
-    uint64_t rank = static_cast<uint64_t>(fraction * static_cast<double>(series.count - 1) + 0.5);
+    uint64_t rank = std::llround(fraction * static_cast<double>(series.count - 1));
     if (rank < series.below) return series.least;
     uint64_t seen = series.below;
     for (size_t bucket = 0; bucket < SERIES_BUCKETS; ++bucket) {

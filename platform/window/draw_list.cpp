@@ -240,7 +240,7 @@ void point_instances(const Mesh& mesh, int first) {
     glBindBuffer(GL_ARRAY_BUFFER, renderer.instance_buffer);
     for (GLuint row = 0; row < 4; ++row)
         glVertexAttribPointer(INSTANCE_ROW_LOCATION + row, 4, GL_FLOAT, GL_FALSE, sizeof(KitMatrix),
-                              reinterpret_cast<const void*>(first * sizeof(KitMatrix) + row * 16));
+                              reinterpret_cast<const void*>(first * sizeof(KitMatrix) + row * size_t{16}));
 }
 
 void draw_batch(const Batch& batch, int placements) {

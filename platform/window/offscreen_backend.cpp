@@ -87,14 +87,14 @@ void shutdown() {
 int process_messages() { return 0; }
 int mouse_buttons() { return 0; }
 void mouse_position(int* x, int* y) { *x = *y = 0; }
-void read_keys(uint8_t*) {}
-void read_pad(KitPad*) {}
-void set_fullscreen(bool) {}
+void read_keys(uint8_t* /*keys*/) {}
+void read_pad(KitPad* /*pad*/) {}
+void set_fullscreen(bool /*on*/) {}
 // Always seen, never minimised: the pictures are the point.
 KitWindow window_state() { return KitWindow{true, true, false, offscreen.width, offscreen.height}; }
 
 // Pictures are all it makes: a message is only the kit's line on stderr.
-void show_no_message(const char*, const char*, const char*) {}
+void show_no_message(const char* /*text*/, const char* /*caption*/, const char* /*font_file*/) {}
 
 // llvmpipe may leave the work queued until the picture is read; a present
 // waits for it, so the frame is done when the game goes on.

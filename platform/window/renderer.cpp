@@ -193,8 +193,8 @@ bool load_texture(const std::string& path, Texture* texture) {
     std::vector<uint8_t> pixels(static_cast<size_t>(rgba->w) * rgba->h * 4);
     texture->has_alpha = false;
     for (int y = 0; y < rgba->h; ++y) {
-        const uint8_t* row = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch;
-        std::memcpy(&pixels[static_cast<size_t>(y) * rgba->w * 4], row, rgba->w * 4);
+        const uint8_t* row = static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch;
+        std::memcpy(&pixels[static_cast<size_t>(y) * rgba->w * 4], row, static_cast<size_t>(rgba->w) * 4);
         for (int x = 0; x < rgba->w; ++x)
             if (row[x * 4 + 3] != 255) texture->has_alpha = true;
     }
@@ -254,7 +254,12 @@ void add_indexed(const std::vector<MqoVertex>& triangles, std::vector<MqoVertex>
                  std::vector<GLuint>* indices) {
     struct Key {
         const MqoVertex* vertex;
-        bool operator==(const Key& other) const { return std::memcmp(vertex, other.vertex, sizeof(MqoVertex)) == 0; }
+        // Bitwise equal is what the hash over the bytes says: a -0 and a +0
+        // stay two vertices, which costs nothing.
+        bool operator==(const Key& other) const {
+            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+            return std::memcmp(vertex, other.vertex, sizeof(MqoVertex)) == 0;
+        }
     };
     struct Hash {
         size_t operator()(const Key& key) const {

@@ -92,6 +92,7 @@ struct FlatVertex {
     float x, y, u, v;
 };
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name is the compiler's own, in the copy it makes
 struct Renderer {
     bool up = false;
     KitDisplaySettings settings;

@@ -35,7 +35,8 @@ Mixer mixer;
 // library writes a page of its own complaints to stderr. The game says it
 // in one line instead.
 #if defined(__linux__)
-void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+void ignore_alsa_error(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
+                       const char* /*format*/, ...) {}
 void quiet_alsa() { snd_lib_error_set_handler(ignore_alsa_error); }
 #else
 void quiet_alsa() {}
