@@ -104,14 +104,13 @@ double sin_series(double r) {
 double cos_series(double r) {
     const double z = r * r;
     return 1.0 +
-           z * (-0.5 +
-                z * (0x1.5555555555555p-5 +
-                     z * (-0x1.6c16c16c16c17p-10 +
-                          z * (0x1.a01a01a01a01ap-16 +
-                               z * (-0x1.27e4fb7789f5cp-22 +
-                                    z * (0x1.1eed8eff8d898p-29 +
-                                         z * (-0x1.93974a8c07c9dp-37 +
-                                              z * (0x1.ae7f3e733b81fp-45 + z * -0x1.6827863b97d97p-53))))))));
+           z * (-0.5 + z * (0x1.5555555555555p-5 +
+                            z * (-0x1.6c16c16c16c17p-10 +
+                                 z * (0x1.a01a01a01a01ap-16 +
+                                      z * (-0x1.27e4fb7789f5cp-22 +
+                                           z * (0x1.1eed8eff8d898p-29 +
+                                                z * (-0x1.93974a8c07c9dp-37 +
+                                                     z * (0x1.ae7f3e733b81fp-45 + z * -0x1.6827863b97d97p-53))))))));
 }
 
 // sin(r + quadrant pi/2).
@@ -203,19 +202,17 @@ double exp2_of(double z) {
     const double p = (z - n) * 0x1.62e42fefa39efp-1;
     const double power =
         1.0 +
-        p * (1.0 +
-             p * (0.5 +
-                  p * (0x1.5555555555555p-3 +
-                       p * (0x1.5555555555555p-5 +
-                            p * (0x1.1111111111111p-7 +
-                                 p * (0x1.6c16c16c16c17p-10 +
-                                      p * (0x1.a01a01a01a01ap-13 +
-                                           p * (0x1.a01a01a01a01ap-16 +
-                                                p * (0x1.71de3a556c734p-19 +
-                                                     p * (0x1.27e4fb7789f5cp-22 +
-                                                          p * (0x1.ae64567f544e4p-26 +
-                                                               p * (0x1.1eed8eff8d898p-29 +
-                                                                    p * 0x1.6124613a86d09p-33))))))))))));
+        p * (1.0 + p * (0.5 + p * (0x1.5555555555555p-3 +
+                                   p * (0x1.5555555555555p-5 +
+                                        p * (0x1.1111111111111p-7 +
+                                             p * (0x1.6c16c16c16c17p-10 +
+                                                  p * (0x1.a01a01a01a01ap-13 +
+                                                       p * (0x1.a01a01a01a01ap-16 +
+                                                            p * (0x1.71de3a556c734p-19 +
+                                                                 p * (0x1.27e4fb7789f5cp-22 +
+                                                                      p * (0x1.ae64567f544e4p-26 +
+                                                                           p * (0x1.1eed8eff8d898p-29 +
+                                                                                p * 0x1.6124613a86d09p-33))))))))))));
     return power * double_of(static_cast<uint64_t>(static_cast<int>(n) + 1023) << 52);
 }
 

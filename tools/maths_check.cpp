@@ -16,7 +16,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: maths_check [SPREAD]\n");
         return 2;
     }
-    std::printf("| Function | Results | Differ from glibc's float | At most (ulps) | Differ from glibc's double, rounded | At most (ulps) |\n");
+    std::printf(
+        "| Function | Results | Differ from glibc's float | At most (ulps) | Differ from glibc's double, rounded | At "
+        "most (ulps) |\n");
     std::printf("|---|---:|---:|---:|---:|---:|\n");
     for (const SweepFigures& f : sweep_maths(spread))
         std::printf("| %s | %llu | %llu | %llu | %llu | %llu |\n", f.name.c_str(),
