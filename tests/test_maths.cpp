@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,9 @@
 #include "tools/maths_sweep.h"
 
 namespace {
+
+using Unary = float (*)(float);
+using Binary = float (*)(float, float);
 
 constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr float QNAN = std::numeric_limits<float>::quiet_NaN();
@@ -23,6 +27,9 @@ struct SpecialCase {
     std::function<float()> got;
     float want;  // bit for bit; any NaN for a NaN
 };
+
+Unary libm_unary(const char* name) { return reinterpret_cast<Unary>(libm_function(name)); }
+Binary libm_binary(const char* name) { return reinterpret_cast<Binary>(libm_function(name)); }
 
 }  // namespace
 
@@ -110,8 +117,7 @@ TEST(GameMaths, SpecialValuesAreCs) {
     for (const SpecialCase& c : cases) {
         const float got = c.got();
         if (std::isnan(c.want)) EXPECT_TRUE(std::isnan(got)) << c.call << " gave " << got;
-        else
-            EXPECT_EQ(std::memcmp(&got, &c.want, sizeof got), 0) << c.call << " gave " << got << ", not " << c.want;
+        else EXPECT_EQ(std::memcmp(&got, &c.want, sizeof got), 0) << c.call << " gave " << got << ", not " << c.want;
     }
 }
 
@@ -122,4 +128,71 @@ TEST(GameMaths, WithinOneUlpOfTheCLibrary) {
         EXPECT_GT(f.count, 2000000u) << f.name;
         EXPECT_LE(f.most_ulps, 1u) << f.name << " at " << f.worst_x << ", " << f.worst_y;
     }
+}
+
+// Debian's shared Bullet calls the C library's names; the programs answer
+// them with the game's maths (core/maths_symbols.cpp). Each case computes
+// inside libBulletDynamics.so at an input where glibc and the game round
+// differently, so the result shows whose function the library reached.
+TEST(GameMathsInBullet, DampingUsesTheGamesPow) {
+    const Binary libm_pow = libm_binary("powf");
+    float damping = 0.0f, step = 1.0f / 60.0f;
+    for (int k = 1; k < 100000 && game_pow(1.0f - damping, step) == libm_pow(1.0f - damping, step); ++k)
+        damping = static_cast<float>(k) / 100000.0f, step = 1.0f / static_cast<float>(30 + k % 240);
+    ASSERT_NE(game_pow(1.0f - damping, step), libm_pow(1.0f - damping, step)) << "no input tells them apart";
+
+    btSphereShape sphere(1.0f);
+    btRigidBody body(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, &sphere));
+    body.setDamping(damping, 0.0f);
+    body.setLinearVelocity(btVector3(1.0f, 1.0f, 1.0f));
+    body.applyDamping(step);  // velocity times (1 - damping)^step
+    EXPECT_EQ(body.getLinearVelocity().x(), game_pow(1.0f - damping, step));
+}
+
+TEST(GameMathsInBullet, JointAnglesUseTheGamesAsinAndAtan2) {
+    const Unary libm_asin = libm_unary("asinf");
+    const Binary libm_atan2 = libm_binary("atan2f");
+    float s = 0.25f;
+    while (game_asin(s) == libm_asin(s)) s = std::nextafter(s, 1.0f);
+    float p = 0.3f, q = 0.7f;
+    while (game_atan2(p, q) == libm_atan2(p, q)) p = std::nextafter(p, 1.0f);
+
+    // The generic joint's angles are the Euler angles of body B's basis
+    // seen from body A's, here the identity: atan2 and asin of its entries.
+    btRigidBody a(btRigidBody::btRigidBodyConstructionInfo(0.0f, nullptr, nullptr));
+    btRigidBody b(btRigidBody::btRigidBodyConstructionInfo(0.0f, nullptr, nullptr));
+    b.setCenterOfMassTransform(btTransform(btMatrix3x3(0.5f, 0.0f, 0.0f,  //
+                                                       0.0f, 0.5f, 0.0f,  //
+                                                       s, -p, q)));
+    btGeneric6DofConstraint joint(a, b, btTransform::getIdentity(), btTransform::getIdentity(), true);
+    joint.calculateTransforms();
+    EXPECT_EQ(joint.getAngle(0), game_atan2(p, q));
+    EXPECT_EQ(joint.getAngle(1), game_asin(s));
+}
+
+TEST(GameMathsInBullet, TurningABodyUsesTheGamesSinAndCos) {
+    // Bullet's step turns a body by the quaternion (axis sin(a/2), cos(a/2))
+    // for the angle a it turns through, normalised and made a basis
+    // (btTransformUtil::integrateTransform, btMatrix3x3::setRotation): for
+    // a turn about x, entry [2][1] is 2 w x / (x^2 + w^2) of the normalised
+    // quaternion. Worked here with either library's sine and cosine.
+    const Unary libm_sin = libm_unary("sinf"), libm_cos = libm_unary("cosf");
+    const float step = 1.0f / 60.0f;
+    const auto entry = [step](float speed, Unary sine, Unary cosine) {
+        const float half = sine(0.5f * speed * step);
+        const float x = speed * (half / speed), w = cosine(speed * step * 0.5f);
+        const float norm = 1.0f / std::sqrt(x * x + w * w);
+        const float nx = x * norm, nw = w * norm;
+        return nw * (nx * (2.0f / (nx * nx + nw * nw)));
+    };
+    const Unary ours_sin = game_sin, ours_cos = game_cos;
+    float speed = 3.0f;
+    while (entry(speed, ours_sin, ours_cos) == entry(speed, libm_sin, libm_cos)) speed = std::nextafter(speed, 40.0f);
+
+    btSphereShape sphere(1.0f);
+    btRigidBody body(btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, &sphere));
+    body.setAngularVelocity(btVector3(speed, 0.0f, 0.0f));
+    btTransform turned;
+    body.predictIntegratedTransform(step, turned);
+    EXPECT_EQ(turned.getBasis()[2][1], entry(speed, ours_sin, ours_cos)) << "speed " << speed;
 }
