@@ -148,7 +148,8 @@ constexpr double ATAN_SIXTEENTHS[17] = {
 // sixteenth c, plus atan((t - c) / (1 + t c)), at most atan(1/32), whose
 // series is short.
 double atan_unit(double t) {
-    const int i = static_cast<int>(t * 16.0 + 0.5);
+    // t >= 0, and at a halfway point either sixteenth serves.
+    const int i = static_cast<int>(t * 16.0 + 0.5);  // NOLINT(bugprone-incorrect-roundings)
     const double c = i * 0.0625;
     const double u = (t - c) / (1.0 + t * c);
     const double z = u * u;
