@@ -147,8 +147,7 @@ void update_slot() {
         if (game.saved.slot_timer <= payout_delay(game.session.frame_mode, game.saved.reels[0])) return;
         pay_out(game.saved.reels[0]);
         return;
-    default:
-        return;  // a state no save should hold: the machine stands still
+    default: return;  // a state no save should hold: the machine stands still
     }
 }
 

@@ -112,11 +112,8 @@ bool scenario_settled(const Options& options, SteadyWatch& watch, uint64_t prese
 
 std::string scenario_name(const Options& options) {
     switch (options.scenario) {
-    case Scenario::Field:
-        return "field:" + std::to_string(options.field_coins);
-    case Scenario::Shower:
-        return "shower";
-    default:
-        return "none";
+    case Scenario::Field: return "field:" + std::to_string(options.field_coins);
+    case Scenario::Shower: return "shower";
+    default: return "none";
     }
 }

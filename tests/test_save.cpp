@@ -609,15 +609,9 @@ TEST(SaveFiles, ADamagedSetGivesWayToItsBackup) {
         write_set(backup, "savedata/backup");
         std::string report = start_and_capture();
         switch (c.outcome) {
-        case Current:
-            EXPECT_EQ(coin_kinds().size(), 3u);
-            break;
-        case FromBackup:
-            EXPECT_EQ(game.saved.stock, 1111);
-            break;
-        case NewGame:
-            EXPECT_EQ(coin_kinds().size(), 30u);
-            break;
+        case Current: EXPECT_EQ(coin_kinds().size(), 3u); break;
+        case FromBackup: EXPECT_EQ(game.saved.stock, 1111); break;
+        case NewGame: EXPECT_EQ(coin_kinds().size(), 30u); break;
         }
         EXPECT_STREQ(game.play.announce_text,
                      text(c.outcome == FromBackup ? TextId::PreviousSaveRestored : TextId::Welcome));

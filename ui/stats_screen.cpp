@@ -116,14 +116,10 @@ std::string figure_text(int row, const PlayStats& stats) {
         return count_text(hits) + " (" + share_text(share) + ")";
     }
     switch (row) {
-    case DROPPED:
-        return count_text(stats.dropped);
-    case WON_COINS:
-        return count_text(stats.won_coins);
-    case WON_VALUE:
-        return count_text(stats.won_value);
-    case LOST_COINS:
-        return count_text(stats.lost_coins);
+    case DROPPED: return count_text(stats.dropped);
+    case WON_COINS: return count_text(stats.won_coins);
+    case WON_VALUE: return count_text(stats.won_value);
+    case LOST_COINS: return count_text(stats.lost_coins);
     case PAYBACK: {
         double payback = payback_percent(stats);
         return std::isnan(payback) ? std::string("--") : percent_text(payback, 1);
@@ -132,18 +128,12 @@ std::string figure_text(int row, const PlayStats& stats) {
         int64_t net = net_coins(stats);
         return (net >= 0 ? "+" : "") + std::to_string(net);
     }
-    case SPINS:
-        return count_text(stats.spins);
-    case SHOWERS:
-        return count_text(stats.showers);
-    case SHOWER_COINS:
-        return count_text(stats.shower_coins);
-    case BIGGEST_AWARD:
-        return count_text(stats.biggest_award);
-    case TIME_PLAYED:
-        return time_text(stats.ticks);
-    default:
-        return "";
+    case SPINS: return count_text(stats.spins);
+    case SHOWERS: return count_text(stats.showers);
+    case SHOWER_COINS: return count_text(stats.shower_coins);
+    case BIGGEST_AWARD: return count_text(stats.biggest_award);
+    case TIME_PLAYED: return time_text(stats.ticks);
+    default: return "";
     }
 }
 

@@ -195,8 +195,7 @@ void wait_for_ok(Box& box) {
             box.pressed = false;
             draw(box);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

@@ -137,17 +137,10 @@ void gamepads_handle_event(const SDL_Event& event) {
     case SDL_JOYDEVICEADDED:
         if (!SDL_IsGameController(event.jdevice.which)) report_unmapped(event.jdevice.which);
         break;
-    case SDL_CONTROLLERDEVICEADDED:
-        open_controller(event.cdevice.which);
-        break;
-    case SDL_CONTROLLERDEVICEREMOVED:
-        close_controller(event.cdevice.which);
-        break;
-    case SDL_CONTROLLERBUTTONDOWN:
-        pads.pressed |= bit_of(event.cbutton.button);
-        break;
-    default:
-        break;
+    case SDL_CONTROLLERDEVICEADDED: open_controller(event.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED: close_controller(event.cdevice.which); break;
+    case SDL_CONTROLLERBUTTONDOWN: pads.pressed |= bit_of(event.cbutton.button); break;
+    default: break;
     }
 }
 

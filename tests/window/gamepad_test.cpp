@@ -237,23 +237,12 @@ TEST_F(Gamepad, WhicheverMovedLastAims) {
     play(12, [&](uint64_t presented) {
         if (presented > 0) crosses.push_back(cross_x());
         switch (presented) {
-        case 0:
-            pad = new VirtualPad;
-            break;
-        case 2:
-            pad->button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
-            break;  // frames 3-4
-        case 4:
-            pad->button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
-            break;
-        case 6:
-            headless().mouse_x = 650;
-            break;  // frame 7
-        case 8:
-            pad->button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
-            break;  // frames 9-
-        default:
-            break;
+        case 0: pad = new VirtualPad; break;
+        case 2: pad->button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true); break;  // frames 3-4
+        case 4: pad->button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false); break;
+        case 6: headless().mouse_x = 650; break;                            // frame 7
+        case 8: pad->button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true); break;  // frames 9-
+        default: break;
         }
     });
     delete pad;
@@ -425,25 +414,15 @@ TEST_F(Gamepad, PluggedAndPulledMidGameAnyOfSeveralPlays) {
             first = new VirtualPad(true, "First Pad");
             first->button(SDL_CONTROLLER_BUTTON_A, true);
             break;
-        case 10:
-            second = new VirtualPad(true, "Second Pad");
-            break;
-        case 14:
-            first->unplug();
-            break;  // with south still down
-        case 20:
-            second->tap(SDL_CONTROLLER_BUTTON_X);
-            break;
-        case 24:
-            second->tap(SDL_CONTROLLER_BUTTON_X);
-            break;
+        case 10: second = new VirtualPad(true, "Second Pad"); break;
+        case 14: first->unplug(); break;  // with south still down
+        case 20: second->tap(SDL_CONTROLLER_BUTTON_X); break;
+        case 24: second->tap(SDL_CONTROLLER_BUTTON_X); break;
         case 30:
             delete first;
             first = new VirtualPad(true, "First Pad");
             break;
-        case 34:
-            first->tap(SDL_CONTROLLER_BUTTON_A);
-            break;
+        case 34: first->tap(SDL_CONTROLLER_BUTTON_A); break;
         case 40:
             delete second;
             second = nullptr;
@@ -452,8 +431,7 @@ TEST_F(Gamepad, PluggedAndPulledMidGameAnyOfSeveralPlays) {
             delete first;
             first = nullptr;
             break;
-        default:
-            break;
+        default: break;
         }
     });
     delete first;
