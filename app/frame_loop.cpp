@@ -43,6 +43,8 @@ void measure_frame_rate() {
     }
 }
 
+int32_t ms_into_frame() { return (kit_now_ms() - game.session.frame_start_ms) & 0x7FFFFFFF; }
+
 // Spins on the clock until the frame period is over. The 31-bit clock wraps
 // every 24.8 days; across the wrap the plain difference turns negative, so
 // it is taken modulo 2^31 and the pacing ends on time. Out of sight the
@@ -52,7 +54,7 @@ void wait_for_frame_end(bool seen) {
     constexpr int SPUN_MS = 2;  // a sleep may end a scheduler tick late
     int period = frame_timing(game.session.frame_mode).period_ms;
     for (;;) {
-        int32_t elapsed = (kit_now_ms() - game.session.frame_start_ms) & 0x7FFFFFFF;
+        int32_t elapsed = ms_into_frame();
         if (elapsed >= period) break;
         if (!seen && period - elapsed > SPUN_MS) kit_sleep_ms(period - elapsed - SPUN_MS);
     }
@@ -132,25 +134,41 @@ void draw_frame() {
 }
 }  // namespace
 
-int run_frame_loop() {
+bool start_frame_loop() {
     initialise_game();
     game.session.frame_start_ms = kit_now_ms();
-    if (kit_process_messages() != -1) {
-        for (;;) {
-            uint8_t keys[256];
-            read_input(keys);
-            if (keys[KEY_ESCAPE]) break;
-            run_frame();
-            // The animations go by frame_count: a pause's frames must not count.
-            if (!game.session.paused) ++game.session.frame_count;
-            measure_frame_rate();
+    return kit_process_messages() != -1;
+}
+
+bool frame_period_over() { return ms_into_frame() >= frame_timing(game.session.frame_mode).period_ms; }
+
+bool start_next_frame() {
+    game.session.frame_start_ms = kit_now_ms();
+    return kit_process_messages() != -1;
+}
+
+bool run_one_frame() {
+    uint8_t keys[256];
+    read_input(keys);
+    if (keys[KEY_ESCAPE]) return false;
+    run_frame();
+    // The animations go by frame_count: a pause's frames must not count.
+    if (!game.session.paused) ++game.session.frame_count;
+    measure_frame_rate();
+    return true;
+}
+
+void end_frame_loop() { shutdown_game(); }
+
+int run_frame_loop() {
+    if (start_frame_loop()) {
+        while (run_one_frame()) {
             kit_wait_ms(1);
             wait_for_frame_end(kit_window().shown);
-            game.session.frame_start_ms = kit_now_ms();
-            if (kit_process_messages() == -1) break;
+            if (!start_next_frame()) break;
         }
     }
-    shutdown_game();
+    end_frame_loop();
     return 0;
 }
 

@@ -5,6 +5,17 @@
 // Calls initialise_game, runs frames until the window closes or Escape is
 // down, then calls shutdown_game. Returns 0.
 int run_frame_loop();
+// The same loop in parts, for a host that owns the loop (the browser) and
+// calls in for one frame at a time. start_frame_loop initialises the game:
+// false when the window closed meanwhile. Each frame begins once its
+// period is over with start_next_frame (false: the window closed), then
+// run_one_frame plays it (false: Escape is down, nothing was played).
+// end_frame_loop shuts the game down.
+bool start_frame_loop();
+bool frame_period_over();
+bool start_next_frame();
+bool run_one_frame();
+void end_frame_loop();
 // One frame: the updates unless paused, the drawing unless the window is
 // out of sight.
 void run_frame();

@@ -77,6 +77,13 @@ void read_options(int argc, const char* const* argv) {
 }
 
 int run_game() {
+    if (start_game() != 0) return -1;
+    run_frame_loop();
+    finish_game();
+    return 0;
+}
+
+int start_game() {
     // Before anything is read: two games on one folder would each save
     // over the other's game.
     kit_set_message_font(game_font_file().c_str());
@@ -102,11 +109,12 @@ int run_game() {
     kit_set_clip(10.0f, 1000.0f);
     kit_set_field_of_view(0.9162979f);
     kit_set_point_light({0.0f, 20.0f, 12.0f}, 100.0f, 1.0f, 0.0f, 0.0f);
+    return 0;
+}
 
-    run_frame_loop();
+void finish_game() {
     kit_shutdown();
     unlock_save_folder();
-    return 0;
 }
 
 void initialise_game() {

@@ -12,6 +12,10 @@ void read_options(int argc, const char* const* argv);
 // the view, the frame loop. 0 after a normal end, -1 when another game
 // runs on the save folder or the kit cannot start.
 int run_game();
+// run_game's parts around the frame loop, for a host that owns the loop:
+// start_game up to the view (0, or -1 as run_game), finish_game after it.
+int start_game();
+void finish_game();
 // Builds everything the frames need, ends by greeting the player.
 void initialise_game();
 // Every subsystem back to a new game, in a fixed order (the slot's reels

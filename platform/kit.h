@@ -29,9 +29,12 @@
 // [SECTION] 2D and text
 // [SECTION] Sound
 // [SECTION] Operating system
+// [SECTION] Work beside the game
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <thread>
 
 constexpr int KIT_INVALID = -1;
 
@@ -244,3 +247,25 @@ void kit_message_box(const char* text, const char* caption);
 // The box alone, for a message the game has written on stderr in a line
 // of its own.
 void kit_show_message(const char* text, const char* caption);
+
+// ---------------------------------------------------------------------------
+// [SECTION] Work beside the game
+// ---------------------------------------------------------------------------
+// One piece of work at a time that the game hands off and plays on: on a
+// thread of its own where the platform has threads; in the browser, which
+// gives a page served as plain files one thread, done at once by start.
+class KitWorker {
+public:
+    KitWorker() = default;
+    KitWorker(const KitWorker&) = delete;
+    KitWorker& operator=(const KitWorker&) = delete;
+    ~KitWorker() { join(); }
+    void start(std::function<void()> work);
+    // Started and not yet joined: the work may still run.
+    bool busy() const { return started; }
+    void join();
+
+private:
+    std::thread thread;
+    bool started = false;
+};

@@ -5,13 +5,13 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "bonus/awards.h"
 #include "core/frame_modes.h"
 #include "core/game_state.h"
 #include "core/texts.h"
+#include "platform/kit.h"
 #include "save/save_files.h"
 
 AutosaveCost last_autosave_cost;
@@ -28,14 +28,11 @@ double ms_since(Clock::time_point start) {
 // The one save being written. Until it sets done the worker alone touches
 // the rest; the game thread reads it after joining.
 struct InFlight {
-    std::thread worker;
+    KitWorker worker;
     std::atomic<bool> done{false};
     bool written = false;
     std::string error;
     double write_ms = 0.0;
-    ~InFlight() {
-        if (worker.joinable()) worker.join();
-    }
 };
 InFlight in_flight;
 
@@ -62,12 +59,12 @@ void collect() {
 }  // namespace
 
 void autosave_when_due() {
-    if (in_flight.worker.joinable() && in_flight.done.load(std::memory_order_acquire)) collect();
+    if (in_flight.worker.busy() && in_flight.done.load(std::memory_order_acquire)) collect();
     if (game.session.autosave_seconds <= 0) return;
     game.session.autosave_ticks += frame_timing(game.session.frame_mode).ticks_per_frame;
     if (game.session.autosave_ticks < static_cast<int64_t>(game.session.autosave_seconds) * TICKS_PER_SECOND) return;
     // One save at a time: a due one waits for the last to be written.
-    if (in_flight.worker.joinable()) return;
+    if (in_flight.worker.busy()) return;
     game.session.autosave_ticks = 0;
     Clock::time_point start = Clock::now();
     SavedGame snapshot = snapshot_game();
@@ -75,10 +72,12 @@ void autosave_when_due() {
     ++last_autosave_cost.snapshots;
     in_flight.done.store(false, std::memory_order_relaxed);
     in_flight.error.clear();
-    in_flight.worker =
-        std::thread(write_in_background, std::move(snapshot), game.session.save_folder, game.session.save_set_whole);
+    in_flight.worker.start([snapshot = std::move(snapshot), folder = game.session.save_folder,
+                            keep_backup = game.session.save_set_whole] {
+        write_in_background(snapshot, folder, keep_backup);
+    });
 }
 
 void finish_autosave() {
-    if (in_flight.worker.joinable()) collect();
+    if (in_flight.worker.busy()) collect();
 }
