@@ -19,7 +19,7 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "platform/window/window_internal.h"
@@ -33,8 +33,6 @@ const char* const SYSTEM_FONTS[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/TTF/DejaVuSans.ttf",
 };
-
-constexpr int GRID = 8;
 
 struct PrivateFont {
     std::string path;
@@ -65,14 +63,6 @@ struct Fonts {
 
 Fonts fonts;
 
-int grid_size(int size) { return size < GRID ? GRID : (size + GRID / 2) / GRID * GRID; }
-
-int scaled_size(int pixels, float scale) {
-    if (scale <= 1.0f) return pixels;
-    const int eighths = static_cast<int>(std::ceil(pixels * scale / GRID - 0.5f));
-    return std::max(eighths, 1) * GRID;
-}
-
 TTF_Font* open_face(const std::string& path, int pixels, bool italic) {
     for (const OpenFace& face : fonts.faces)
         if (face.path == path && face.pixels == pixels && face.italic == italic) return face.font;
@@ -92,20 +82,6 @@ const Font* font_of(int font) {
     return &fonts.created[font];
 }
 
-// The characters of UTF-8 text; a broken sequence reads as what it starts with.
-std::vector<uint32_t> characters(const std::string& text) {
-    std::vector<uint32_t> found;
-    for (size_t i = 0; i < text.size();) {
-        uint32_t code = static_cast<unsigned char>(text[i]);
-        const int more = code >= 0xF0 ? 3 : code >= 0xE0 ? 2 : code >= 0xC0 ? 1 : 0;
-        code &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
-        ++i;
-        for (int k = 0; k < more && i < text.size(); ++k, ++i) code = (code << 6) | (text[i] & 0x3F);
-        found.push_back(code);
-    }
-    return found;
-}
-
 bool draws_every_character(TTF_Font* font, const std::vector<uint32_t>& shown) {
     for (uint32_t code : shown)
         if (code >= 0x20 && !TTF_GlyphIsProvided32(font, code)) return false;
@@ -118,10 +94,10 @@ std::string fonts_face_for(const std::string& text, const std::string& preferred
     std::vector<std::string> candidates;
     if (!preferred.empty()) candidates.push_back(preferred);
     candidates.insert(candidates.end(), std::begin(SYSTEM_FONTS), std::end(SYSTEM_FONTS));
-    const std::vector<uint32_t> shown = characters(text);
+    const std::vector<uint32_t> shown = text_characters(text);
     std::string opens;
     for (const std::string& path : candidates) {
-        TTF_Font* font = TTF_OpenFont(path.c_str(), GRID);
+        TTF_Font* font = TTF_OpenFont(path.c_str(), text_grid_size(0));
         if (!font) continue;
         const bool whole = draws_every_character(font, shown);
         TTF_CloseFont(font);
@@ -150,7 +126,7 @@ void fonts_close() {
 int fonts_add_private(const char* path) {
     std::lock_guard<std::mutex> hold(fonts_lock);
     if (!fonts.open || !path) return 0;
-    TTF_Font* font = TTF_OpenFont(path, GRID);
+    TTF_Font* font = TTF_OpenFont(path, text_grid_size(0));
     if (!font) return 0;
     const char* family = TTF_FontFaceFamilyName(font);
     fonts.privates.push_back(PrivateFont{path, family ? family : ""});
@@ -180,9 +156,9 @@ int fonts_create(const KitFontSpec& spec) {
     if (!fonts.privates.empty()) candidates.push_back(fonts.privates.back().path);
     for (const char* path : SYSTEM_FONTS) candidates.push_back(path);
     for (const std::string& path : candidates) {
-        TTF_Font* font = open_face(path, grid_size(spec.size), spec.italic);
+        TTF_Font* font = open_face(path, text_grid_size(spec.size), spec.italic);
         if (!font) continue;
-        fonts.created.push_back(Font{path, grid_size(spec.size), spec.italic, font, spec.edge_size > 0 ? 1 : 0});
+        fonts.created.push_back(Font{path, text_grid_size(spec.size), spec.italic, font, spec.edge_size > 0 ? 1 : 0});
         return static_cast<int>(fonts.created.size()) - 1;
     }
     return -1;
@@ -200,7 +176,7 @@ int fonts_text_width(int font, const char* text) {
 int fonts_pixel_size(int font, float scale) {
     std::lock_guard<std::mutex> hold(fonts_lock);
     const Font* chosen = font_of(font);
-    return chosen ? scaled_size(chosen->pixels, scale) : 0;
+    return chosen ? text_scaled_size(chosen->pixels, scale) : 0;
 }
 
 bool fonts_render(int font, int pixels, const std::string& text, TextImage* image) {
@@ -213,30 +189,14 @@ bool fonts_render(int font, int pixels, const std::string& text, TextImage* imag
     if (!glyphs) return false;
     // A solid rendering is 8-bit: index 0 is the background.
     const int edge = chosen->edge * std::max((pixels + chosen->pixels / 2) / chosen->pixels, 1);
-    const int width = glyphs->w + 2 * edge, height = glyphs->h + 2 * edge;
-    image->width = width;
-    image->height = height;
-    image->rgba.assign(static_cast<size_t>(width) * height * 4, 0);
-    auto ink = [&](int x, int y) {
-        x -= edge;
-        y -= edge;
-        if (x < 0 || y < 0 || x >= glyphs->w || y >= glyphs->h) return false;
-        return static_cast<const uint8_t*>(glyphs->pixels)[y * glyphs->pitch + x] != 0;
-    };
+    std::vector<uint8_t> ink(static_cast<size_t>(glyphs->w) * glyphs->h);
     SDL_LockSurface(glyphs);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            uint8_t* pixel = &image->rgba[(static_cast<size_t>(y) * width + x) * 4];
-            if (ink(x, y)) {
-                pixel[0] = pixel[1] = pixel[2] = pixel[3] = 255;
-                continue;
-            }
-            bool near = false;
-            for (int dy = -edge; dy <= edge && !near; ++dy)
-                for (int dx = -edge; dx <= edge && !near; ++dx) near = ink(x + dx, y + dy);
-            if (near) pixel[3] = 255;  // the dark edge
-        }
+    for (int y = 0; y < glyphs->h; ++y)
+        std::memcpy(&ink[static_cast<size_t>(y) * glyphs->w],
+                    static_cast<const uint8_t*>(glyphs->pixels) + static_cast<ptrdiff_t>(y) * glyphs->pitch,
+                    static_cast<size_t>(glyphs->w));
     SDL_UnlockSurface(glyphs);
+    edge_text_image(ink, glyphs->w, glyphs->h, edge, image);
     SDL_FreeSurface(glyphs);
     return true;
 }

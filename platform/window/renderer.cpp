@@ -20,9 +20,7 @@
 // [SECTION] Meshes, materials and textures
 // [SECTION] Set-up and the view
 // [SECTION] Loading meshes and images
-#include <epoxy/gl.h>
-
-#include <SDL2/SDL_image.h>
+#include "platform/gl.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -186,21 +184,13 @@ namespace {
 // Images are uploaded top row first, so a v of 0 is the image's top row, as
 // the model files' uv coordinates expect.
 bool load_texture(const std::string& path, Texture* texture) {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) return false;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) return false;
-    std::vector<uint8_t> pixels(static_cast<size_t>(rgba->w) * rgba->h * 4);
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    if (!image_decode(path.c_str(), &pixels, &width, &height)) return false;
     texture->has_alpha = false;
-    for (int y = 0; y < rgba->h; ++y) {
-        const uint8_t* row = static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch;
-        std::memcpy(&pixels[static_cast<size_t>(y) * rgba->w * 4], row, static_cast<size_t>(rgba->w) * 4);
-        for (int x = 0; x < rgba->w; ++x)
-            if (row[x * 4 + 3] != 255) texture->has_alpha = true;
-    }
-    texture->name = upload_rgba(pixels.data(), rgba->w, rgba->h, true);
-    SDL_FreeSurface(rgba);
+    for (size_t i = 3; i < pixels.size(); i += 4)
+        if (pixels[i] != 255) texture->has_alpha = true;
+    texture->name = upload_rgba(pixels.data(), width, height, true);
     return true;
 }
 
@@ -265,9 +255,10 @@ void add_indexed(const std::vector<MqoVertex>& triangles, std::vector<MqoVertex>
     struct Hash {
         size_t operator()(const Key& key) const {
             const unsigned char* bytes = reinterpret_cast<const unsigned char*>(key.vertex);
-            size_t hash = 14695981039346656037ull;
+            // 64 bits wherever size_t is narrower (WebAssembly's is 32).
+            uint64_t hash = 14695981039346656037ull;
             for (size_t i = 0; i < sizeof(MqoVertex); ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
-            return hash;
+            return static_cast<size_t>(hash);
         }
     };
     std::unordered_map<Key, GLuint, Hash> seen;
@@ -428,13 +419,8 @@ int renderer_load_mesh(const char* path) {
 }
 
 // The game loads its background image but nothing draws images: a file
-// is only checked to be a picture SDL_image reads, not decoded.
+// is only checked to be a picture, not decoded.
 int renderer_load_image(const char* path) {
     if (!renderer.up || !path) return -1;
-    SDL_RWops* file = SDL_RWFromFile(path, "rb");
-    if (!file) return -1;
-    bool picture =
-        IMG_isPNG(file) || IMG_isJPG(file) || IMG_isBMP(file) || IMG_isGIF(file) || IMG_isTIF(file) || IMG_isWEBP(file);
-    SDL_RWclose(file);
-    return picture ? renderer.images++ : -1;
+    return image_is_picture(path) ? renderer.images++ : -1;
 }

@@ -9,7 +9,7 @@
 // What the backends call is in window_internal.h.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "platform/gl.h"
 
 #include <cstdint>
 #include <list>

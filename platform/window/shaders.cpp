@@ -8,7 +8,7 @@
 namespace render {
 namespace {
 
-const char* const MODEL_VERTEX_SHADER = R"(#version 330 core
+const char* const MODEL_VERTEX_SHADER = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -80,7 +80,7 @@ void main() {
 }
 )";
 
-const char* const FLAT_VERTEX_SHADER = R"(#version 330 core
+const char* const FLAT_VERTEX_SHADER = R"(
 layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec2 a_uv;
 uniform vec2 u_screen;
@@ -91,7 +91,7 @@ void main() {
 }
 )";
 
-const char* const FLAT_FRAGMENT_SHADER = R"(#version 330 core
+const char* const FLAT_FRAGMENT_SHADER = R"(
 in vec2 v_uv;
 uniform sampler2D u_texture;
 uniform vec3 u_colour;
@@ -104,7 +104,9 @@ void main() {
 
 GLuint compile(GLenum type, const char* source, std::string* error) {
     GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
+    // The language's line comes first, as each platform's OpenGL wants it.
+    const char* parts[] = {GLSL_VERSION_LINE, source};
+    glShaderSource(shader, 2, parts, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -171,7 +173,7 @@ const struct {
 
 bool link_model_programs(std::string* error) {
     for (int variant = 0; variant < 4; ++variant) {
-        std::string fragment = std::string("#version 330 core\n") + (variant & 1 ? "#define TEXTURED\n" : "") +
+        std::string fragment = std::string(variant & 1 ? "#define TEXTURED\n" : "") +
                                (variant & 2 ? "#define POINT_LIGHT\n" : "") + MODEL_FRAGMENT_SHADER;
         Renderer::ModelProgram& program = renderer.models[variant];
         const GLuint p = program.name = link(MODEL_VERTEX_SHADER, fragment.c_str(), error);

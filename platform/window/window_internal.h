@@ -41,6 +41,12 @@ bool renderer_draw_into_window();
 void renderer_show_in_window();
 bool renderer_read_pixels(std::vector<uint8_t>* rgba, int* width, int* height);
 
+// --- images (SDL_image; in the browser stb_image)
+// The file's pixels as RGBA, top row first; false when it is no picture.
+bool image_decode(const char* path, std::vector<uint8_t>* rgba, int* width, int* height);
+// Whether the file is a picture, told from its first bytes.
+bool image_is_picture(const char* path);
+
 // --- fonts (SDL_ttf)
 struct TextImage {
     int width = 0;  // pixels of the face's size
@@ -64,6 +70,18 @@ bool fonts_render(int font, int pixels, const std::string& text, TextImage* imag
 // character of the text; without one, the first that opens at all, its
 // missing glyphs drawn as boxes; "" when none opens. Needs TTF_Init.
 std::string fonts_face_for(const std::string& text, const std::string& preferred);
+// --- shared by the font backends (text_image.cpp)
+// The dot font's face size for an asked size: the multiple of 8 nearest it,
+// halves upward (36 -> 40 stays above 30 -> 32), never below 8.
+int text_grid_size(int size);
+// The face size at scale times the game's pixels: pixels itself below 1,
+// else the multiple of 8 nearest, halves downward.
+int text_scaled_size(int pixels, float scale);
+// The characters of UTF-8 text; a broken sequence reads as what it starts with.
+std::vector<uint32_t> text_characters(const std::string& text);
+// The image of glyphs whose ink is the mask's non-zero bytes (ink_width x
+// ink_height), with a dark edge edge pixels wide around them.
+void edge_text_image(const std::vector<uint8_t>& ink_mask, int ink_width, int ink_height, int edge, TextImage* image);
 
 // --- sound (SDL_mixer)
 // Opens the mixer on the real audio device when real_device is set, and on
