@@ -1,14 +1,47 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The programs built for WebAssembly by scripts/web (through emcmake), which
-# compiles everything, Bullet too, with threads: the autosave writes on a
-# thread of its own.
+# compiles everything, Bullet too, for one thread: a page served as plain
+# files cannot have the headers a browser asks before it lets threads
+# share memory.
 #
 # The simulator runs under node with the machine's files as its own
-# (NODERAWFS). Its main() runs on a thread of its own (PROXY_TO_PTHREAD):
-# node's own thread, which does every file call for the others, then never
-# waits on the game, and a save is written while the game plays on. The
-# .wasm beside the .js is read at once rather than fetched, which node's
-# fetch refuses for a local path.
+# (NODERAWFS). The .wasm beside the .js is read at once rather than
+# fetched, which node's fetch refuses for a local path.
 target_link_options(brasshold-sim PRIVATE
-  -sPROXY_TO_PTHREAD -sEXIT_RUNTIME -sNODERAWFS -sWASM_ASYNC_COMPILATION=0
-  -sALLOW_MEMORY_GROWTH -Wno-pthreads-mem-growth)
+  -sEXIT_RUNTIME -sNODERAWFS -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH)
+
+# The game in a page: the web backend (platform/web/) and the window's
+# OpenGL renderer compiled for WebGL 2, images and text through Debian's
+# stb sources (libstb-dev), seen through a folder of their own so that no
+# other header of the build machine's comes in.
+file(GLOB WEB_SOURCES CONFIGURE_DEPENDS platform/web/*.cpp)
+set(RENDERER_SOURCES renderer shaders draw_list still_picture text_cache text_image)
+list(TRANSFORM RENDERER_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/platform/window/)
+list(TRANSFORM RENDERER_SOURCES APPEND .cpp)
+add_library(brasshold_web STATIC ${WEB_SOURCES} ${RENDERER_SOURCES})
+set(STB_FOLDER ${CMAKE_BINARY_DIR}/stb-include)
+file(MAKE_DIRECTORY ${STB_FOLDER})
+file(CREATE_LINK /usr/include/stb ${STB_FOLDER}/stb SYMBOLIC)
+target_include_directories(brasshold_web SYSTEM PRIVATE ${STB_FOLDER})
+target_link_libraries(brasshold_web PUBLIC brasshold_game)
+
+# The page's program, brasshold.js and .wasm, its files (brasshold.data,
+# mounted at /game) and the page itself, all in the build folder's top,
+# which scripts/web serves.
+add_executable(brasshold-web app/web_main.cpp)
+target_link_libraries(brasshold-web PRIVATE brasshold_web)
+set_target_properties(brasshold-web PROPERTIES OUTPUT_NAME brasshold RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+add_dependencies(brasshold-web stage_assets)
+set(PRELOADED)
+foreach(folder model sound font image)
+  list(APPEND PRELOADED "SHELL:--preload-file ${GAME_DIR}/${folder}@/game/${folder}")
+endforeach()
+target_link_options(brasshold-web PRIVATE
+  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
+  -sEXPORTED_FUNCTIONS=_main,_brasshold_status -sEXPORTED_RUNTIME_METHODS=cwrap
+  ${PRELOADED})
+set(PAGE_FILES index.html brasshold-page.js)
+foreach(file ${PAGE_FILES})
+  add_custom_command(TARGET brasshold-web POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${file} ${CMAKE_BINARY_DIR}/${file})
+endforeach()

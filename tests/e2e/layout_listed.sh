@@ -11,7 +11,7 @@ readme = open("README.md", encoding="utf-8").read()
 layout = re.search(r"^## Layout\n(.*?)^## ", readme, re.S | re.M).group(1)
 named = set(re.findall(r"`([^`\s]+)`", layout))
 FOLDERS = ["core", "physics", "cabinet", "coins", "bonus", "ui", "save", "app", "sim",
-           "platform", "platform/window", "tools", "bench", "scripts", "fuzz"]
+           "platform", "platform/window", "platform/web", "web", "tools", "bench", "scripts", "fuzz"]
 missing = []
 for folder in FOLDERS:
     for name in sorted(os.listdir(folder)):

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The game in a browser page. The browser owns the loop: it calls in once
+// for each picture it shows, and a frame of the game is played when the
+// frame mode's period is over, so the game keeps its pace whatever the
+// screen's refresh. A hidden tab gets no calls: the game stands still.
+// The game's files lie in the page's file system (/game, packaged beside
+// the program); the save set and settings in /brasshold, kept in memory
+// for the page's life.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "app/frame_loop.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "coins/registry.h"
+#include "core/folders.h"
+#include "core/game_state.h"
+#include "platform/kit.h"
+#include "platform/web/web_backend.h"
+#include "save/autosave.h"
+
+namespace {
+
+unsigned long long saves_seen = 0;
+long long last_save_time = 0;  // seconds since the epoch; 0 before the first
+std::string status_json;
+
+void end_game() {
+    end_frame_loop();
+    finish_game();
+    save_settings();
+    emscripten_cancel_main_loop();
+}
+
+void play_frame() {
+    if (!frame_period_over()) return;
+    if (!start_next_frame() || !run_one_frame()) {
+        end_game();
+        return;
+    }
+    if (last_autosave_cost.writes != saves_seen) {
+        saves_seen = last_autosave_cost.writes;
+        last_save_time = static_cast<long long>(std::time(nullptr));
+    }
+}
+
+}  // namespace
+
+// What the HUD shows, for the page and its tests (window.brasshold.status()).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* brasshold_status() {
+    char buffer[320];
+    std::snprintf(buffer, sizeof buffer,
+                  "{\"frame\":%lld,\"stock\":%d,\"dropped\":%d,\"won\":%d,\"coins_on_field\":%d,\"fps\":%.1f,"
+                  "\"last_save_time\":%lld}",
+                  static_cast<long long>(game.session.frame_count), static_cast<int>(game.saved.stock),
+                  static_cast<int>(game.saved.counts.dropped), static_cast<int>(game.saved.counts.won_total),
+                  coin_count(), static_cast<double>(game.presentation.fps), last_save_time);
+    status_json = buffer;
+    return status_json.c_str();
+}
+
+int main() {
+    kit_use_backend(web_backend());
+    setenv("BRASSHOLD_DATA_DIR", "/game", 1);
+    setenv("BRASSHOLD_HOME", "/brasshold", 1);
+    std::string problem;
+    if (!settle_folders(&problem)) {
+        kit_message_box(problem.c_str(), "Brasshold");
+        return -1;
+    }
+    load_settings(game.session.config_folder + "/settings.ini");
+    const char* const no_options[] = {"brasshold"};
+    read_options(1, no_options);
+    if (start_game() != 0) return -1;
+    if (!start_frame_loop()) {
+        end_game();
+        return 0;
+    }
+    emscripten_set_main_loop(play_frame, 0, false);
+    return 0;
+}
