@@ -10,8 +10,12 @@
 inline void glClearDepth(double depth) { glClearDepthf(static_cast<float>(depth)); }
 // A shader's first line: its language, and the precision ES asks for.
 constexpr const char* GLSL_VERSION_LINE = "#version 300 es\nprecision highp float;\n";
+// ES 3.0 copies no multisampled framebuffer into another, which each frame
+// does from the still picture: multisampling goes.
+constexpr bool GL_COPIES_MULTISAMPLED = false;
 #else
 #include <epoxy/gl.h>
 
 constexpr const char* GLSL_VERSION_LINE = "#version 330 core\n";
+constexpr bool GL_COPIES_MULTISAMPLED = true;
 #endif

@@ -314,7 +314,7 @@ bool renderer_init(const KitDisplaySettings& settings, std::string* error) {
     GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
     const bool software = software_renderer();
-    renderer.samples = max_samples >= 4 && !software ? 4 : 0;
+    renderer.samples = max_samples >= 4 && !software && GL_COPIES_MULTISAMPLED ? 4 : 0;
     if (software) keep_freed_memory();
 
     glFrontFace(GL_CW);

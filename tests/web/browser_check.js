@@ -80,8 +80,8 @@ async function frameTime(page, seconds) {
     await page.keyboard.down("KeyD");
     await sleep(500);
     await page.keyboard.up("KeyD");
-    await sleep(1000);
-    figures.coins_on_field_after_d = (await page.evaluate(() => window.brasshold.status())).coins_on_field;
+    await page.waitForFunction(() => window.brasshold.status().coins_on_field === 0, { timeout: 20000, polling: 100 })
+      .catch(() => fail("D left coins on the field"));
     figures.frame_ms_0_coins = await frameTime(page, 10);
 
     const shot = await canvas.screenshot({ path: screenshotPath });
