@@ -255,7 +255,7 @@ void kit_show_message(const char* text, const char* caption);
 // thread of its own where the platform has threads; in the browser, which
 // gives a page served as plain files one thread, done at once by start.
 class KitWorker {
-public:
+  public:
     KitWorker() = default;
     KitWorker(const KitWorker&) = delete;
     KitWorker& operator=(const KitWorker&) = delete;
@@ -265,7 +265,7 @@ public:
     bool busy() const { return started; }
     void join();
 
-private:
+  private:
     std::thread thread;
     bool started = false;
 };

@@ -72,10 +72,10 @@ void autosave_when_due() {
     ++last_autosave_cost.snapshots;
     in_flight.done.store(false, std::memory_order_relaxed);
     in_flight.error.clear();
-    in_flight.worker.start([snapshot = std::move(snapshot), folder = game.session.save_folder,
-                            keep_backup = game.session.save_set_whole] {
-        write_in_background(snapshot, folder, keep_backup);
-    });
+    in_flight.worker.start(
+        [snapshot = std::move(snapshot), folder = game.session.save_folder, keep_backup = game.session.save_set_whole] {
+            write_in_background(snapshot, folder, keep_backup);
+        });
 }
 
 void finish_autosave() {

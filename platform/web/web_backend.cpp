@@ -36,7 +36,7 @@ struct Page {
     KitDisplaySettings settings;
     uint8_t keys[256] = {};
     int buttons_held = 0;
-    int buttons_pressed = 0;  // since the game last read them
+    int buttons_pressed = 0;            // since the game last read them
     double mouse_x = -1, mouse_y = -1;  // CSS pixels from the canvas's corner
     bool shown = true;
     bool focused = true;
@@ -223,7 +223,8 @@ void set_fullscreen(bool on) {
 
 KitWindow window_state() {
     EmscriptenFullscreenChangeEvent fullscreen;
-    const bool full = emscripten_get_fullscreen_status(&fullscreen) == EMSCRIPTEN_RESULT_SUCCESS && fullscreen.isFullscreen;
+    const bool full =
+        emscripten_get_fullscreen_status(&fullscreen) == EMSCRIPTEN_RESULT_SUCCESS && fullscreen.isFullscreen;
     double css_width = 0, css_height = 0;
     int width = 0, height = 0;
     canvas_sizes(&css_width, &css_height, &width, &height);

@@ -31,8 +31,7 @@ std::vector<uint32_t> text_characters(const std::string& text) {
     return found;
 }
 
-void edge_text_image(const std::vector<uint8_t>& ink_mask, int ink_width, int ink_height, int edge,
-                     TextImage* image) {
+void edge_text_image(const std::vector<uint8_t>& ink_mask, int ink_width, int ink_height, int edge, TextImage* image) {
     const int width = ink_width + 2 * edge, height = ink_height + 2 * edge;
     image->width = width;
     image->height = height;
