@@ -26,6 +26,9 @@
     return;
   }
 
+  // The right button is the game's: no menu over the canvas.
+  canvas.addEventListener("contextmenu", (event) => event.preventDefault());
+
   // Emscripten reads its settings from this object, and says how far the
   // downloads are with "what (done/total)".
   window.Module = {

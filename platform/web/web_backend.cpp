@@ -98,33 +98,17 @@ EM_BOOL on_focus(int type, const EmscriptenFocusEvent* /*event*/, void* /*data*/
     return EM_FALSE;
 }
 
-EM_BOOL no_menu(int /*type*/, const EmscriptenMouseEvent* /*event*/, void* /*data*/) { return EM_TRUE; }
-
-void listen() {
+// The page's events for the game, or, with on false, none any more.
+void listen(bool on) {
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
-    emscripten_set_keydown_callback(window, nullptr, EM_TRUE, on_key);
-    emscripten_set_keyup_callback(window, nullptr, EM_TRUE, on_key);
-    emscripten_set_mousedown_callback(CANVAS, nullptr, EM_TRUE, on_mouse);
-    emscripten_set_mouseup_callback(window, nullptr, EM_TRUE, on_mouse);
-    emscripten_set_mousemove_callback(CANVAS, nullptr, EM_TRUE, on_mouse);
-    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, on_visibility);
-    emscripten_set_focus_callback(window, nullptr, EM_TRUE, on_focus);
-    emscripten_set_blur_callback(window, nullptr, EM_TRUE, on_focus);
-    // The right button is the game's: no menu over the canvas.
-    emscripten_set_click_callback(CANVAS, nullptr, EM_TRUE, no_menu);
-}
-
-void forget() {
-    const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
-    emscripten_set_keydown_callback(window, nullptr, EM_TRUE, nullptr);
-    emscripten_set_keyup_callback(window, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousedown_callback(CANVAS, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mouseup_callback(window, nullptr, EM_TRUE, nullptr);
-    emscripten_set_mousemove_callback(CANVAS, nullptr, EM_TRUE, nullptr);
-    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
-    emscripten_set_focus_callback(window, nullptr, EM_TRUE, nullptr);
-    emscripten_set_blur_callback(window, nullptr, EM_TRUE, nullptr);
-    emscripten_set_click_callback(CANVAS, nullptr, EM_TRUE, nullptr);
+    emscripten_set_keydown_callback(window, nullptr, EM_TRUE, on ? on_key : nullptr);
+    emscripten_set_keyup_callback(window, nullptr, EM_TRUE, on ? on_key : nullptr);
+    emscripten_set_mousedown_callback(CANVAS, nullptr, EM_TRUE, on ? on_mouse : nullptr);
+    emscripten_set_mouseup_callback(window, nullptr, EM_TRUE, on ? on_mouse : nullptr);
+    emscripten_set_mousemove_callback(CANVAS, nullptr, EM_TRUE, on ? on_mouse : nullptr);
+    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, on ? on_visibility : nullptr);
+    emscripten_set_focus_callback(window, nullptr, EM_TRUE, on ? on_focus : nullptr);
+    emscripten_set_blur_callback(window, nullptr, EM_TRUE, on ? on_focus : nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -169,12 +153,12 @@ int init(const KitDisplaySettings& settings) {
     }
     fonts_open();
     sound_open(true);
-    listen();
+    listen(true);
     return 0;
 }
 
 void shutdown() {
-    forget();
+    listen(false);
     sound_close();
     fonts_close();
     renderer_shutdown();
