@@ -58,14 +58,17 @@ void canvas_sizes(double* css_width, double* css_height, int* width, int* height
 // [SECTION] Events
 // ---------------------------------------------------------------------------
 
-// The keys the browser itself needs keep their default: F5 reloads, F11 and
-// F12 are the browser's, and Escape leaves fullscreen (a page is closed by
-// its tab, not by a key, so the game never sees it).
+// The keys the browser itself needs stay the browser's and the game never
+// sees them: F5 reloads, F11 makes the page fullscreen, F12 opens the
+// browser's tools, Escape leaves fullscreen (and a page is closed by its
+// tab, not by a key). Every other key of the game's is the game's alone.
+bool browser_key(int code) { return code == 0x01 || code == 0x3F || code == 0x57 || code == 0x58; }
+
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* /*data*/) {
     const int code = direct_input_code_of(event->code);
-    if (code == 0 || code == 0x01) return EM_FALSE;
+    if (code == 0 || browser_key(code)) return EM_FALSE;
     page.keys[code] = type == EMSCRIPTEN_EVENT_KEYDOWN ? 1 : 0;
-    return code != 0x3F && code != 0x57 && code != 0x58;
+    return EM_TRUE;
 }
 
 int button_bit(unsigned short button) { return button == 0 ? 1 : button == 2 ? 2 : button == 1 ? 4 : 0; }
@@ -201,7 +204,9 @@ void read_keys(uint8_t keys[256]) { std::memcpy(keys, page.keys, sizeof page.key
 void read_pad(KitPad* /*pad*/) {}
 
 void set_fullscreen(bool on) {
-    if (on) emscripten_request_fullscreen(CANVAS, EM_FALSE);
+    // A browser goes fullscreen only inside a player's event: the request
+    // waits for the next one when the game asks between events.
+    if (on) emscripten_request_fullscreen(CANVAS, EM_TRUE);
     else emscripten_exit_fullscreen();
 }
 
