@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The game's page (scripts/web) in Debian's headless Chromium: it draws its
 # first frame with no error on the console, the canvas shows the cabinet,
-# and holding the mouse button drops coins (tests/web/browser_check.js).
+# and holding the mouse button drops coins; without WebGL 2 it says so
+# (tests/web/browser_check.js).
 # Skipped when build-web/ has no page, unless BRASSHOLD_WEB=1 asks for it.
 # Leaves the canvas's picture in BUILD_DIR/web_browser.png and prints the
 # times it measured.

@@ -2,7 +2,8 @@
 // The game's page in Debian's Chromium, headless, WebGL 2 drawn by
 // SwiftShader on the processor: the first frame comes, nothing is written
 // on the console as an error, the canvas shows the cabinet, and holding
-// the mouse button drops coins. Prints the figures it measured as JSON.
+// the mouse button drops coins. Without WebGL 2 the page says so and loads
+// no program. Prints the figures it measured as JSON.
 //
 // usage: node browser_check.js URL SCREENSHOT.png
 "use strict";
@@ -53,12 +54,32 @@ async function frameTime(page, seconds) {
   return frames > 0 ? (after[1] - before[1]) / frames : null;
 }
 
-(async () => {
-  const browser = await puppeteer.launch({
+function launch(args) {
+  return puppeteer.launch({
     executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
     headless: "new",
-    args: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-sandbox", "--window-size=800,600"],
+    args: ["--no-sandbox", "--window-size=800,600", ...args],
   });
+}
+
+async function withoutWebGL2() {
+  const browser = await launch(["--disable-webgl2"]);
+  try {
+    const page = await browser.newPage();
+    await page.goto(url, { waitUntil: "load" });
+    const shown = await page.evaluate(() => ({
+      message: document.getElementById("message").textContent,
+      program: !!document.querySelector('script[src="brasshold.js"]'),
+    }));
+    if (!/WebGL 2/.test(shown.message) || shown.program)
+      fail(`without WebGL 2 the page does not say so plainly (${JSON.stringify(shown)})`);
+  } finally {
+    await browser.close();
+  }
+}
+
+(async () => {
+  const browser = await launch(["--use-angle=swiftshader", "--enable-unsafe-swiftshader"]);
   const figures = {};
   try {
     const page = await browser.newPage();
@@ -108,6 +129,7 @@ async function frameTime(page, seconds) {
   } finally {
     await browser.close();
   }
+  await withoutWebGL2();
   console.log(JSON.stringify(figures));
 })().catch((error) => {
   fail(String(error && error.stack || error));
