@@ -98,8 +98,11 @@ async function withoutWebGL2() {
     // D takes every coin off the field: the frame time with none.
     const canvas = await page.$("#canvas");
     await canvas.focus();
+    // The game reads the keys once a frame: D is held over a few of them,
+    // however slowly a busy machine draws them.
+    const pressedAt = await page.evaluate(() => window.brasshold.status().frame);
     await page.keyboard.down("KeyD");
-    await sleep(500);
+    await page.waitForFunction((frame) => window.brasshold.status().frame >= frame + 3, { timeout: 20000 }, pressedAt);
     await page.keyboard.up("KeyD");
     await page.waitForFunction(() => window.brasshold.status().coins_on_field === 0, { timeout: 20000, polling: 100 })
       .catch(() => fail("D left coins on the field"));
