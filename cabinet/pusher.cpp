@@ -3,10 +3,9 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include <cmath>
-
 #include "core/frame_modes.h"
 #include "core/game_state.h"
+#include "core/maths.h"
 #include "physics/bodies.h"
 #include "physics/shapes.h"
 #include "platform/kit.h"
@@ -18,7 +17,7 @@ constexpr float PUSHER_Y = 2.0f;
 
 float pusher_z(float phase) {
     float radians = phase * 6.2831855f / 360.0f;
-    float cosine = static_cast<float>(std::cos(static_cast<double>(radians)));
+    float cosine = game_cos(radians);
     return -12.0f - cosine * 2.0f;
 }
 

@@ -16,6 +16,7 @@
 #include "core/input.h"
 #include "core/layout.h"
 #include "core/ledger.h"
+#include "core/maths.h"
 #include "core/random.h"
 #include "coins/registry.h"
 #include "platform/kit.h"
@@ -145,8 +146,10 @@ void draw_launcher_cursor() {
     int cy = track.y;
 
     float angle = static_cast<float>(game.session.frame_count) * 3.0f * 6.2831855f / 360.0f;
-    float u = static_cast<float>(std::cos(static_cast<double>(angle))) * 10.0f;
-    float v = static_cast<float>(std::sin(static_cast<double>(angle))) * 10.0f;
+    float sine = 0.0f, cosine = 0.0f;
+    game_sincos(angle, &sine, &cosine);
+    float u = cosine * 10.0f;
+    float v = sine * 10.0f;
     kit_draw_line(static_cast<int>(cx - u), static_cast<int>(cy - v), static_cast<int>(cx + u),
                   static_cast<int>(cy + v), 0xFF0000, 3);
     kit_draw_line(static_cast<int>(cx + v), static_cast<int>(cy - u), static_cast<int>(cx - v),

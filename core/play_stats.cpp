@@ -56,8 +56,10 @@ double student_t_975(int degrees_of_freedom) {
     if (degrees_of_freedom <= 30) return TABLE[degrees_of_freedom - 1];
     // Beyond the table the expansion about the normal point is good to
     // the third decimal.
-    const double z = 1.959964, n = degrees_of_freedom;
-    return z + (z * z * z + z) / (4 * n) + (5 * std::pow(z, 5) + 16 * z * z * z + 3 * z) / (96 * n * n);
+    // Powers by multiplication: the same bits on every platform, as
+    // core/maths is for the rest.
+    const double z = 1.959964, n = degrees_of_freedom, z3 = z * z * z;
+    return z + (z3 + z) / (4 * n) + (5 * z3 * z * z + 16 * z3 + 3 * z) / (96 * n * n);
 }
 
 PooledPayback pool_paybacks(const std::vector<double>& paybacks) {

@@ -10,13 +10,13 @@
 // [SECTION] 2D and text
 // [SECTION] Sound and the operating system
 #include <atomic>
-#include <cmath>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/maths.h"
 #include "platform/kit_backend.h"
 
 // ---------------------------------------------------------------------------
@@ -362,9 +362,10 @@ KitMatrix kit_multiply_matrix(const KitMatrix& first, const KitMatrix& second) {
 KitMatrix kit_placement_matrix(KitVector position, KitVector angles) {
     // Left-handed turns for row vectors: about x a point (x, y, z) goes to
     // (x, y cos a - z sin a, y sin a + z cos a), and likewise about y and z.
-    float cx = std::cos(angles.x), sx = std::sin(angles.x);
-    float cy = std::cos(angles.y), sy = std::sin(angles.y);
-    float cz = std::cos(angles.z), sz = std::sin(angles.z);
+    float cx = 0.0f, sx = 0.0f, cy = 0.0f, sy = 0.0f, cz = 0.0f, sz = 0.0f;
+    game_sincos(angles.x, &sx, &cx);
+    game_sincos(angles.y, &sy, &cy);
+    game_sincos(angles.z, &sz, &cz);
     KitMatrix rx = kit_identity_matrix(), ry = kit_identity_matrix(), rz = kit_identity_matrix();
     rx.m[1][1] = cx;
     rx.m[1][2] = sx;

@@ -31,6 +31,8 @@
 #include <map>
 #include <string_view>
 
+#include "core/maths.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -372,7 +374,8 @@ std::vector<Vec3> corner_normals(const Mesh& mesh, bool smooth, float facet) {
         for (size_t k = 0; k < mesh.corners.size(); ++k) normal[k] = mesh.faces[mesh.face_of_corner[k]].normal;
         return normal;
     }
-    const double min_cos = std::cos(std::clamp(static_cast<double>(facet), 0.0, 180.0) * kPi / 180.0);
+    const double min_cos =
+        game_cos(static_cast<float>(std::clamp(static_cast<double>(facet), 0.0, 180.0) * kPi / 180.0));
     const size_t n = mesh.positions.size();
     std::vector<uint32_t> start(n + 1, 0);
     for (uint32_t v : mesh.corners) ++start[v + 1];

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "coins/launcher.h"
+#include "core/maths.h"
 #include "core/random.h"
 #include "tests/machine_fixture.h"
 
@@ -225,8 +226,8 @@ TEST_F(LauncherTest, CrossTurnsAtHighFrameCounts) {
     KitFrame frame = frame_of(draw_launcher_cursor);
     ASSERT_EQ(frame.items.size(), 2u);
     float angle = 4294967295.0f * 3.0f * 6.2831855f / 360.0f;
-    float u = static_cast<float>(std::cos(static_cast<double>(angle))) * 10.0f;
-    float v = static_cast<float>(std::sin(static_cast<double>(angle))) * 10.0f;
+    float u = game_cos(angle) * 10.0f;
+    float v = game_sin(angle) * 10.0f;
     EXPECT_EQ(frame.items[0].x1, static_cast<int>(512 - u));
     EXPECT_EQ(frame.items[0].y1, static_cast<int>(50 - v));
 }

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "core/maths.h"
 #include "platform/mqo.h"
 #include "platform/window/renderer_internal.h"
 
@@ -101,7 +102,7 @@ void update_view_projection() {
                         {right.z, above.z, forward.z, 0},
                         {-dot(right, eye), -dot(above, eye), -dot(forward, eye), 1}};
     float aspect = static_cast<float>(renderer.settings.width) / static_cast<float>(renderer.settings.height);
-    float ys = 1.0f / std::tan(v.field_of_view * 0.5f);
+    float ys = 1.0f / game_tan(v.field_of_view * 0.5f);
     float xs = ys / aspect;
     float n = v.near_clip, f = v.far_clip;
     float projection[4][4] = {
