@@ -23,13 +23,17 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/maths.h"
 
@@ -102,14 +106,39 @@ bool at_end(Text t) {
     return t.empty();
 }
 
+// std::from_chars for a float or a double. The libc++ of Debian's Emscripten
+// reads no floating-point numbers with it; there the C library's strtof
+// and strtod, which round as exactly and know only the "C" locale, read
+// the characters from_chars would take (no leading blank or '+', no hex).
+template <typename Real>
+std::from_chars_result read_real(const char* first, const char* last, Real& value) {
+#if defined(__cpp_lib_to_chars)
+    return std::from_chars(first, last, value);
+#else
+    const char* span = first;
+    while (span != last && Text("0123456789-+.eE").find(*span) != Text::npos && (span != first || *span != '+')) ++span;
+    const std::string number(first, span);
+    char* stop = nullptr;
+    errno = 0;
+    const Real read =
+        std::is_same_v<Real, float> ? std::strtof(number.c_str(), &stop) : std::strtod(number.c_str(), &stop);
+    if (stop == number.c_str()) return {first, std::errc::invalid_argument};
+    // Too large, or too small for anything but zero; subnormals, which also set ERANGE, are read.
+    if (errno == ERANGE && (read == 0 || std::isinf(read)))
+        return {first + (stop - number.c_str()), std::errc::result_out_of_range};
+    value = read;
+    return {first + (stop - number.c_str()), std::errc()};
+#endif
+}
+
 bool take_float(Text& t, float* value) {
     skip_blanks(t);
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
     const char* last = t.data() + t.size();
-    std::from_chars_result read = std::from_chars(t.data(), last, *value);
+    std::from_chars_result read = read_real(t.data(), last, *value);
     if (read.ec == std::errc::result_out_of_range) {  // too small for a float is zero; too large is an error
         double wide = 0;
-        read = std::from_chars(t.data(), last, wide);
+        read = read_real(t.data(), last, wide);
         if (read.ec != std::errc() || std::fabs(wide) > FLT_MAX) return false;
         *value = static_cast<float>(wide);
     }

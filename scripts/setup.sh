@@ -7,23 +7,28 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 fail() { echo "brasshold setup: $*" >&2; exit 1; }
 
+# install_packages [LIST]: the packages of LIST (scripts/packages.txt unless
+# named) that are missing.
 install_packages() {
-  local wanted missing=()
-  wanted=$(grep -v '^\s*#' "$ROOT/scripts/packages.txt" | grep -v '^\s*$')
+  local list=${1:-$ROOT/scripts/packages.txt} wanted missing=()
+  wanted=$(grep -v '^\s*#' "$list" | grep -v '^\s*$')
   for p in $wanted; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "brasshold setup: installing ${missing[*]}"
-  local sudo=()
-  if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || fail "packages missing (${missing[*]}) and not root, and sudo is not available"
-    sudo=(sudo)
-  fi
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -q || fail "apt-get update failed"
-  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" \
+  as_root "packages missing (${missing[*]})" apt-get update -q || fail "apt-get update failed"
+  as_root "packages missing (${missing[*]})" apt-get install -y -q --no-install-recommends "${missing[@]}" \
     || fail "apt-get could not install: ${missing[*]}"
+}
+
+# as_root WHY COMMAND...: runs COMMAND as root, through sudo when not root.
+as_root() {
+  local why=$1; shift
+  [ "$(id -u)" -eq 0 ] && { "$@"; return; }
+  command -v sudo >/dev/null || fail "$why and not root, and sudo is not available"
+  sudo "$@"
 }
 
 # build DIR [cmake options...]

@@ -204,6 +204,11 @@ Options read_command_line(int argc, char** argv) {
 #ifndef BRASSHOLD_HAVE_WINDOW
     if (options.render != Render::Headless) usage("this build has no renderer (no window backend)");
 #endif
+#ifdef __EMSCRIPTEN__
+    // WebAssembly starts no process: node starts one a seed instead.
+    if (options.runs > 0)
+        usage("--runs starts a process for each run, which WebAssembly cannot: start one simulator per seed");
+#endif
     if (options.baseline_draw && options.render != Render::Offscreen) usage("--baseline-draw needs --render offscreen");
     if (!options.screenshot.empty() && options.render == Render::Headless)
         usage("--screenshot needs --render offscreen or window");

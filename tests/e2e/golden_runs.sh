@@ -8,13 +8,21 @@
 # re-records them:
 #   tests/e2e/golden_runs.sh build --record
 #
-# usage: golden_runs.sh BUILD_DIR [--record]
+# The same runs from another build of the simulator (the WebAssembly one
+# under node) end against the same record: BRASSHOLD_SIM names its command,
+# BUILD_DIR the build whose game/ folder holds the assets.
+#
+# usage: [BRASSHOLD_SIM="COMMAND ..."] golden_runs.sh BUILD_DIR [--record]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/save_files.sh"
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)  # the assets' links must hold from anywhere
 record=${2:-}
 golden="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/data/golden_runs.txt"
-sim="$build/game/brasshold-sim"
+read -ra sim <<< "${BRASSHOLD_SIM:-$build/game/brasshold-sim}"
+if [ -n "${BRASSHOLD_SIM:-}" ] && [ "$record" = "--record" ]; then
+  echo "golden runs: recorded by the build's own simulator only, not by $BRASSHOLD_SIM" >&2
+  exit 2
+fi
 # The sanitizer build runs the same code several times slower: the normal
 # build's runs stand for it.
 if grep -q '^BRASSHOLD_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
@@ -56,19 +64,19 @@ run() { # name, then the simulator's options
   local name=$1; shift
   local dir
   dir=$(fresh_folder "$name")
-  "$sim" --dir "$dir" "$@" > "$dir/report.json"
+  "${sim[@]}" --dir "$dir" "$@" > "$dir/report.json"
   summarise "$name" "$dir" > "$work/$name.txt"
 }
 
 crafted() {
   local dir
   dir=$(fresh_folder crafted)
-  "$sim" --dir "$dir" --frames 1 --seed 7 > /dev/null
+  "${sim[@]}" --dir "$dir" --frames 1 --seed 7 > /dev/null
   le32 0 10000 0 > "$dir/savedata/shower.dat"   # cooldown, a pink coin's 10000, no special pool
   le32 0 2 0 0 0 0 > "$dir/savedata/slot.dat"   # no spins, Won, timer 0, three BlackSevens
   printf '%s\n' "0 move 300 200" "400 move 700 380" "900 press left" "1100 release left" \
     "2500 press d" "2501 release d" > "$dir/input"
-  "$sim" --dir "$dir" --frames 3000 --auto-drop --seed 7 --input "$dir/input" > "$dir/report.json"
+  "${sim[@]}" --dir "$dir" --frames 3000 --auto-drop --seed 7 --input "$dir/input" > "$dir/report.json"
   summarise crafted "$dir" > "$work/crafted.txt"
 }
 
