@@ -88,29 +88,37 @@ Reduced reduce(float x) {
     return {fraction * QUADRANT_SCALE, top >> 30};
 }
 
+// c[0] + x (c[1] + x (c[2] + ...)), from the innermost term out: the same
+// operations in the same order as the nested expression.
+template <size_t N>
+double horner(double x, const double (&c)[N]) {
+    double sum = c[N - 1];
+    for (size_t i = N - 1; i-- > 0;) sum = c[i] + x * sum;
+    return sum;
+}
+
 // Taylor's series to the term below 2^-60 of the result at pi/4.
+constexpr double SIN_SERIES[] = {-0x1.5555555555555p-3,  0x1.1111111111111p-7,   -0x1.a01a01a01a01ap-13,
+                                 0x1.71de3a556c734p-19,  -0x1.ae64567f544e4p-26, 0x1.6124613a86d09p-33,
+                                 -0x1.ae7f3e733b81fp-41, 0x1.952c77030ad4ap-49};
+constexpr double COS_SERIES[] = {-0.5,
+                                 0x1.5555555555555p-5,
+                                 -0x1.6c16c16c16c17p-10,
+                                 0x1.a01a01a01a01ap-16,
+                                 -0x1.27e4fb7789f5cp-22,
+                                 0x1.1eed8eff8d898p-29,
+                                 -0x1.93974a8c07c9dp-37,
+                                 0x1.ae7f3e733b81fp-45,
+                                 -0x1.6827863b97d97p-53};
+
 double sin_series(double r) {
     const double z = r * r;
-    return r + r * z *
-                   (-0x1.5555555555555p-3 +
-                    z * (0x1.1111111111111p-7 +
-                         z * (-0x1.a01a01a01a01ap-13 +
-                              z * (0x1.71de3a556c734p-19 +
-                                   z * (-0x1.ae64567f544e4p-26 +
-                                        z * (0x1.6124613a86d09p-33 +
-                                             z * (-0x1.ae7f3e733b81fp-41 + z * 0x1.952c77030ad4ap-49)))))));
+    return r + r * z * horner(z, SIN_SERIES);
 }
 
 double cos_series(double r) {
     const double z = r * r;
-    return 1.0 +
-           z * (-0.5 + z * (0x1.5555555555555p-5 +
-                            z * (-0x1.6c16c16c16c17p-10 +
-                                 z * (0x1.a01a01a01a01ap-16 +
-                                      z * (-0x1.27e4fb7789f5cp-22 +
-                                           z * (0x1.1eed8eff8d898p-29 +
-                                                z * (-0x1.93974a8c07c9dp-37 +
-                                                     z * (0x1.ae7f3e733b81fp-45 + z * -0x1.6827863b97d97p-53))))))));
+    return 1.0 + z * horner(z, COS_SERIES);
 }
 
 // sin(r + quadrant pi/2).
@@ -144,6 +152,9 @@ constexpr double ATAN_SIXTEENTHS[17] = {
     0x1.921fb54442d18p-1,
 };
 
+constexpr double ATAN_SERIES[] = {-0x1.5555555555555p-2, 0x1.999999999999ap-3,  -0x1.2492492492492p-3,
+                                  0x1.c71c71c71c71cp-4,  -0x1.745d1745d1746p-4, 0x1.3b13b13b13b14p-4};
+
 // atan(t) for t in [0, 1]: atan(c) from the table for the nearest
 // sixteenth c, plus atan((t - c) / (1 + t c)), at most atan(1/32), whose
 // series is short.
@@ -153,12 +164,7 @@ double atan_unit(double t) {
     const double c = i * 0.0625;
     const double u = (t - c) / (1.0 + t * c);
     const double z = u * u;
-    return ATAN_SIXTEENTHS[i] +
-           (u + u * z *
-                    (-0x1.5555555555555p-2 +
-                     z * (0x1.999999999999ap-3 +
-                          z * (-0x1.2492492492492p-3 +
-                               z * (0x1.c71c71c71c71cp-4 + z * (-0x1.745d1745d1746p-4 + z * 0x1.3b13b13b13b14p-4))))));
+    return ATAN_SIXTEENTHS[i] + (u + u * z * horner(z, ATAN_SERIES));
 }
 
 // The angle of (b, a) for a, b >= 0, not both zero nor both infinite.
@@ -167,6 +173,12 @@ double angle_of(double a, double b) { return a <= b ? atan_unit(a / b) : HALF_PI
 // ---------------------------------------------------------------------------
 // [SECTION] Powers
 // ---------------------------------------------------------------------------
+
+// 2 atanh(s) = 2 s + s z (2/3 + z (2/5 + ...)) for z = s^2.
+constexpr double ATANH_SERIES[] = {0x1.5555555555555p-1, 0x1.999999999999ap-2, 0x1.2492492492492p-2,
+                                   0x1.c71c71c71c71cp-3, 0x1.745d1745d1746p-3, 0x1.3b13b13b13b14p-3,
+                                   0x1.1111111111111p-3, 0x1.e1e1e1e1e1e1ep-4, 0x1.af286bca1af28p-4,
+                                   0x1.8618618618618p-4, 0x1.642c8590b2164p-4};
 
 // log2 of a positive finite double: 2^e m with m in [sqrt(1/2), sqrt(2)),
 // ln m = 2 atanh(s) for s = (m - 1) / (m + 1), |s| < 0.172.
@@ -180,40 +192,31 @@ double log2_of(double v) {
     }
     const double s = (m - 1.0) / (m + 1.0);
     const double z = s * s;
-    const double ln =
-        2.0 * s +
-        s * z *
-            (0x1.5555555555555p-1 +
-             z * (0x1.999999999999ap-2 +
-                  z * (0x1.2492492492492p-2 +
-                       z * (0x1.c71c71c71c71cp-3 +
-                            z * (0x1.745d1745d1746p-3 +
-                                 z * (0x1.3b13b13b13b14p-3 +
-                                      z * (0x1.1111111111111p-3 +
-                                           z * (0x1.e1e1e1e1e1e1ep-4 +
-                                                z * (0x1.af286bca1af28p-4 +
-                                                     z * (0x1.8618618618618p-4 + z * 0x1.642c8590b2164p-4))))))))));
+    const double ln = 2.0 * s + s * z * horner(z, ATANH_SERIES);
     return e + ln * 0x1.71547652b82fep+0;
 }
+
+// e^p = 1 + p (1 + p (1/2 + p (1/6 + ...))).
+constexpr double EXP_SERIES[] = {1.0,
+                                 0.5,
+                                 0x1.5555555555555p-3,
+                                 0x1.5555555555555p-5,
+                                 0x1.1111111111111p-7,
+                                 0x1.6c16c16c16c17p-10,
+                                 0x1.a01a01a01a01ap-13,
+                                 0x1.a01a01a01a01ap-16,
+                                 0x1.71de3a556c734p-19,
+                                 0x1.27e4fb7789f5cp-22,
+                                 0x1.ae64567f544e4p-26,
+                                 0x1.1eed8eff8d898p-29,
+                                 0x1.6124613a86d09p-33};
 
 // 2^z for z in [-160, 130]: 2^n e^(f ln 2) with n the nearest integer.
 double exp2_of(double z) {
     constexpr double ROUNDER = 0x1.8p52;  // adding it leaves no bits after the point
     const double n = (z + ROUNDER) - ROUNDER;
     const double p = (z - n) * 0x1.62e42fefa39efp-1;
-    const double power =
-        1.0 +
-        p * (1.0 + p * (0.5 + p * (0x1.5555555555555p-3 +
-                                   p * (0x1.5555555555555p-5 +
-                                        p * (0x1.1111111111111p-7 +
-                                             p * (0x1.6c16c16c16c17p-10 +
-                                                  p * (0x1.a01a01a01a01ap-13 +
-                                                       p * (0x1.a01a01a01a01ap-16 +
-                                                            p * (0x1.71de3a556c734p-19 +
-                                                                 p * (0x1.27e4fb7789f5cp-22 +
-                                                                      p * (0x1.ae64567f544e4p-26 +
-                                                                           p * (0x1.1eed8eff8d898p-29 +
-                                                                                p * 0x1.6124613a86d09p-33))))))))))));
+    const double power = 1.0 + p * horner(p, EXP_SERIES);
     return power * double_of(static_cast<uint64_t>(static_cast<int>(n) + 1023) << 52);
 }
 
