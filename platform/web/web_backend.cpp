@@ -16,6 +16,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -48,8 +49,8 @@ Page page;
 void canvas_sizes(double* css_width, double* css_height, int* width, int* height) {
     emscripten_get_element_css_size(CANVAS, css_width, css_height);
     const double ratio = emscripten_get_device_pixel_ratio();
-    *width = static_cast<int>(*css_width * ratio + 0.5);
-    *height = static_cast<int>(*css_height * ratio + 0.5);
+    *width = static_cast<int>(std::lround(*css_width * ratio));
+    *height = static_cast<int>(std::lround(*css_height * ratio));
     if (*width < 1) *width = 1;
     if (*height < 1) *height = 1;
 }
@@ -192,8 +193,8 @@ void mouse_position(int* x, int* y) {
     canvas_sizes(&css_width, &css_height, &width, &height);
     const WindowLayout layout = {page.settings.width,
                                  page.settings.height,
-                                 static_cast<int>(css_width + 0.5),
-                                 static_cast<int>(css_height + 0.5),
+                                 static_cast<int>(std::lround(css_width)),
+                                 static_cast<int>(std::lround(css_height)),
                                  width,
                                  height};
     window_to_picture(layout, static_cast<int>(page.mouse_x), static_cast<int>(page.mouse_y), x, y);
