@@ -16,6 +16,7 @@
 #include "app/frame_loop.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "coins/layout.h"
 #include "coins/registry.h"
 #include "core/folders.h"
 #include "core/game_state.h"
@@ -61,6 +62,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brasshold_status() {
                   coin_count(), static_cast<double>(game.presentation.fps), last_save_time);
     status_json = buffer;
     return status_json.c_str();
+}
+
+// For the benchmarks (bench/web_frames.js): a new game whose field is laid
+// with so many coins, as brasshold-sim --scenario field:N lays it. Those
+// coins come from nowhere, so the books of a game played on after it no
+// longer balance; a benchmark plays in a browser profile of its own.
+extern "C" EMSCRIPTEN_KEEPALIVE void brasshold_bench_field(int coins) {
+    start_new_game();
+    remove_all_coins();
+    lay_stacked_field(coins);
 }
 
 int main() {

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "coins/layout.h"
 
+#include <BulletCollision/CollisionShapes/btCylinderShape.h>
 #include <LinearMath/btQuaternion.h>
 
+#include <vector>
+
 #include "core/game_state.h"
+#include "physics/shapes.h"
 
 namespace {
 constexpr CoinVector AT_REST = {0.0f, 0.0f, 0.0f};
@@ -56,4 +60,39 @@ Coin* restore_coin(int kind, CoinVector position, CoinRotation orientation, Coin
     // gate's height; only a coin still in the nail board may earn a spin.
     if (position.y < 8.0f) coin->spin_check_pending = false;
     return coin;
+}
+
+void lay_stacked_field(int count) {
+    static const int KINDS[] = {silver_normal, gold_normal,   silver_atsu, silver_normal, gold_atsu,
+                                silver_naga,   silver_normal, gold_naga,   silver_long,   gold_long};
+    struct Stack {
+        float x, z, top, ceiling;
+    };
+    std::vector<Stack> stacks;
+    const float pitch = 2.02f;
+    for (int i = 0; i < 11; ++i) {
+        float x = -10.1f + pitch * static_cast<float>(i);
+        for (int j = 0; j < 5; ++j) stacks.push_back({x, 1.1f + pitch * static_cast<float>(j), 0.0f, 1e9f});
+        if (i < 10)
+            for (int j = 0; j < 3; ++j)
+                stacks.push_back({x + 1.01f, -8.95f + pitch * static_cast<float>(j), 4.0f, 7.8f});
+    }
+    const CoinRotation lying = flat_rotation();
+    int laid = 0;
+    for (size_t cell = 0; laid < count; cell = (cell + 1) % stacks.size()) {
+        int kind = KINDS[laid % (sizeof KINDS / sizeof KINDS[0])];
+        const btCylinderShapeZ* shape = static_cast<const btCylinderShapeZ*>(catalogue_shape(coin_shape(kind)));
+        float half = shape->getHalfExtentsWithMargin().z();
+        Stack& stack = stacks[cell];
+        if (stack.top + 2.0f * half > stack.ceiling) {
+            // Full: once every stack on the pusher is, the field takes the rest.
+            bool room = false;
+            for (const Stack& other : stacks) room = room || other.top + 2.0f * half <= other.ceiling;
+            if (!room) break;
+            continue;
+        }
+        restore_coin(kind, {stack.x, stack.top + half, stack.z}, lying, {0, 0, 0}, {0, 0, 0});
+        stack.top += 2.0f * half + 0.01f;
+        ++laid;
+    }
 }
