@@ -80,6 +80,11 @@ void apply_player_settings() {
     apply_volume();
 }
 
+void toggle_mute() {
+    game.session.settings.mute = !game.session.settings.mute;
+    sound_changed();
+}
+
 void follow_player_controls(uint8_t keys[256], uint32_t pad_buttons) {
     if (game.presentation.volume_shown_frames > 0) --game.presentation.volume_shown_frames;
     const bool alt = keys[KEY_LEFT_ALT] || keys[KEY_RIGHT_ALT];
@@ -87,10 +92,7 @@ void follow_player_controls(uint8_t keys[256], uint32_t pad_buttons) {
     game.session.control_pad_buttons = pad_buttons;
     if (pressed(keys, KEY_P) || pressed(keys, KEY_PAUSE) || start_pressed) game.session.paused = !game.session.paused;
     if (pressed(keys, KEY_F11) || (alt && pressed(keys, KEY_ENTER))) kit_set_fullscreen(!kit_window().fullscreen);
-    if (pressed(keys, KEY_M)) {
-        game.session.settings.mute = !game.session.settings.mute;
-        sound_changed();
-    }
+    if (pressed(keys, KEY_M)) toggle_mute();
     if (pressed(keys, KEY_L)) switch_language();
     if (pressed(keys, KEY_MINUS) || pressed(keys, KEY_PAD_MINUS)) step_volume(-1);
     if (pressed(keys, KEY_EQUALS) || pressed(keys, KEY_PAD_PLUS)) step_volume(+1);

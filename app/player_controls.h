@@ -13,6 +13,10 @@
 // settings have them.
 void apply_player_settings();
 
+// M's work, for a page's sound button too: sound off, or back at the
+// volume it had, kept in the settings as the volume is.
+void toggle_mute();
+
 // Acts on this frame's keys and controller buttons (PAD_ bits) as the kit
 // gave them. Takes Enter out of the keys while Alt is down: Alt+Enter is
 // the fullscreen key's, not the launcher's.

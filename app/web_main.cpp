@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/frame_loop.h"
+#include "app/player_controls.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "coins/layout.h"
@@ -51,15 +52,27 @@ void play_frame() {
 
 }  // namespace
 
-// What the HUD shows, for the page and its tests (window.brasshold.status()).
+// What the HUD shows, for the page and its tests (window.brasshold.status()),
+// with the session's books of the coins (every coin that came onto the
+// field and every one that left it, as the simulator balances them),
+// whether the sound is off, the game paused and the controls shown, and
+// the controllers' buttons (PAD_ bits) as the game last read them, paused
+// or not.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* brasshold_status() {
-    char buffer[320];
+    const CoinTally& tally = game.session.tally;
+    char buffer[512];
     std::snprintf(buffer, sizeof buffer,
                   "{\"frame\":%lld,\"stock\":%d,\"dropped\":%d,\"won\":%d,\"coins_on_field\":%d,\"fps\":%.1f,"
-                  "\"last_save_time\":%lld}",
+                  "\"last_save_time\":%lld,\"muted\":%s,\"paused\":%s,\"controls_shown\":%s,\"pad_buttons\":%u,"
+                  "\"tally\":{\"dropped\":%llu,\"poured\":%llu,\"won\":%llu,\"lost\":%llu,\"cleared\":%llu}}",
                   static_cast<long long>(game.session.frame_count), static_cast<int>(game.saved.stock),
                   static_cast<int>(game.saved.counts.dropped), static_cast<int>(game.saved.counts.won_total),
-                  coin_count(), static_cast<double>(game.presentation.fps), last_save_time);
+                  coin_count(), static_cast<double>(game.presentation.fps), last_save_time,
+                  game.session.settings.mute ? "true" : "false", game.session.paused ? "true" : "false",
+                  game.presentation.controls_shown ? "true" : "false", game.session.control_pad_buttons,
+                  static_cast<unsigned long long>(tally.dropped), static_cast<unsigned long long>(tally.poured),
+                  static_cast<unsigned long long>(tally.won), static_cast<unsigned long long>(tally.lost),
+                  static_cast<unsigned long long>(tally.cleared));
     status_json = buffer;
     return status_json.c_str();
 }
@@ -73,6 +86,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void brasshold_bench_field(int coins) {
     remove_all_coins();
     lay_stacked_field(coins);
 }
+
+// The page's sound button: the game's own mute, as M.
+extern "C" EMSCRIPTEN_KEEPALIVE void brasshold_toggle_mute() { toggle_mute(); }
 
 int main() {
     kit_use_backend(web_backend());

@@ -38,7 +38,7 @@ foreach(folder model sound font image)
 endforeach()
 target_link_options(brasshold-web PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_brasshold_status -sEXPORTED_RUNTIME_METHODS=cwrap
+  -sEXPORTED_FUNCTIONS=_main,_brasshold_status,_brasshold_toggle_mute -sEXPORTED_RUNTIME_METHODS=cwrap
   ${PRELOADED})
 set(PAGE_FILES index.html brasshold-page.js)
 foreach(file ${PAGE_FILES})

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page around the game: the loading bar while the program and its files
-// come in, a plain message where the browser has no WebGL 2, and
+// come in, a plain message where the browser has no WebGL 2, the buttons
+// for full screen and sound once the game plays, and
 // window.brasshold.status(), the HUD's figures as an object, for the
 // player's console and the tests.
 "use strict";
@@ -10,6 +11,9 @@
   const loadingText = document.getElementById("loading-text");
   const bar = document.querySelector("#bar div");
   const message = document.getElementById("message");
+  const buttons = document.getElementById("buttons");
+  const fullscreenButton = document.getElementById("fullscreen");
+  const soundButton = document.getElementById("sound");
 
   function show(text) {
     loading.style.display = "none";
@@ -29,6 +33,42 @@
   // The right button is the game's: no menu over the canvas.
   canvas.addEventListener("contextmenu", (event) => event.preventDefault());
 
+  // The buttons never keep the keyboard: a press does not focus them, and
+  // the canvas has the focus back after a click, so Space and Enter stay
+  // the game's. Full screen is the canvas's, as F11 in the game makes it:
+  // the game draws its 4:3 picture in the middle of the screen, and the
+  // buttons are out of sight until Escape leaves it. The sound button is
+  // the game's own mute (M), which the settings keep.
+  function startButtons(toggleMute) {
+    for (const button of [fullscreenButton, soundButton]) {
+      button.addEventListener("mousedown", (event) => event.preventDefault());
+      button.addEventListener("click", () => canvas.focus());
+    }
+    fullscreenButton.addEventListener("click", () => {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else if (canvas.requestFullscreen) canvas.requestFullscreen().catch(() => {});
+    });
+    // The icon follows M too: it is read from the game each frame.
+    let muted = null;
+    const showSound = () => {
+      const now = brasshold.status().muted;
+      if (now === muted) return;
+      muted = now;
+      soundButton.classList.toggle("muted", muted);
+      soundButton.setAttribute("aria-pressed", String(muted));
+    };
+    soundButton.addEventListener("click", () => {
+      toggleMute();
+      showSound();
+    });
+    const follow = () => {
+      showSound();
+      requestAnimationFrame(follow);
+    };
+    requestAnimationFrame(follow);
+    buttons.style.display = "flex";
+  }
+
   // Emscripten reads its settings from this object, and says how far the
   // downloads are with "what (done/total)".
   window.Module = {
@@ -47,6 +87,7 @@
         if (brasshold.status().frame > 0) {
           brasshold.firstFrameMs = performance.now();
           loading.style.display = "none";
+          startButtons(Module.cwrap("brasshold_toggle_mute", null, []));
           canvas.focus();
         } else {
           requestAnimationFrame(watch);

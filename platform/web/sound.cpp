@@ -5,7 +5,9 @@
 // a page sound only after the player's first click or key: the context is
 // made at once and resumed then, and sounds played before it are silent.
 // A sound plays at most as many times at once as it has buffers; a further
-// play stops its oldest, as the desktop's channels do.
+// play stops its oldest, as the desktop's channels do. A hidden tab is
+// silent: the context is suspended while no one sees the game (which stands
+// still then) and goes on when the tab is shown, if it was sounding before.
 #include <emscripten.h>
 
 #include "platform/window/window_internal.h"
@@ -19,12 +21,25 @@ EM_JS(void, web_audio_open, (), {
     audio.master.connect(audio.context.destination);
     const resume = () => { if (audio.context.state !== "running") audio.context.resume(); };
     for (const kind of ["pointerdown", "keydown", "touchend"]) window.addEventListener(kind, resume, true);
+    let sounding = false;
+    audio.onVisibility = () => {
+        if (document.hidden) {
+            sounding = audio.context.state === "running";
+            if (sounding) audio.context.suspend();
+        } else if (sounding) {
+            audio.context.resume();
+        }
+    };
+    document.addEventListener("visibilitychange", audio.onVisibility);
     Module.brassholdAudio = audio;
 });
 
 EM_JS(void, web_audio_close, (), {
     const audio = Module.brassholdAudio;
-    if (audio) audio.context.close();
+    if (audio) {
+        document.removeEventListener("visibilitychange", audio.onVisibility);
+        audio.context.close();
+    }
     Module.brassholdAudio = null;
 });
 

@@ -4,8 +4,10 @@
 // rectangle inside it, black bars around (platform/letterbox.h), at the
 // canvas's device pixels. Input arrives as the page's events between two
 // frames and is kept here until the game reads it; a click that starts and
-// ends between two frames still counts once, as on the desktop. The page
-// owns the loop (app/web_main.cpp): nothing here ever waits.
+// ends between two frames still counts once, as on the desktop. A finger
+// on the canvas is the mouse's left button held where it is; controllers
+// come through the browser's Gamepad API. The page owns the loop
+// (app/web_main.cpp): nothing here ever waits.
 //
 // Index of this file:
 // [SECTION] State
@@ -16,11 +18,15 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/letterbox.h"
+#include "platform/pad_mapping.h"
 #include "platform/web/keys.h"
 #include "platform/window/window_internal.h"
 
@@ -37,8 +43,10 @@ struct Page {
     KitDisplaySettings settings;
     uint8_t keys[256] = {};
     int buttons_held = 0;
-    int buttons_pressed = 0;            // since the game last read them
-    double mouse_x = -1, mouse_y = -1;  // CSS pixels from the canvas's corner
+    int buttons_pressed = 0;                 // since the game last read them
+    double mouse_x = -1, mouse_y = -1;       // CSS pixels from the canvas's corner
+    long finger = -1;                        // the touch that holds the button, -1 for none
+    std::vector<std::string> pads_reported;  // controllers named once as not "standard"
     bool shown = true;
     bool focused = true;
 };
@@ -87,6 +95,31 @@ EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* event, void* /*data*/) {
     return type != EMSCRIPTEN_EVENT_MOUSEMOVE;
 }
 
+// The first finger down is the left button held, and the cursor follows it
+// until it lifts; other fingers at the same time do nothing, so that no
+// gesture of several can do what a key must be pressed for (D clears the
+// field). Every touch on the canvas is the game's: the page neither
+// scrolls nor zooms under it, nor makes mouse events of it.
+EM_BOOL on_touch(int type, const EmscriptenTouchEvent* event, void* /*data*/) {
+    for (int i = 0; i < event->numTouches; ++i) {
+        const EmscriptenTouchPoint& touch = event->touches[i];
+        if (!touch.isChanged) continue;
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART && page.finger < 0) {
+            page.finger = touch.identifier;
+            page.buttons_held |= 1;
+            page.buttons_pressed |= 1;
+        }
+        if (touch.identifier != page.finger) continue;
+        page.mouse_x = touch.targetX;
+        page.mouse_y = touch.targetY;
+        if (type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL) {
+            page.finger = -1;
+            page.buttons_held &= ~1;
+        }
+    }
+    return EM_TRUE;
+}
+
 EM_BOOL on_visibility(int /*type*/, const EmscriptenVisibilityChangeEvent* event, void* /*data*/) {
     page.shown = !event->hidden;
     return EM_FALSE;
@@ -98,6 +131,7 @@ EM_BOOL on_focus(int type, const EmscriptenFocusEvent* /*event*/, void* /*data*/
     if (!page.focused) {
         std::memset(page.keys, 0, sizeof page.keys);
         page.buttons_held = 0;
+        page.finger = -1;
     }
     return EM_FALSE;
 }
@@ -110,6 +144,10 @@ void listen(bool on) {
     emscripten_set_mousedown_callback(CANVAS, nullptr, EM_TRUE, on ? on_mouse : nullptr);
     emscripten_set_mouseup_callback(window, nullptr, EM_TRUE, on ? on_mouse : nullptr);
     emscripten_set_mousemove_callback(CANVAS, nullptr, EM_TRUE, on ? on_mouse : nullptr);
+    emscripten_set_touchstart_callback(CANVAS, nullptr, EM_TRUE, on ? on_touch : nullptr);
+    emscripten_set_touchmove_callback(CANVAS, nullptr, EM_TRUE, on ? on_touch : nullptr);
+    emscripten_set_touchend_callback(CANVAS, nullptr, EM_TRUE, on ? on_touch : nullptr);
+    emscripten_set_touchcancel_callback(CANVAS, nullptr, EM_TRUE, on ? on_touch : nullptr);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, on ? on_visibility : nullptr);
     emscripten_set_focus_callback(window, nullptr, EM_TRUE, on ? on_focus : nullptr);
     emscripten_set_blur_callback(window, nullptr, EM_TRUE, on ? on_focus : nullptr);
@@ -202,7 +240,30 @@ void mouse_position(int* x, int* y) {
 
 void read_keys(uint8_t keys[256]) { std::memcpy(keys, page.keys, sizeof page.keys); }
 
-void read_pad(KitPad* /*pad*/) {}
+// Controllers the browser lays out as "standard" play as SDL's game
+// controllers do on the desktop; any other is named once on the console
+// and left alone, as the desktop leaves one without a mapping. The browser
+// is asked afresh each frame: it tells of no press between two asks.
+void read_pad(KitPad* pad) {
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+    const int count = emscripten_get_num_gamepads();
+    for (int index = 0; index < count; ++index) {
+        EmscriptenGamepadEvent state;
+        if (emscripten_get_gamepad_status(index, &state) != EMSCRIPTEN_RESULT_SUCCESS || !state.connected) continue;
+        if (std::strcmp(state.mapping, "standard") != 0) {
+            const std::string id = state.id;
+            if (std::find(page.pads_reported.begin(), page.pads_reported.end(), id) == page.pads_reported.end()) {
+                page.pads_reported.push_back(id);
+                std::fprintf(stderr,
+                             "brasshold: the controller \"%s\" has no standard layout in this browser and is ignored\n",
+                             state.id);
+            }
+            continue;
+        }
+        pad_add_controller(pad, standard_pad_buttons(state.digitalButton, state.numButtons),
+                           state.numAxes > 0 ? standard_pad_stick(state.axis[0]) : 0);
+    }
+}
 
 void set_fullscreen(bool on) {
     // A browser goes fullscreen only inside a player's event: the request

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/pad_mapping.h"
 #include "platform/window/window_backend.h"
 #include "platform/window/window_internal.h"
 
@@ -151,10 +151,10 @@ void gamepads_pump() {
 
 void gamepads_read(KitPad* pad) {
     for (SDL_GameController* controller : pads.controllers) {
+        uint32_t buttons = 0;
         for (const ButtonBit& entry : BUTTONS)
-            if (SDL_GameControllerGetButton(controller, entry.button)) pad->buttons |= entry.bit;
-        int32_t x = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
-        if (std::abs(x) > std::abs(pad->stick_x)) pad->stick_x = x;
+            if (SDL_GameControllerGetButton(controller, entry.button)) buttons |= entry.bit;
+        pad_add_controller(pad, buttons, SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX));
     }
     pad->buttons |= pads.pressed;
     pads.pressed = 0;

@@ -6,12 +6,14 @@
 # (tests/web/browser_check.js).
 # Skipped when build-web/ has no page, unless BRASSHOLD_WEB=1 asks for it.
 # Leaves the canvas's picture in BUILD_DIR/web_browser.png and prints the
-# times it measured.
+# times it measured. With "long", two minutes of play instead
+# (web_long_play.sh), its last picture in BUILD_DIR/web_browser_long.png.
 #
-# usage: web_browser.sh BUILD_DIR     (BRASSHOLD_WEB_BUILD: another build-web)
+# usage: web_browser.sh BUILD_DIR [long]    (BRASSHOLD_WEB_BUILD: another build-web)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-build=${1:?usage: $0 BUILD_DIR}
+build=${1:?usage: $0 BUILD_DIR [long]}
+mode=${2:-}
 web=${BRASSHOLD_WEB_BUILD:-$here/../../build-web}
 tests_web=$here/../web
 skip() {
@@ -38,4 +40,4 @@ for _ in $(seq 50); do
   /usr/bin/python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
   sleep 0.1
 done
-node "$tests_web/browser_check.js" "http://127.0.0.1:$port/" "$build/web_browser.png"
+node "$tests_web/browser_check.js" "http://127.0.0.1:$port/" "$build/web_browser${mode:+_$mode}.png" ${mode:+"$mode"}
