@@ -38,9 +38,10 @@ foreach(folder model sound font image)
 endforeach()
 target_link_options(brasshold-web PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_brasshold_status -sEXPORTED_RUNTIME_METHODS=cwrap
+  -sEXPORTED_FUNCTIONS=_main,_brasshold_status,_brasshold_save_now,_brasshold_save_kept,_brasshold_save_not_kept
+  -sEXPORTED_RUNTIME_METHODS=cwrap,FS
   ${PRELOADED})
-set(PAGE_FILES index.html brasshold-page.js)
+set(PAGE_FILES index.html brasshold-page.js brasshold-saves.js)
 foreach(file ${PAGE_FILES})
   add_custom_command(TARGET brasshold-web POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${file} ${CMAKE_BINARY_DIR}/${file})

@@ -1,0 +1,41 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Sourced by the scripts that open the game's page (scripts/web) in Debian's
+# headless Chromium. serve_page NAME BUILD_DIR skips (exit 77) where the page
+# cannot be opened here: the sanitizer build, no build-web/ page, no
+# Chromium, no puppeteer-core; BRASSHOLD_WEB=1 makes those a failure.
+# Otherwise it serves the page on a free port of this run's own and sets
+# page_url and tests_web (the drivers' folder); the server ends with the
+# script.
+#
+# BRASSHOLD_WEB_BUILD: another build-web.
+tests_web=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../web" && pwd)
+page_url=""
+
+serve_page() {
+  local name=$1 build=$2 web port
+  web=${BRASSHOLD_WEB_BUILD:-$tests_web/../../build-web}
+  skip() {
+    [ "${BRASSHOLD_WEB:-}" = 1 ] && { echo "$name: $1" >&2; exit 1; }
+    echo "$name: skipped, $1"
+    exit 77
+  }
+  if grep -q '^BRASSHOLD_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+    echo "$name: skipped in the sanitizer build"
+    exit 77
+  fi
+  [ -f "$web/index.html" ] && [ -f "$web/brasshold.wasm" ] || skip "no page in $web (scripts/web builds it)"
+  [ -x /usr/bin/chromium ] || skip "no /usr/bin/chromium (scripts/packages-web.txt)"
+  if [ ! -d "$tests_web/node_modules/puppeteer-core" ]; then
+    (cd "$tests_web" && npm ci --no-audit --no-fund >/dev/null) || skip "npm ci could not install puppeteer-core"
+  fi
+
+  port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 --directory "$web" >/dev/null 2>&1 &
+  page_server=$!
+  trap 'kill $page_server 2>/dev/null || true' EXIT
+  page_url=http://127.0.0.1:$port/
+  for _ in $(seq 50); do
+    /usr/bin/python3 -c "import urllib.request; urllib.request.urlopen('$page_url')" 2>/dev/null && return 0
+    sleep 0.1
+  done
+}
