@@ -82,10 +82,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brasshold_status() {
     char buffer[320];
     std::snprintf(buffer, sizeof buffer,
                   "{\"frame\":%lld,\"stock\":%d,\"dropped\":%d,\"won\":%d,\"coins_on_field\":%d,\"fps\":%.1f,"
-                  "\"last_save_time\":%lld}",
+                  "\"paused\":%s,\"last_save_time\":%lld}",
                   static_cast<long long>(game.session.frame_count), static_cast<int>(game.saved.stock),
                   static_cast<int>(game.saved.counts.dropped), static_cast<int>(game.saved.counts.won_total),
-                  coin_count(), static_cast<double>(game.presentation.fps), last_save_time);
+                  coin_count(), static_cast<double>(game.presentation.fps), game.session.paused ? "true" : "false",
+                  last_save_time);
     status_json = buffer;
     return status_json.c_str();
 }

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The game's saves in the browser, in Debian's headless Chromium with a
+// profile of its own that outlives the browser:
+// - a game saved is there again, whole, after a reload;
+// - a change of the settings is kept by itself and survives a restart;
+// - a browser killed while a save is being committed comes back with the
+//   save before it, whole, and no error;
+// - a second tab says the game is open elsewhere and loads none, and plays
+//   once the first is closed.
+//
+// usage: node saves_check.js URL
+"use strict";
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const puppeteer = require("puppeteer-core");
+
+const [url] = process.argv.slice(2);
+if (!url) {
+  console.error("usage: node saves_check.js URL");
+  process.exit(2);
+}
+
+function fail(why) {
+  console.error("web saves check: " + why);
+  process.exitCode = 1;
+}
+
+// SwiftShader on two busy cores: a frame may take a tenth of a second, a
+// start ten seconds.
+const LONG = { timeout: 180000, polling: 250 };
+
+function launch(profile) {
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: "new",
+    userDataDir: profile,
+    args: ["--no-sandbox", "--window-size=800,600", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"],
+  });
+}
+
+// The whole browser, gone at once as in a crash: every process of its group.
+function killHard(browser) {
+  const pid = browser.process().pid;
+  const gone = new Promise((done) => browser.process().once("exit", done));
+  try {
+    process.kill(-pid, "SIGKILL");
+  } catch (error) {
+    browser.process().kill("SIGKILL");
+  }
+  return gone;
+}
+
+async function openGame(browser, page) {
+  page = page || await browser.newPage();
+  await page.setViewport({ width: 800, height: 600 });
+  const errors = [];
+  page.on("console", (message) => {
+    if (message.type() === "error") errors.push(message.text());
+  });
+  page.on("pageerror", (error) => errors.push(String(error)));
+  await page.goto(url, { waitUntil: "load" });
+  await waitForGame(page);
+  return { page, errors };
+}
+
+const waitForGame = (page) => page.waitForFunction(() => window.brasshold && window.brasshold.firstFrameMs !== null, LONG);
+
+// What a save holds that status() shows.
+const figures = (status) => status && {
+  stock: status.stock, dropped: status.dropped, won: status.won, coins_on_field: status.coins_on_field,
+};
+const same = (a, b) => JSON.stringify(figures(a)) === JSON.stringify(figures(b));
+
+const status = (page) => page.evaluate(() => window.brasshold.status());
+
+// A key held until the game has played a few frames with it, or until
+// until(status) holds when given.
+async function pressKey(page, key, until) {
+  const at = (await status(page)).frame;
+  await page.keyboard.down(key);
+  await page.waitForFunction(until || ((frame) => window.brasshold.status().frame >= frame + 3), LONG, at);
+  await page.keyboard.up(key);
+}
+
+async function dropCoins(page, count) {
+  const canvas = await page.$("#canvas");
+  const box = await canvas.boundingBox();
+  const before = (await status(page)).dropped;
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height * 0.4);
+  await page.mouse.down();
+  await page.waitForFunction((enough) => window.brasshold.status().dropped >= enough, LONG, before + count);
+  await page.mouse.up();
+}
+
+const settingsFile = (page) => page.evaluate(() => {
+  const file = "/brasshold/settings.ini";
+  return Module.FS.analyzePath(file).exists ? new TextDecoder().decode(Module.FS.readFile(file)) : "";
+});
+
+(async () => {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "brasshold-saves-"));
+  const seen = {};
+  let browser = await launch(profile);
+  try {
+    // A game saved comes back after a reload: paused, so the save the page
+    // makes as it is left holds the same game.
+    let { page, errors } = await openGame(browser);
+    await dropCoins(page, 4);
+    await pressKey(page, "KeyP", () => window.brasshold.status().paused);
+    const saved = await page.evaluate(() => {
+      const before = window.brasshold.status();
+      return window.brassholdSaves.save().then(() => ({ before, after: window.brasshold.status(),
+                                                        kept: window.brassholdSaves.lastKept }));
+    });
+    if (saved.before.last_save_time !== 0 || !(saved.after.last_save_time > 0))
+      fail(`last_save_time is not set when the save is committed, and only then (${JSON.stringify(saved)})`);
+    if (!same(saved.kept.status, saved.before)) fail(`the save kept is not the game saved (${JSON.stringify(saved)})`);
+    await page.reload({ waitUntil: "load" });
+    await waitForGame(page);
+    const reloaded = await page.evaluate(() => window.brasshold.loadedStatus);
+    if (!same(reloaded, saved.before) || !(reloaded.dropped > 0))
+      fail(`the reload did not bring the game saved back: ${JSON.stringify(reloaded)}, saved ${JSON.stringify(saved.before)}`);
+
+    // A setting changed is written by the game a second later, and kept.
+    await pressKey(page, "KeyM");
+    await page.waitForFunction(() => window.brassholdSaves.lastKept !== null, LONG);
+    if (!/^mute = true$/m.test(await settingsFile(page))) fail("M did not write mute = true into settings.ini");
+    const expected = await page.evaluate(() => window.brassholdSaves.lastKept.status);
+
+    // A save interrupted: more coins, a commit that stops after two files
+    // as the tab is hidden, and the whole browser killed there.
+    await dropCoins(page, 3);
+    const interrupted = await page.evaluate(() => {
+      window.brassholdSaves.holdAfterFiles = 2;
+      const playing = window.brasshold.status();
+      Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+      return playing;
+    });
+    await page.waitForFunction(() => window.brassholdSaves.holding, LONG);
+    if (!(interrupted.dropped > expected.dropped)) fail("the interrupted save holds no other game than the last kept");
+    if (errors.length) fail("errors on the console before the kill:\n  " + errors.join("\n  "));
+    await killHard(browser);
+
+    browser = await launch(profile);
+    ({ page, errors } = await openGame(browser, (await browser.pages())[0]));
+    const restarted = await page.evaluate(() => window.brasshold.loadedStatus);
+    Object.assign(seen, { saved: figures(saved.before), reloaded: figures(reloaded), interrupted: figures(interrupted),
+                          restarted: figures(restarted) });
+    if (!same(restarted, expected))
+      fail(`after the kill the game is not the last one kept: ${JSON.stringify(restarted)}, kept ${JSON.stringify(expected)}`);
+    if (!/^mute = true$/m.test(await settingsFile(page))) fail("the setting did not survive the restart");
+    if (errors.length) fail("errors on the console after the kill:\n  " + errors.join("\n  "));
+
+    // A second tab loads no game while the first plays.
+    const second = await browser.newPage();
+    await second.goto(url, { waitUntil: "load" });
+    await second.waitForFunction(() => document.getElementById("message").style.display === "block", LONG);
+    const refused = await second.evaluate(() => ({
+      message: document.getElementById("message").textContent,
+      program: !!document.querySelector('script[src="brasshold.js"]'),
+      status: window.brasshold.status(),
+    }));
+    if (!/already open in another tab/.test(refused.message) || refused.program || refused.status !== null)
+      fail(`the second tab does not say plainly that the game is open elsewhere (${JSON.stringify(refused)})`);
+
+    // Closed, the first lets go of its lock as the browser takes the tab
+    // down, which may come after close() returns.
+    await page.close();
+    for (let attempt = 0; ; ++attempt) {
+      await second.reload({ waitUntil: "load" });
+      const plays = await second.waitForFunction(() =>
+        (window.brasshold.firstFrameMs !== null) || document.getElementById("message").style.display === "block",
+        LONG).then(() => second.evaluate(() => window.brasshold.firstFrameMs !== null));
+      if (plays) break;
+      if (attempt === 10) {
+        fail("the second tab does not play after the first was closed");
+        break;
+      }
+    }
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  console.log(JSON.stringify(seen));
+})().catch((error) => {
+  fail(String(error && error.stack || error));
+});
