@@ -106,18 +106,26 @@
         resolve();
       };
       transaction.onabort = () => reject(transaction.error || new Error("the transaction was aborted"));
-      store.clear();
-      let put = 0;
-      for (const [path, bytes] of files) {
-        if (put === saves.holdAfterFiles) {
-          // Reads chained one after another keep it open without an end.
-          const again = () => { store.count().onsuccess = again; };
-          again();
-          saves.holding = true;
-          return;
+      // A request refused (a full disk, a store gone) must not leave the
+      // transaction to commit the folder half copied.
+      try {
+        store.clear();
+        let put = 0;
+        for (const [path, bytes] of files) {
+          if (put === saves.holdAfterFiles) {
+            // Reads chained one after another keep it open without an end.
+            const again = () => { store.count().onsuccess = again; };
+            again();
+            saves.holding = true;
+            return;
+          }
+          store.put(bytes, path);
+          ++put;
         }
-        store.put(bytes, path);
-        ++put;
+      } catch (error) {
+        transaction.abort();
+        reject(error);
+        return;
       }
       // Committed at once, not after the replies come back: a save made as
       // the page goes away has the best chance to land.

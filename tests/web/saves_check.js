@@ -53,12 +53,10 @@ function killHard(browser) {
 
 async function openGame(browser, page) {
   page = page || await browser.newPage();
-  await page.setViewport({ width: 800, height: 600 });
   const errors = [];
-  page.on("console", (message) => {
-    if (message.type() === "error") errors.push(message.text());
-  });
+  page.on("console", (message) => message.type() === "error" && errors.push(message.text()));
   page.on("pageerror", (error) => errors.push(String(error)));
+  await page.setViewport({ width: 800, height: 600 });
   await page.goto(url, { waitUntil: "load" });
   await waitForGame(page);
   return { page, errors };
@@ -152,6 +150,26 @@ const settingsFile = (page) => page.evaluate(() => {
       fail(`after the kill the game is not the last one kept: ${JSON.stringify(restarted)}, kept ${JSON.stringify(expected)}`);
     if (!/^mute = true$/m.test(await settingsFile(page))) fail("the setting did not survive the restart");
     if (errors.length) fail("errors on the console after the kill:\n  " + errors.join("\n  "));
+
+    // A commit the browser refuses half way says so, sets no save time, and
+    // the save before it stays whole.
+    const refusedSave = await page.evaluate(() => {
+      let puts = 0;
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (...args) {
+        if (++puts > 2) throw new DOMException("the disk is full", "QuotaExceededError");
+        return put.apply(this, args);
+      };
+      return window.brassholdSaves.save().then(() => null, () => window.brasshold.status());
+    });
+    if (!refusedSave || refusedSave.last_save_time !== 0)
+      fail(`a refused commit was taken for a save (${JSON.stringify(refusedSave)})`);
+    await page.reload({ waitUntil: "load" });
+    await waitForGame(page);
+    const afterRefusal = await page.evaluate(() => window.brasshold.loadedStatus);
+    if (!same(afterRefusal, expected))
+      fail(`a refused commit changed the save kept: ${JSON.stringify(afterRefusal)}, kept ${JSON.stringify(expected)}`);
+    if (!errors.some((error) => /could not be kept/.test(error))) fail("a refused commit said nothing on the console");
 
     // A second tab loads no game while the first plays.
     const second = await browser.newPage();
