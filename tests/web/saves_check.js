@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The game's saves in the browser, in Debian's headless Chromium with a
 // profile of its own that outlives the browser:
+// - the game's own autosave is kept, and sets status()'s last_save_time;
 // - a game saved is there again, whole, after a reload;
 // - a change of the settings is kept by itself and survives a restart;
 // - a browser killed while a save is being committed comes back with the
@@ -96,7 +97,43 @@ const settingsFile = (page) => page.evaluate(() => {
   return Module.FS.analyzePath(file).exists ? new TextDecoder().decode(Module.FS.readFile(file)) : "";
 });
 
+// The game's own autosave, every second of play from a settings.ini put
+// into the site's storage before the first visit, is kept by itself.
+async function autosaveKept() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "brasshold-autosave-"));
+  const browser = await launch(profile);
+  try {
+    const page = await browser.newPage();
+    await page.goto(url + "no-page-here", { waitUntil: "load" });
+    await page.evaluate(() => new Promise((resolve, reject) => {
+      const opening = indexedDB.open("brasshold", 1);
+      opening.onupgradeneeded = () => opening.result.createObjectStore("files");
+      opening.onerror = () => reject(opening.error);
+      opening.onsuccess = () => {
+        const transaction = opening.result.transaction("files", "readwrite");
+        transaction.objectStore("files").put(new TextEncoder().encode("autosave_seconds = 1\n"), "settings.ini");
+        transaction.oncomplete = () => { opening.result.close(); resolve(); };
+        transaction.onabort = () => reject(transaction.error);
+      };
+    }));
+    const errors = [];
+    page.on("console", (message) => message.type() === "error" && errors.push(message.text()));
+    await page.goto(url, { waitUntil: "load" });
+    await waitForGame(page);
+    if (!/^autosave_seconds = 1$/m.test(await settingsFile(page))) fail("the settings put in storage were not restored");
+    await page.waitForFunction(() => window.brasshold.status().last_save_time > 0, LONG)
+      .catch(() => fail("the autosave was not kept: no last_save_time"));
+    if (!(await page.evaluate(() => window.brassholdSaves.lastKept)))
+      fail("last_save_time was set with no save kept");
+    if (errors.length) fail("errors on the console while autosaving:\n  " + errors.join("\n  "));
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
 (async () => {
+  await autosaveKept();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "brasshold-saves-"));
   const seen = {};
   let browser = await launch(profile);
