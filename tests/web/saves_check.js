@@ -7,7 +7,7 @@
 // - a browser killed while a save is being committed comes back with the
 //   save before it, whole, and no error;
 // - a second tab says the game is open elsewhere and loads none, and plays
-//   once the first is closed.
+//   once the first is closed, with the game that tab saved as it closed.
 //
 // usage: node saves_check.js URL
 "use strict";
@@ -164,16 +164,13 @@ async function autosaveKept() {
     const expected = await page.evaluate(() => window.brassholdSaves.lastKept.status);
 
     // A save interrupted: more coins, a commit that stops after two files
-    // as the tab is hidden, and the whole browser killed there.
+    // as the tab is hidden behind another, and the whole browser killed
+    // there. A hidden tab plays no frame: the game stands as it was left.
     await dropCoins(page, 3);
-    const interrupted = await page.evaluate(() => {
-      window.brassholdSaves.holdAfterFiles = 2;
-      const playing = window.brasshold.status();
-      Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
-      document.dispatchEvent(new Event("visibilitychange"));
-      return playing;
-    });
+    await page.evaluate(() => { window.brassholdSaves.holdAfterFiles = 2; });
+    await browser.newPage();
     await page.waitForFunction(() => window.brassholdSaves.holding, LONG);
+    const interrupted = await status(page);
     if (!(interrupted.dropped > expected.dropped)) fail("the interrupted save holds no other game than the last kept");
     if (errors.length) fail("errors on the console before the kill:\n  " + errors.join("\n  "));
     await killHard(browser);
@@ -220,15 +217,23 @@ async function autosaveKept() {
     if (!/already open in another tab/.test(refused.message) || refused.program || refused.status !== null)
       fail(`the second tab does not say plainly that the game is open elsewhere (${JSON.stringify(refused)})`);
 
-    // Closed, the first lets go of its lock as the browser takes the tab
-    // down, which may come after close() returns.
-    await page.close();
+    // Closed, the first saves as it goes and lets go of its lock as the
+    // browser takes the tab down, which may come after close() returns.
+    await page.bringToFront();
+    await dropCoins(page, 2);
+    const left = await status(page);
+    await page.close({ runBeforeUnload: true });
     for (let attempt = 0; ; ++attempt) {
       await second.reload({ waitUntil: "load" });
       const plays = await second.waitForFunction(() =>
         (window.brasshold.firstFrameMs !== null) || document.getElementById("message").style.display === "block",
         LONG).then(() => second.evaluate(() => window.brasshold.firstFrameMs !== null));
-      if (plays) break;
+      if (plays) {
+        const found = await second.evaluate(() => window.brasshold.loadedStatus);
+        if (found.dropped !== left.dropped)
+          fail(`the game was not saved as its tab closed: ${JSON.stringify(found)}, closed at ${JSON.stringify(left)}`);
+        break;
+      }
       if (attempt === 10) {
         fail("the second tab does not play after the first was closed");
         break;
