@@ -4,8 +4,9 @@
 // frame mode's period is over, so the game keeps its pace whatever the
 // screen's refresh. A hidden tab gets no calls: the game stands still.
 // The game's files lie in the page's file system (/game, packaged beside
-// the program); the save set and settings in /brasshold, kept in memory
-// for the page's life.
+// the program); the save set and settings in /brasshold, in memory, which
+// the page keeps in the site's IndexedDB (web/brasshold-saves.js) each
+// time the game has written it.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -17,36 +18,62 @@
 #include "app/player_controls.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "bonus/awards.h"
 #include "coins/layout.h"
 #include "coins/registry.h"
 #include "core/folders.h"
+#include "core/frame_modes.h"
 #include "core/game_state.h"
+#include "core/texts.h"
 #include "platform/kit.h"
 #include "platform/web/web_backend.h"
 #include "save/autosave.h"
+#include "save/save_files.h"
+
+extern "C" const char* brasshold_status();
 
 namespace {
 
-unsigned long long saves_seen = 0;
-long long last_save_time = 0;  // seconds since the epoch; 0 before the first
+unsigned long long snapshots_seen = 0;
+long long last_save_time = 0;  // seconds since the epoch; 0 before the first kept
 std::string status_json;
+bool playing = false;
+
+// The folder has been written: the page copies it into IndexedDB. figures:
+// status() as the game was written, or null when only the settings were.
+// clang-format off
+EM_JS(void, keep_saves, (const char* figures), {
+    if (Module.keepSaves) Module.keepSaves(figures ? UTF8ToString(figures) : null);
+});
+// clang-format on
+
+// As a failed autosave says it; the next save tries again.
+void say_save_failed() { post_announcement(5 * TICKS_PER_SECOND, Flash, "%s", text(TextId::SaveFailedNotice)); }
 
 void end_game() {
+    const std::string figures = brasshold_status();
+    playing = false;
     end_frame_loop();
     finish_game();
     save_settings();
     emscripten_cancel_main_loop();
+    keep_saves(figures.c_str());
 }
 
 void play_frame() {
     if (!frame_period_over()) return;
+    const bool settings_due = game.session.settings_unsaved_frames == 1;
     if (!start_next_frame() || !run_one_frame()) {
         end_game();
         return;
     }
-    if (last_autosave_cost.writes != saves_seen) {
-        saves_seen = last_autosave_cost.writes;
-        last_save_time = static_cast<long long>(std::time(nullptr));
+    // One thread: the autosave's set is written as its snapshot is taken,
+    // in this frame's updates, the last of them.
+    if (last_autosave_cost.snapshots != snapshots_seen) {
+        snapshots_seen = last_autosave_cost.snapshots;
+        keep_saves(brasshold_status());
+    } else if (settings_due && game.session.settings_unsaved_frames == 0) {
+        keep_saves(nullptr);
     }
 }
 
@@ -90,6 +117,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE void brasshold_bench_field(int coins) {
 // The page's sound button: the game's own mute, as M.
 extern "C" EMSCRIPTEN_KEEPALIVE void brasshold_toggle_mute() { toggle_mute(); }
 
+// The page saves at once as it is hidden or left. True once the set is
+// written in memory; the page is told when it is kept.
+extern "C" EMSCRIPTEN_KEEPALIVE int brasshold_save_now() {
+    if (!playing) return 0;
+    finish_autosave();
+    std::string error;
+    if (!save_game(error)) {
+        say_save_failed();
+        return 0;
+    }
+    keep_saves(brasshold_status());
+    return 1;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void brasshold_save_kept() {
+    last_save_time = static_cast<long long>(std::time(nullptr));
+}
+
+// Written, but the browser would not keep it.
+extern "C" EMSCRIPTEN_KEEPALIVE void brasshold_save_not_kept() { say_save_failed(); }
+
 int main() {
     kit_use_backend(web_backend());
     setenv("BRASSHOLD_DATA_DIR", "/game", 1);
@@ -107,6 +155,7 @@ int main() {
         end_game();
         return 0;
     }
+    playing = true;
     emscripten_set_main_loop(play_frame, 0, false);
     return 0;
 }

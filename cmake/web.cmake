@@ -38,10 +38,17 @@ foreach(folder model sound font image)
 endforeach()
 target_link_options(brasshold-web PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_brasshold_status,_brasshold_toggle_mute -sEXPORTED_RUNTIME_METHODS=cwrap
+  -sEXPORTED_FUNCTIONS=_main,_brasshold_status,_brasshold_toggle_mute,_brasshold_save_now,_brasshold_save_kept,_brasshold_save_not_kept
+  -sEXPORTED_RUNTIME_METHODS=cwrap,FS
   ${PRELOADED})
-set(PAGE_FILES index.html brasshold-page.js)
+# Copied whenever they change, even when the program has not.
+set(PAGE_FILES index.html brasshold-page.js brasshold-saves.js)
+set(PAGE_COPIES)
 foreach(file ${PAGE_FILES})
-  add_custom_command(TARGET brasshold-web POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${file} ${CMAKE_BINARY_DIR}/${file})
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${file} ${CMAKE_BINARY_DIR}/${file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/${file})
+  list(APPEND PAGE_COPIES ${CMAKE_BINARY_DIR}/${file})
 endforeach()
+add_custom_target(web_page DEPENDS ${PAGE_COPIES})
+add_dependencies(brasshold-web web_page)

@@ -97,7 +97,10 @@
     },
     onAbort(what) { show("Brasshold stopped: " + what); },
   };
-  const script = document.createElement("script");
-  script.src = "brasshold.js";
-  document.body.appendChild(script);
+  // The program comes once this tab may play and its kept folder is read.
+  brassholdSaves.open(Module).then(() => {
+    const script = document.createElement("script");
+    script.src = "brasshold.js";
+    document.body.appendChild(script);
+  }, (refusal) => show(refusal.message));
 })();

@@ -11,33 +11,8 @@
 #
 # usage: web_browser.sh BUILD_DIR [long]    (BRASSHOLD_WEB_BUILD: another build-web)
 set -euo pipefail
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${1:?usage: $0 BUILD_DIR [long]}
 mode=${2:-}
-web=${BRASSHOLD_WEB_BUILD:-$here/../../build-web}
-tests_web=$here/../web
-skip() {
-  [ "${BRASSHOLD_WEB:-}" = 1 ] && { echo "web browser: $1" >&2; exit 1; }
-  echo "web browser: skipped, $1"
-  exit 77
-}
-if grep -q '^BRASSHOLD_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
-  echo "web browser: skipped in the sanitizer build"
-  exit 77
-fi
-[ -f "$web/index.html" ] && [ -f "$web/brasshold.wasm" ] || skip "no page in $web (scripts/web builds it)"
-[ -x /usr/bin/chromium ] || skip "no /usr/bin/chromium (scripts/packages-web.txt)"
-if [ ! -d "$tests_web/node_modules/puppeteer-core" ]; then
-  (cd "$tests_web" && npm ci --no-audit --no-fund >/dev/null) || skip "npm ci could not install puppeteer-core"
-fi
-
-# A free port of the machine's, for this run's server alone.
-port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-/usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 --directory "$web" >/dev/null 2>&1 &
-server=$!
-trap 'kill $server 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  /usr/bin/python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
-  sleep 0.1
-done
-node "$tests_web/browser_check.js" "http://127.0.0.1:$port/" "$build/web_browser${mode:+_$mode}.png" ${mode:+"$mode"}
+source "$(dirname "${BASH_SOURCE[0]}")/lib/web_page.sh"
+serve_page "web browser" "$build"
+node "$tests_web/browser_check.js" "$page_url" "$build/web_browser${mode:+_$mode}.png" ${mode:+"$mode"}

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The game's folder (/brasshold: the save set, the statistics, settings.ini)
+// kept in the site's IndexedDB, and one tab at a time playing on it.
+//
+// The game writes its files in the page's memory (MEMFS) as it does on a
+// disk; each time it has written them (an autosave, a save asked by the
+// page, the settings), the whole folder is copied into IndexedDB in one
+// readwrite transaction: IndexedDB commits a transaction whole or not at
+// all, so a tab closed or crashed in the middle finds, at the next visit,
+// the folder of the last commit, never part of the new one. Before the
+// program starts, the folder is put back into MEMFS from there.
+//
+// A second tab on the same folder would play the same save as the first
+// and each would save over the other's game: the page holds a Web Lock for
+// its life, and a tab that cannot have it loads no game.
+"use strict";
+(function () {
+  const FOLDER = "/brasshold";
+  const DATABASE = "brasshold";
+  const STORE = "files";  // one record a file, keyed by its path in FOLDER
+  const LOCK = "brasshold-game";
+
+  let database = null;
+  let kept = new Map();     // what the last visit committed, until the program takes it
+  let folderFigures = null; // status() as the game was last written into FOLDER
+
+  const saves = {
+    // The figures (window.brasshold.status()) of the game the last commit
+    // holds, and when it was committed; null before the first.
+    lastKept: null,
+    // For the tests: a commit that puts this many files, then keeps its
+    // transaction open for good, as a tab closed in the middle of a commit
+    // would leave it; holding turns true once it is there.
+    holdAfterFiles: null,
+    holding: false,
+  };
+  window.brassholdSaves = saves;
+
+  function request(what) {
+    return new Promise((resolve, reject) => {
+      what.onsuccess = () => resolve(what.result);
+      what.onerror = () => reject(what.error);
+    });
+  }
+
+  function openDatabase() {
+    const opening = indexedDB.open(DATABASE, 1);
+    opening.onupgradeneeded = () => opening.result.createObjectStore(STORE);
+    return request(opening);
+  }
+
+  // The lock, held until the page goes away; false when another tab has it.
+  function takeLock() {
+    return new Promise((resolve) => {
+      navigator.locks.request(LOCK, { ifAvailable: true }, (lock) => {
+        resolve(lock !== null);
+        return lock ? new Promise(() => {}) : null;
+      });
+    });
+  }
+
+  async function readKept() {
+    const reading = database.transaction(STORE, "readonly").objectStore(STORE);
+    const [paths, contents] = await Promise.all([request(reading.getAllKeys()), request(reading.getAll())]);
+    paths.forEach((path, i) => kept.set(path, contents[i]));
+  }
+
+  // Every file under FOLDER, by its path inside it.
+  function readFolder(FS) {
+    const files = new Map();
+    const walk = (folder, prefix) => {
+      for (const name of FS.readdir(folder)) {
+        if (name === "." || name === "..") continue;
+        const path = folder + "/" + name;
+        const mode = FS.stat(path).mode;
+        if (FS.isDir(mode)) walk(path, prefix + name + "/");
+        else if (FS.isFile(mode)) files.set(prefix + name, FS.readFile(path));
+      }
+    };
+    if (FS.analyzePath(FOLDER).exists) walk(FOLDER, "");
+    return files;
+  }
+
+  function restore(FS) {
+    for (const [path, bytes] of kept) {
+      const full = FOLDER + "/" + path;
+      FS.mkdirTree(full.slice(0, full.lastIndexOf("/")));
+      FS.writeFile(full, bytes);
+    }
+    kept = new Map();
+  }
+
+  // The folder as it stands now, replacing the kept one in one transaction.
+  function commit(FS) {
+    const files = readFolder(FS);
+    const figures = folderFigures;
+    return new Promise((resolve, reject) => {
+      if (!database) {
+        reject(new Error("this browser gives the page no IndexedDB"));
+        return;
+      }
+      const transaction = database.transaction(STORE, "readwrite");
+      const store = transaction.objectStore(STORE);
+      transaction.oncomplete = () => {
+        saves.lastKept = { time: Date.now(), status: figures };
+        resolve();
+      };
+      transaction.onabort = () => reject(transaction.error || new Error("the transaction was aborted"));
+      // A request refused (a full disk, a store gone) must not leave the
+      // transaction to commit the folder half copied.
+      try {
+        store.clear();
+        let put = 0;
+        for (const [path, bytes] of files) {
+          if (put === saves.holdAfterFiles) {
+            // Reads chained one after another keep it open without an end.
+            const again = () => { store.count().onsuccess = again; };
+            again();
+            saves.holding = true;
+            return;
+          }
+          store.put(bytes, path);
+          ++put;
+        }
+      } catch (error) {
+        transaction.abort();
+        reject(error);
+        return;
+      }
+      // Committed at once, not after the replies come back: a save made as
+      // the page goes away has the best chance to land.
+      if (transaction.commit) transaction.commit();
+    });
+  }
+
+  // Takes the lock and reads the kept folder; the program is loaded only
+  // when this resolves, and Module then puts the folder back before main().
+  // Rejects with the words for the player when another tab plays.
+  saves.open = async function (Module) {
+    if (navigator.locks) {
+      if (!(await takeLock())) {
+        throw new Error("Brasshold is already open in another tab of this browser.\n" +
+                        "It plays in one tab at a time, on one save: close this tab, or close " +
+                        "the other one and reload this page.");
+      }
+    } else {
+      console.error("Brasshold: this browser has no Web Locks (the page is not served over https?): " +
+                    "two tabs of the game would save over each other's game");
+    }
+    try {
+      database = await openDatabase();
+      await readKept();
+    } catch (error) {
+      database = null;
+      console.error("Brasshold: the browser's storage (IndexedDB) cannot be used, the game will not be kept: " +
+                    error);
+    }
+    Module.preRun = [].concat(Module.preRun || [], () => restore(Module.FS));
+    Module.postRun = [].concat(Module.postRun || [], () => {
+      // The game as it was loaded, before its first frame: what the
+      // folder holds until the game writes it.
+      window.brasshold.loadedStatus = folderFigures = window.brasshold.status();
+    });
+    // Called by the program each time it has written the folder; figures
+    // is status() as the game was written, or null when only the settings were.
+    Module.keepSaves = (figures) => {
+      if (figures) folderFigures = JSON.parse(figures);
+      const committing = commit(Module.FS);
+      committing.then(() => Module._brasshold_save_kept(), (error) => {
+        console.error("Brasshold: the game could not be kept in the browser's storage: " + error);
+        Module._brasshold_save_not_kept();
+      });
+      saves.committing = committing;
+    };
+    // The page saves at once as it is hidden or left: the game's own
+    // autosave waits for a minute of play, and a hidden tab plays none.
+    saves.save = () => {
+      saves.committing = null;
+      if (!Module._brasshold_save_now || !Module._brasshold_save_now())
+        return Promise.reject(new Error("no game is running to save"));
+      return saves.committing;
+    };
+    const saveAsLeft = () => saves.save().catch(() => {});
+    document.addEventListener("visibilitychange", () => {
+      if (document.visibilityState === "hidden") saveAsLeft();
+    });
+    window.addEventListener("pagehide", saveAsLeft);
+  };
+})();
