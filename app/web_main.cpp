@@ -51,13 +51,16 @@ EM_JS(void, keep_saves, (const char* figures), {
 void say_save_failed() { post_announcement(5 * TICKS_PER_SECOND, Flash, "%s", text(TextId::SaveFailedNotice)); }
 
 void end_game() {
-    const std::string figures = brasshold_status();
+    // The figures as the game is saved, before it is taken down; copied
+    // where nothing can throw, as main may end here.
+    char figures[512];
+    std::snprintf(figures, sizeof figures, "%s", brasshold_status());
     playing = false;
     end_frame_loop();
     finish_game();
     save_settings();
     emscripten_cancel_main_loop();
-    keep_saves(figures.c_str());
+    keep_saves(figures);
 }
 
 void play_frame() {
