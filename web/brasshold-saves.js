@@ -12,7 +12,8 @@
 //
 // A second tab on the same folder would play the same save as the first
 // and each would save over the other's game: the page holds a Web Lock for
-// its life, and a tab that cannot have it loads no game.
+// its life, and a tab that cannot have it loads no game (where there are
+// no Web Locks, the tabs ask each other over a BroadcastChannel).
 "use strict";
 (function () {
   const FOLDER = "/brasshold";
@@ -57,6 +58,32 @@
         return lock ? new Promise(() => {}) : null;
       });
     });
+  }
+
+  // Where the page has no Web Locks (served over plain http from another
+  // host) the tabs ask each other over a BroadcastChannel instead: a tab
+  // that hears within a moment that another plays, or that another asking
+  // at the same time asked first, does not play; a tab that plays answers
+  // every tab that asks after it, for its life.
+  function askOtherTabs() {
+    const channel = new BroadcastChannel(LOCK);
+    const asked = performance.timeOrigin + performance.now();
+    let playing = false;
+    let other = false;
+    channel.onmessage = ({ data }) => {
+      if (typeof data.asking === "number") {
+        if (playing) channel.postMessage({ playing: true });
+        else if (data.asking < asked) other = true;
+      } else if (data.playing) {
+        other = true;
+      }
+    };
+    channel.postMessage({ asking: asked });
+    return new Promise((resolve) => setTimeout(() => {
+      playing = !other;
+      if (!playing) channel.close();
+      resolve(playing);
+    }, 500));
   }
 
   async function readKept() {
@@ -137,15 +164,11 @@
   // when this resolves, and Module then puts the folder back before main().
   // Rejects with the words for the player when another tab plays.
   saves.open = async function (Module) {
-    if (navigator.locks) {
-      if (!(await takeLock())) {
-        throw new Error("Brasshold is already open in another tab of this browser.\n" +
-                        "It plays in one tab at a time, on one save: close this tab, or close " +
-                        "the other one and reload this page.");
-      }
-    } else {
-      console.error("Brasshold: this browser has no Web Locks (the page is not served over https?): " +
-                    "two tabs of the game would save over each other's game");
+    const alone = navigator.locks ? await takeLock() : window.BroadcastChannel ? await askOtherTabs() : true;
+    if (!alone) {
+      throw new Error("Brasshold is already open in another tab of this browser.\n" +
+                      "It plays in one tab at a time, on one save: close this tab, or close " +
+                      "the other one and reload this page.");
     }
     try {
       database = await openDatabase();

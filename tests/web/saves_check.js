@@ -7,7 +7,8 @@
 // - a browser killed while a save is being committed comes back with the
 //   save before it, whole, and no error;
 // - a second tab says the game is open elsewhere and loads none, and plays
-//   once the first is closed, with the game that tab saved as it closed.
+//   once the first is closed, with the game that tab saved as it closed;
+//   the same where the page has no Web Locks and the tabs ask each other.
 //
 // usage: node saves_check.js URL
 "use strict";
@@ -239,6 +240,29 @@ async function autosaveKept() {
         break;
       }
     }
+
+    // Where the page has no Web Locks, tabs that ask each other: the first
+    // plays, the next says so.
+    await second.close({ runBeforeUnload: true });
+    const openWithoutLocks = async () => {
+      const tab = await browser.newPage();
+      await tab.evaluateOnNewDocument(() =>
+        Object.defineProperty(Navigator.prototype, "locks", { get: () => undefined, configurable: true }));
+      await tab.goto(url, { waitUntil: "load" });
+      await tab.waitForFunction(() =>
+        window.brasshold.firstFrameMs !== null || document.getElementById("message").style.display === "block", LONG);
+      return tab.evaluate(() => ({
+        locks: navigator.locks !== undefined,
+        plays: window.brasshold.firstFrameMs !== null,
+        message: document.getElementById("message").textContent,
+      }));
+    };
+    const firstWithout = await openWithoutLocks();
+    const secondWithout = await openWithoutLocks();
+    if (firstWithout.locks || secondWithout.locks) fail("the tabs opened without Web Locks still had them");
+    if (!firstWithout.plays) fail(`without Web Locks the only tab does not play (${JSON.stringify(firstWithout)})`);
+    if (secondWithout.plays || !/already open in another tab/.test(secondWithout.message))
+      fail(`without Web Locks a second tab plays too (${JSON.stringify(secondWithout)})`);
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
