@@ -33,7 +33,7 @@ void remove_folder() {
     fs::remove_all(folder, ignored);
 }
 
-void start_game() {
+void start_headless_game() {
     reset_game_state();
     use_headless_backend();
     set_fixed_seed(1);
@@ -111,12 +111,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += length;
     }
 
-    start_game();
+    start_headless_game();
     check_loaded_game(whole_records);
     stop_game();
     // What the game wrote over the set loads again without a fault.
     int copies = damaged_copies();
-    start_game();
+    start_headless_game();
     check_loaded_game(whole_records > 30 ? whole_records : 30);
     stop_game();
     require(damaged_copies() == copies);
