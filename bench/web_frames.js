@@ -9,10 +9,7 @@
 //
 // usage: node web_frames.js URL RUNS COINS...
 "use strict";
-const fs = require("fs");
-const os = require("os");
-const path = require("path");
-const puppeteer = require(path.join(__dirname, "../tests/web/node_modules/puppeteer-core"));
+const { openPage } = require("./web_page.js");
 
 const [url, runsText, ...coinsText] = process.argv.slice(2);
 const runs = Number(runsText);
@@ -34,17 +31,9 @@ function frameReached(page, frame) {
 }
 
 async function run() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "brasshold-bench-"));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    headless: "new",
-    userDataDir: profile,
-    args: ["--no-sandbox", "--window-size=1024,768", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"],
-  });
+  const { page, close } = await openPage();
   const result = { download_bytes: 0 };
   try {
-    const page = await browser.newPage();
-    await page.setViewport({ width: 1024, height: 768 });
     const network = await page.createCDPSession();
     await network.send("Network.enable");
     await network.send("Network.setCacheDisabled", { cacheDisabled: true });
@@ -70,8 +59,7 @@ async function run() {
       });
     }
   } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await close();
   }
   return result;
 }

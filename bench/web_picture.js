@@ -6,10 +6,7 @@
 //
 // usage: node web_picture.js URL FRAMES OUT.png
 "use strict";
-const fs = require("fs");
-const os = require("os");
-const path = require("path");
-const puppeteer = require(path.join(__dirname, "../tests/web/node_modules/puppeteer-core"));
+const { openPage } = require("./web_page.js");
 
 const [url, framesText, png] = process.argv.slice(2);
 if (!url || !(Number(framesText) > 0) || !png) {
@@ -18,16 +15,8 @@ if (!url || !(Number(framesText) > 0) || !png) {
 }
 
 (async () => {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "brasshold-picture-"));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    headless: "new",
-    userDataDir: profile,
-    args: ["--no-sandbox", "--window-size=1024,768", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"],
-  });
+  const { page, close } = await openPage();
   try {
-    const page = await browser.newPage();
-    await page.setViewport({ width: 1024, height: 768 });
     await page.goto(url, { waitUntil: "load" });
     // Paused between two of the browser's frames, so the canvas keeps the
     // picture of the last frame the game played.
@@ -41,8 +30,7 @@ if (!url || !(Number(framesText) > 0) || !png) {
     await (await page.$("#canvas")).screenshot({ path: png });
     console.log(frame);
   } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await close();
   }
 })().catch((error) => {
   console.error("web picture: " + (error && error.stack || error));
