@@ -66,10 +66,12 @@ std::string find_data(const FolderFacts& facts, std::vector<std::string>* looked
     return facts.holds_assets(installed) ? installed : "";
 }
 
-// savedata/ and screenshots/ in writes, the settings in config.
+// savedata/, screenshots/, replays/ and clips/ in writes, the settings in config.
 void write_in(GameFolders* folders, const std::string& writes, const std::string& config) {
     folders->saves = writes + "/savedata";
     folders->screenshots = writes + "/screenshots";
+    folders->replays = writes + "/replays";
+    folders->clips = writes + "/clips";
     folders->config = config;
 }
 
@@ -77,6 +79,8 @@ void adopt(const GameFolders& folders) {
     game.session.data_folder = folders.data;
     game.session.save_folder = folders.saves;
     game.session.screenshot_folder = folders.screenshots;
+    game.session.replay_folder = folders.replays;
+    game.session.clip_folder = folders.clips;
     game.session.config_folder = folders.config;
     game.session.save_folder_chosen_by = folders.saves_chosen_by;
 }
@@ -185,8 +189,9 @@ bool settle_folders(std::string* problem) {
     if (!folders.in_place) {
         std::string error;
         make_private_folder(folders.saves, &error);
-        if (!make_private_folder(folders.screenshots, &error))
-            std::fprintf(stderr, "brasshold: cannot make the folder %s\n", error.c_str());
+        for (const std::string& folder : {folders.screenshots, folders.replays, folders.clips})
+            if (!make_private_folder(folder, &error))
+                std::fprintf(stderr, "brasshold: cannot make the folder %s\n", error.c_str());
     }
     return true;
 }

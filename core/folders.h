@@ -12,7 +12,8 @@
 //      folder (bin/ or games/), or the one above lib/games/brasshold/, where
 //      the simulator is installed out of the player's PATH.
 //
-// The writable folders (saves, screenshots, settings):
+// The writable folders (saves, screenshots, replays, clips, settings;
+// replays/ and clips/ always sit beside screenshots/):
 //   - $BRASSHOLD_HOME, when set: savedata/ and screenshots/ in it, and the
 //     settings in it;
 //   - a game folder run in place (the data was found beside the executable
@@ -56,7 +57,7 @@ struct FolderFacts {
 struct GameFolders {
     std::string data;                 // "" when no place holds the assets
     std::vector<std::string> looked;  // each place tried, and why, in order
-    std::string saves, screenshots, config;
+    std::string saves, screenshots, replays, clips, config;
     std::string saves_chosen_by;  // the setting a player changes to move them
     bool in_place = false;        // writes beside the executable
 };

@@ -257,6 +257,8 @@ struct Session {
     std::string save_folder = "savedata";
     std::string save_folder_chosen_by;  // the setting behind it; "" for a folder given
     std::string screenshot_folder = "screenshots";
+    std::string replay_folder = "replays";  // each session's input (save/replay_recorder)
+    std::string clip_folder = "clips";      // F9's videos
     std::string config_folder = ".";
 
     // The frame loop's timing (app/frame_loop).
