@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/player_controls.h"
+#include "app/replay.h"
 #include "app/startup.h"
 #include "core/frame_modes.h"
 #include "core/game_state.h"
@@ -60,33 +61,63 @@ void wait_for_frame_end(bool seen) {
     }
 }
 
-// The player's controls act on every frame's input. The game's snapshot
-// takes it only while the game runs: a pause leaves it as it stood, so the
-// first frame after the pause sees the input the frame before it saw, and
-// goes on exactly where the game stopped. The keys are left in keys.
-void read_input(uint8_t keys[256]) {
-    const int buttons = kit_mouse_buttons();
-    int x = 0, y = 0;
-    kit_mouse_position(&x, &y);
-    kit_read_keys(keys);
+// The kit's input this frame, as the game takes it (and a replay keeps it).
+ReplayInput read_kit_input() {
+    ReplayInput input;
+    input.mouse_buttons = kit_mouse_buttons() & 0xFF;
+    kit_mouse_position(&input.mouse_x, &input.mouse_y);
+    kit_read_keys(input.keys);
+    for (uint8_t& key : input.keys) key = key ? 1 : 0;
     KitPad pad;
     kit_read_pad(&pad);
-    follow_player_controls(keys, pad.buttons);
-    if (game.session.paused) return;
+    input.pad_buttons = pad.buttons;
+    input.pad_stick_x = pad.stick_x;
+    return input;
+}
+
+// This frame's input into the game's snapshot, the last frame's beside it.
+void take_input(const ReplayInput& input) {
     game.input.mouse_buttons_prev = game.input.mouse_buttons;
-    game.input.mouse_buttons = buttons;
+    game.input.mouse_buttons = input.mouse_buttons;
     game.input.mouse_x_prev = game.input.mouse_x;
     game.input.mouse_y_prev = game.input.mouse_y;
-    game.input.mouse_x = x;
-    game.input.mouse_y = y;
+    game.input.mouse_x = input.mouse_x;
+    game.input.mouse_y = input.mouse_y;
     std::memcpy(game.input.keys_prev, game.input.keys_now, sizeof game.input.keys_now);
-    std::memcpy(game.input.keys_now, keys, sizeof game.input.keys_now);
+    std::memcpy(game.input.keys_now, input.keys, sizeof game.input.keys_now);
     game.input.pad_buttons_prev = game.input.pad_buttons;
-    game.input.pad_buttons = pad.buttons;
-    game.input.pad_stick_x = pad.stick_x;
+    game.input.pad_buttons = input.pad_buttons;
+    game.input.pad_stick_x = input.pad_stick_x;
     if (game.input.pad_buttons & PAD_BACK)
         game.input.pad_back_ticks += frame_timing(game.session.frame_mode).ticks_per_frame;
     else if (!(game.input.pad_buttons_prev & PAD_BACK)) game.input.pad_back_ticks = 0;
+}
+
+// The keys 1, 2 and 4 for the speed a replay is shown at.
+void follow_replay_controls(const uint8_t keys[256]) {
+    constexpr int KEY_1 = 2, KEY_2 = 3, KEY_4 = 5;
+    if (keys[KEY_1]) set_replay_speed(1);
+    if (keys[KEY_2]) set_replay_speed(2);
+    if (keys[KEY_4]) set_replay_speed(4);
+}
+
+// The player's controls act on every frame's input. The game's snapshot
+// takes it only while the game runs: a pause leaves it as it stood, so the
+// first frame after the pause sees the input the frame before it saw, and
+// goes on exactly where the game stopped. A replay played gives the game
+// its recorded input instead, and the player's keys only watch it. True
+// when Escape is down: that frame is neither played nor recorded.
+bool read_input() {
+    ReplayInput live = read_kit_input();
+    follow_player_controls(live.keys, live.pad_buttons);
+    if (live.keys[KEY_ESCAPE]) return true;
+    if (replay_role() == ReplayRole::Play) {
+        follow_replay_controls(live.keys);
+        return false;
+    }
+    record_frame(live, game.session.paused);
+    if (!game.session.paused) take_input(live);
+    return false;
 }
 
 // The controller's key D: held for a second, so that it never happens by
@@ -114,6 +145,28 @@ void update_frame() {
     update_controls_screen();
     record_play_time();
     autosave_when_due();
+}
+
+// One step of the game, or as many of a replay's as its speed asks, each
+// after the one before has counted its frame as the frame loop counts it.
+// frame_stepped: a step was made, whose frame is still to be counted.
+bool frame_stepped = false;
+void update_game() {
+    frame_stepped = false;
+    if (game.session.paused) return;
+    if (replay_role() != ReplayRole::Play) {
+        update_frame();
+        frame_stepped = true;
+        return;
+    }
+    for (int step = 0; step < replay_speed(); ++step) {
+        ReplayInput input;
+        if (!next_replay_input(&input)) return;
+        if (frame_stepped) ++game.session.frame_count;
+        take_input(input);
+        update_frame();
+        frame_stepped = true;
+    }
 }
 
 void draw_frame() {
@@ -148,14 +201,12 @@ bool start_next_frame() {
 }
 
 bool run_one_frame() {
-    uint8_t keys[256];
-    read_input(keys);
-    if (keys[KEY_ESCAPE]) return false;
+    if (read_input()) return false;
     run_frame();
     // The animations go by frame_count: a pause's frames must not count.
-    if (!game.session.paused) ++game.session.frame_count;
+    if (frame_stepped) ++game.session.frame_count;
     measure_frame_rate();
-    return true;
+    return !(replay_over() && replay_stops_at_end());
 }
 
 void end_frame_loop() { shutdown_game(); }
@@ -179,7 +230,7 @@ FrameCost last_frame_cost;
 void run_frame() {
     using Clock = std::chrono::steady_clock;
     Clock::time_point start = Clock::now();
-    if (!game.session.paused) update_frame();
+    update_game();
     Clock::time_point updated = Clock::now();
     if (kit_window().shown) draw_frame();
     Clock::time_point drawn = Clock::now();

@@ -279,10 +279,14 @@ std::string folder_of(const std::string& path) {
 
 }  // namespace
 
-void load_settings(const std::string& path) {
+void use_default_settings() {
     game.session.settings = unset_settings();
     game.session.settings_path.clear();
     game.session.settings_lines.clear();
+}
+
+void load_settings(const std::string& path) {
+    use_default_settings();
     std::vector<uint8_t> bytes;
     std::string error;
     if (read_whole_file(path, bytes, error) == FileRead::Unreadable) {

@@ -20,6 +20,9 @@
 // excerpt, naming the line. A file that cannot be read is told on stderr
 // and never written over.
 void load_settings(const std::string& path);
+// The defaults, the locale's language, and no file: nothing is read, and
+// save_settings writes nothing (a replay watched leaves the player's alone).
+void use_default_settings();
 
 // Writes game.session.settings into the file load_settings read, when there is
 // one. False, told in one line on stderr, when it cannot be written.

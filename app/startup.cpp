@@ -8,6 +8,7 @@
 
 #include "app/frame_loop.h"
 #include "app/player_controls.h"
+#include "app/replay.h"
 #include "core/folders.h"
 #include "core/game_state.h"
 #include "core/layout.h"
@@ -140,7 +141,8 @@ void initialise_game() {
     game.assets.hud_font = kit_create_font(FONT_FACE, 18, -1, KIT_FONT_EDGED, -1, 1, false);
     game.assets.announce_font_large = kit_create_font(FONT_FACE, 36, -1, KIT_FONT_EDGED, -1, 1, false);
     game.assets.announce_font_small = kit_create_font(FONT_FACE, 30, -1, KIT_FONT_EDGED, -1, 1, false);
-    seed_random(seed_fixed ? fixed_seed : static_cast<uint32_t>(std::time(nullptr)));
+    game.session.seed = seed_fixed ? fixed_seed : static_cast<uint32_t>(std::time(nullptr));
+    seed_random(game.session.seed);
     game.assets.slot_models[0] = kit_load_model("model/slot.mqo");
     game.assets.slot_models[1] = kit_duplicate_model(game.assets.slot_models[0]);
     game.assets.slot_models[2] = kit_duplicate_model(game.assets.slot_models[0]);
@@ -152,6 +154,7 @@ void initialise_game() {
     const bool saves = check_save_folder();
     SaveLoaded loaded = load_game();
     load_stats();
+    begin_replay(loaded == SaveLoaded::Backup);
     if (loaded == SaveLoaded::NewGame) {
         start_new_game();
         show_controls_hint();
@@ -189,7 +192,9 @@ void shutdown_game() {
     // said on stderr why it failed.
     finish_autosave();
     std::string error;
-    if (!save_game(error)) kit_show_message(formatted(TextId::SaveFailed, error).c_str(), CAPTION);
+    const bool saved = save_game(error);
+    end_replay(saved);
+    if (!saved) kit_show_message(formatted(TextId::SaveFailed, error).c_str(), CAPTION);
     release_coin_records();
     remove_all_bodies(game.physics);
     release_shapes(game.physics);

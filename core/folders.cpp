@@ -216,3 +216,20 @@ bool use_game_folder(const std::string& folder, std::string* problem) {
     adopt(folders);
     return true;
 }
+
+std::string make_scratch_folder(const std::string& prefix) {
+    std::error_code error;
+    std::string pattern = (fs::temp_directory_path(error) / (prefix + "-XXXXXX")).string();
+    if (error || !mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "brasshold: cannot make a folder in %s: %s\n", pattern.c_str(),
+                     error ? error.message().c_str() : std::strerror(errno));
+        return "";
+    }
+    return pattern;
+}
+
+void remove_scratch_folder(const std::string& folder) {
+    if (folder.empty()) return;
+    std::error_code error;
+    fs::remove_all(folder, error);
+}

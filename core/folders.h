@@ -95,3 +95,9 @@ bool settle_folders(std::string* problem);
 // with the reason in *problem, when it cannot be entered or lacks the
 // assets.
 bool use_game_folder(const std::string& folder, std::string* problem);
+
+// A new private folder in the temporary folder ($TMPDIR, else /tmp),
+// named prefix-XXXXXX: its absolute path, or "" (said on stderr) when none
+// can be made. Removed with all it holds by remove_scratch_folder.
+std::string make_scratch_folder(const std::string& prefix);
+void remove_scratch_folder(const std::string& folder);

@@ -284,7 +284,9 @@ struct Session {
     uint8_t control_keys[256] = {};
     uint32_t control_pad_buttons = 0;
 
-    // The random source (core/random).
+    // The random source (core/random), and the seed start-up gave it, which
+    // a replay of the session needs (app/replay).
+    uint32_t seed = 0;
     uint32_t mt_state[624] = {};
     int32_t mt_index = 625;  // never seeded
 

@@ -12,6 +12,7 @@
 #include "core/game_state.h"
 #include "core/texts.h"
 #include "platform/kit.h"
+#include "save/replay_recorder.h"
 #include "save/save_files.h"
 
 AutosaveCost last_autosave_cost;
@@ -55,6 +56,7 @@ void collect() {
     std::fprintf(stderr, "brasshold: the game could not be saved: %s; trying again at the next autosave\n",
                  in_flight.error.c_str());
     post_announcement(FAILURE_NOTICE_TICKS, Flash, "%s", text(TextId::SaveFailedNotice));
+    mark_replay_for_report("an autosave failed");
 }
 }  // namespace
 

@@ -374,15 +374,6 @@ std::string joined(const Faults& faults) {
     return text;
 }
 
-std::string utc_stamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc;
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
-
 // A damaged set is replaced by the next save, or is no longer looked at;
 // a copy of it as found is kept first, so that nothing the player had is
 // gone for good. Says where, for the report.
@@ -420,7 +411,7 @@ SaveLoaded load_game() {
     }
 
     game.session.save_set_whole = false;
-    std::string stamp = utc_stamp();
+    std::string stamp = utc_stamp(std::time(nullptr));
     std::string report = "the saved game was damaged (" + joined(loaded.faults) + "); " +
                          set_aside(current, folder + "/damaged-" + stamp);
     std::string backup_folder = folder + "/" + BACKUP_FOLDER;
@@ -450,10 +441,14 @@ SaveLoaded load_game() {
 // ---------------------------------------------------------------------------
 // [SECTION] Saving
 
-bool write_save_set(const SavedGame& saved, const std::string& folder, bool keep_backup, std::string& error) {
+std::vector<FileImage> save_set_files(const SavedGame& saved) {
     std::vector<FileImage> files = encode_save_set(saved);
     files.push_back({STATS_FILE_NAME, stats_file_bytes(saved.all_time)});
-    return make_folder(folder, error) && commit_files(folder, files, keep_backup, error);
+    return files;
+}
+
+bool write_save_set(const SavedGame& saved, const std::string& folder, bool keep_backup, std::string& error) {
+    return make_folder(folder, error) && commit_files(folder, save_set_files(saved), keep_backup, error);
 }
 
 bool save_game(std::string& error) {

@@ -41,6 +41,8 @@ std::vector<FileImage> encode_save_set(const SavedGame& saved);
 // faults as one sentence for the player's report.
 void decode_save_file(int file, const std::vector<uint8_t>& bytes, SavedGame& saved, std::vector<std::string>& faults);
 
+// The seven files and the statistics, as a save writes them.
+std::vector<FileImage> save_set_files(const SavedGame& saved);
 // Encodes the set and the statistics and commits them together to the
 // folder, which is made when missing. keep_backup: the set now there is
 // whole and becomes the backup.

@@ -46,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "save/bytes.h"
 
@@ -533,4 +534,13 @@ bool write_new_folder(const std::string& prefix, const std::vector<FileImage>& f
     for (const FileImage& file : files)
         if (!write_synced_file(in(created, file.name), file.bytes, error)) return false;
     return sync_folder(created, error) && sync_folder(parent_of(created), error);
+}
+
+std::string utc_stamp(int64_t seconds) {
+    const std::time_t moment = static_cast<std::time_t>(seconds);
+    std::tm utc;
+    gmtime_r(&moment, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
 }

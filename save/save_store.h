@@ -67,6 +67,9 @@ std::vector<uint8_t> encode_journal(const Journal& journal);
 bool decode_journal(const std::vector<uint8_t>& bytes, Journal& journal);
 uint64_t file_digest(const std::vector<uint8_t>& bytes);
 
+// The moment as a name's part, sorting as time goes: 20261218T073519Z.
+std::string utc_stamp(int64_t seconds);
+
 // Creates a folder that did not exist, named prefix or prefix-2, -3, ...,
 // and writes the files into it, flushed. created is the folder's path.
 bool write_new_folder(const std::string& prefix, const std::vector<FileImage>& files, std::string& created,

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "app/frame_loop.h"
+#include "app/replay.h"
 #include "app/startup.h"
 #include "coins/registry.h"
 #include "core/folders.h"
@@ -182,7 +183,7 @@ bool find_own_folders(const Options& options, std::string* assets) {
         return false;
     }
     *assets = folders.data;
-    if (options.runs > 0 || options.scenario != Scenario::None) return true;
+    if (options.runs > 0 || options.scenario != Scenario::None || !options.replay.empty()) return true;
     const std::string own = own_folder(folders, facts);
     // The game's own rules then place savedata/ and screenshots/ in it.
     setenv("BRASSHOLD_HOME", own.c_str(), 1);
@@ -203,12 +204,27 @@ bool find_own_folders(const Options& options, std::string* assets) {
 int main(int argc, char** argv) {
     const Clock::time_point program_start = Clock::now();
     Options options = read_command_line(argc, argv);
+    // The replay's paths are the caller's, taken before the game enters its folder.
+    std::error_code absolute_error;
+    if (!options.record.empty()) options.record = std::filesystem::absolute(options.record, absolute_error).string();
+    Replay replay;
+    if (!options.replay.empty()) {
+        std::string error;
+        if (!read_replay_file(options.replay, replay, error)) {
+            std::fprintf(stderr, "brasshold-sim: cannot play the replay %s: %s\n", options.replay.c_str(),
+                         error.c_str());
+            return 2;
+        }
+        options.mode = replay.header.frame_mode;
+        options.small_window = replay.header.small_window != 0;
+        options.frames = UINT64_MAX;
+    }
     std::string assets;
     if (!options.dir.empty()) assets = options.dir;
     else if (!find_own_folders(options, &assets)) return -1;
     if (options.runs > 0) return play_runs(options, assets, argv[0]);
     std::string problem, scratch;
-    if (options.scenario != Scenario::None) {
+    if (options.scenario != Scenario::None || (!options.replay.empty() && options.dir.empty())) {
         scratch = scratch_folder(assets);
         if (scratch.empty()) return 2;
         options.dir = scratch;
@@ -218,6 +234,18 @@ int main(int argc, char** argv) {
     if (!options.dir.empty() && !use_game_folder(options.dir, &problem)) {
         std::fprintf(stderr, "brasshold-sim: %s\n", problem.c_str());
         return 2;
+    }
+
+    if (!options.replay.empty()) {
+        std::string error;
+        if (!put_replay_save_set(replay, game.session.save_folder, error)) {
+            std::fprintf(stderr, "brasshold-sim: cannot lay out the replay's saved game: %s\n", error.c_str());
+            return 2;
+        }
+        set_fixed_seed(replay.header.seed);
+        play_replay(std::move(replay), true);
+    } else if (!options.record.empty()) {
+        record_replay_to(options.record);
     }
 
     use_headless_backend();
@@ -252,5 +280,6 @@ int main(int argc, char** argv) {
         std::error_code error;
         std::filesystem::remove_all(scratch, error);
     }
-    return code == 0 && run.picture_unwritten ? 1 : code;
+    const bool replay_failed = !run.options.replay.empty() && !replay_outcome().matches;
+    return code == 0 && (run.picture_unwritten || replay_failed) ? 1 : code;
 }

@@ -20,7 +20,8 @@ const char* const SYNOPSIS =
     "                     [--seed S] [--auto-drop] [--input FILE] [--small-window]\n"
     "                     [--render headless|offscreen|window] [--scenario field:N|shower]\n"
     "                     [--settle N] [--baseline] [--baseline-draw] [--autosave SECONDS]\n"
-    "                     [--runs N] [--no-cache] [--screenshot FILE.png] [--help]\n";
+    "                     [--runs N] [--no-cache] [--screenshot FILE.png]\n"
+    "                     [--record FILE | --replay FILE] [--help]\n";
 
 const char* const HELP =
     "\n"
@@ -56,11 +57,17 @@ const char* const HELP =
     "  --runs N           N runs with seeds S, S+1, ... in scratch folders, as many at a\n"
     "                     time as there are cores; prints each run's figures and the\n"
     "                     pooled ones (the payback with its 95% confidence interval)\n"
+    "  --record FILE      record the run as a replay in FILE\n"
+    "  --replay FILE      play a replay's session again, with its own frame mode,\n"
+    "                     window size, seed and save set (which replaces DIR's\n"
+    "                     savedata/; without --dir a scratch folder), to its end;\n"
+    "                     the JSON tells \"replay_matches\": whether the set saved at\n"
+    "                     the end is the one the session saved\n"
     "  --help             this text\n"
     "\n"
     "Exit status: 0 when the run ended as asked; 1 when a run of --runs or the\n"
-    "--screenshot failed; 2 for a mistake on the command line or in the input file,\n"
-    "or a DIR without the game's data; 255 when no place holds the data or another\n"
+    "--screenshot failed, or a replay did not play to the session's end; 2 for a mistake on the command line or in the input file,\n"
+    "a replay that cannot be read, or a DIR without the game's data; 255 when no place holds the data or another\n"
     "game runs on the save folder.\n";
 
 [[noreturn]] void usage(const char* message) {
@@ -191,7 +198,9 @@ Options read_command_line(int argc, char** argv) {
             uint64_t seconds = parse_number(value(), "--autosave");
             if (seconds > 24 * 3600ull) usage("--autosave takes 0 (none) to 86400 seconds");
             options.autosave_seconds = static_cast<int64_t>(seconds);
-        } else if (arg == "--runs") {
+        } else if (arg == "--record") options.record = value();
+        else if (arg == "--replay") options.replay = value();
+        else if (arg == "--runs") {
             options.runs = parse_number(value(), "--runs");
             if (options.runs < 1 || options.runs > 10000) usage("--runs takes 1 to 10000 runs");
             continue;
@@ -209,6 +218,13 @@ Options read_command_line(int argc, char** argv) {
     if (options.runs > 0)
         usage("--runs starts a process for each run, which WebAssembly cannot: start one simulator per seed");
 #endif
+    if (!options.replay.empty() &&
+        (!options.record.empty() || options.runs > 0 || options.scenario != Scenario::None || !options.events.empty() ||
+         options.auto_drop || options.seeded || options.frames_given))
+        usage("--replay plays the replay's own session: no --record, --runs, --scenario, --input, --auto-drop, "
+              "--seed or --frames beside it");
+    if (!options.record.empty() && (options.runs > 0 || options.scenario != Scenario::None))
+        usage("--record records a run of its own: no --runs or --scenario beside it");
     if (options.baseline_draw && options.render != Render::Offscreen) usage("--baseline-draw needs --render offscreen");
     if (!options.screenshot.empty() && options.render == Render::Headless)
         usage("--screenshot needs --render offscreen or window");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/replay.h"
 #include "core/play_stats.h"
 
 #include "save/autosave.h"
@@ -115,6 +116,15 @@ void print_report(const Options& options, const Figures& figures) {
     for (size_t i = 0; i < figures.heap_mb_by_minute.size(); ++i)
         std::printf("%s%.3f", i ? "," : "", figures.heap_mb_by_minute[i]);
     std::printf("]");
+    if (!options.replay.empty()) {
+        // The digest's 64 bits as a string: JSON readers keep only 53.
+        const ReplayOutcome& replay = replay_outcome();
+        std::printf(",\"replay_frames\":%llu,\"replay_ended\":%s,\"replay_finished\":%s,\"replay_digest\":\"%016llx\","
+                    "\"replay_matches\":%s",
+                    static_cast<unsigned long long>(replay.frames), replay.ended ? "true" : "false",
+                    replay.finished ? "true" : "false", static_cast<unsigned long long>(replay.digest),
+                    replay.matches ? "true" : "false");
+    }
     print_play_stats(game.session.stats);
     std::printf(
         ",\"coins_at_start\":%d,\"dropped\":%llu,\"poured\":%llu,\"won_coins\":%llu,\"lost_coins\":%llu,"

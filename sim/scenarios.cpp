@@ -36,11 +36,8 @@ bool count_steady(SteadyWatch& watch, int coins, int window) {
 }  // namespace
 
 std::string scratch_folder(const std::string& assets) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brasshold-sim-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "brasshold-sim: cannot make a folder for the scenario: %s\n", std::strerror(errno));
-        return "";
-    }
+    std::string pattern = make_scratch_folder("brasshold-sim");
+    if (pattern.empty()) return "";
     std::error_code error;
     std::filesystem::path source = std::filesystem::absolute(assets, error);
     for (const char* folder : {"model", "sound", "font", "image"})
