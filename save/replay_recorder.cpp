@@ -48,9 +48,13 @@ bool is_replay(const fs::directory_entry& entry) {
     return entry.is_regular_file(error) && entry.path().extension() == REPLAY_EXTENSION;
 }
 
+// name.bhreplay becomes name-bug.bhreplay; a name given without the
+// extension (brasshold-sim --record) gains both.
 std::string bug_path_of(const std::string& path) {
-    const std::string stem = path.substr(0, path.size() - std::strlen(REPLAY_EXTENSION));
-    return stem + "-bug" + REPLAY_EXTENSION;
+    const size_t extension = std::strlen(REPLAY_EXTENSION);
+    const bool has_extension =
+        path.size() > extension && path.compare(path.size() - extension, extension, REPLAY_EXTENSION) == 0;
+    return (has_extension ? path.substr(0, path.size() - extension) : path) + "-bug" + REPLAY_EXTENSION;
 }
 
 }  // namespace
