@@ -113,6 +113,8 @@ bool read_input() {
     if (live.keys[KEY_ESCAPE]) return true;
     if (replay_role() == ReplayRole::Play) {
         follow_replay_controls(live.keys);
+        game.presentation.replay_speed = replay_speed();
+        game.presentation.replay_ended = replay_over();
         return false;
     }
     record_frame(live, game.session.paused);
@@ -183,6 +185,7 @@ void draw_frame() {
     draw_controls_screen();
     draw_pause_sign();
     draw_volume_indicator();
+    draw_replay_sign();
     kit_flip();
 }
 }  // namespace

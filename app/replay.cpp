@@ -138,6 +138,8 @@ bool next_replay_input(ReplayInput* input) {
             *input = step.input;
             return true;
         }
+    if (!place.over && !place.stop_at_end)
+        std::fprintf(stderr, "brasshold: the replay has played to its end; Escape leaves\n");
     place.over = true;
     return false;
 }

@@ -240,6 +240,8 @@ struct Presentation {
     int32_t stats_shown = 0;          // the statistics screen (ui/stats_screen)
     int32_t controls_shown = 0;       // the controls screen (ui/controls_screen)
     int32_t controls_hint_ticks = 0;  // 1/60 s left of its hint
+    int32_t replay_speed = 0;         // a replay watched, at this speed (app/replay); 0: the player's game
+    bool replay_ended = false;        // and its last frame has been played
 };
 
 // What lives from start-up to exit and is neither saved nor touched by a

@@ -25,6 +25,19 @@ void draw_pause_sign() {
     draw_centred(middle - 22, WHITE, announce_font(), "PAUSE");
 }
 
+// In the cabinet's top corner, away from the HUD and the announcements:
+// the speed while it plays, how to leave once it is over.
+void draw_replay_sign() {
+    if (game.presentation.replay_speed == 0) return;
+    char label[32];
+    if (game.presentation.replay_ended) std::snprintf(label, sizeof label, "REPLAY END - Esc");
+    else std::snprintf(label, sizeof label, "REPLAY x%d", static_cast<int>(game.presentation.replay_speed));
+    const int font = game.assets.hud_font;
+    kit_fill_box(8, 8, 8 + kit_text_width(font, "%s", label) + 24, 36, BLACK);
+    kit_fill_box(14, 17, 22, 25, 0xE03030);
+    kit_draw_text(26, 13, WHITE, font, "%s", label);
+}
+
 // A label over ten bars that rise left to right, lit up to the volume.
 void draw_volume_indicator() {
     if (game.presentation.volume_shown_frames <= 0) return;
