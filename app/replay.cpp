@@ -7,6 +7,7 @@
 #include "app/replay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -102,12 +103,17 @@ void begin_replay(bool loaded_from_backup) {
     if (!start_replay_recording(path, header, flush_frames)) place.role = ReplayRole::None;
 }
 
+double last_record_ms = 0.0;
+
 void record_frame(const ReplayInput& input, bool paused) {
     if (place.role != ReplayRole::Record) return;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     ReplayStep step;
     step.paused = paused;
     step.input = input;
     record_replay_step(step);
+    last_record_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 void end_replay(bool saved) {

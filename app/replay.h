@@ -36,6 +36,9 @@ void end_replay(bool saved);
 
 // Recording: one frame of the game, stepped with input or paused.
 void record_frame(const ReplayInput& input, bool paused);
+// What recording the last frame cost, flushes included, for the
+// simulator's figures; the game never reads it.
+extern double last_record_ms;
 
 // Playing: the next stepped frame's input, past the recorded pauses;
 // false when the replay is over.

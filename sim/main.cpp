@@ -90,6 +90,7 @@ void time_frame(Run& run, Clock::time_point frame_end) {
     add_sample(figures.draw_ms, last_frame_cost.draw_ms);
     add_sample(figures.present_cpu_ms, drawing_state.last_present_cpu_ms);
     add_sample(figures.frame_ms, last_frame_cost.update_ms + last_frame_cost.draw_ms);
+    if (!options.record.empty()) add_sample(figures.record_ms, last_record_ms);
     add_sample(figures.period_ms, ms_between(run.last_frame_end, frame_end));
     add_sample(figures.coins_timed, figures.coins);
     if (options.baseline) {

@@ -116,6 +116,14 @@ void print_report(const Options& options, const Figures& figures) {
     for (size_t i = 0; i < figures.heap_mb_by_minute.size(); ++i)
         std::printf("%s%.3f", i ? "," : "", figures.heap_mb_by_minute[i]);
     std::printf("]");
+    if (!options.record.empty()) {
+        // Flushes are rare and dearer than a frame's record: the mean
+        // carries them, the share is of the update's own time.
+        print_series("record_ms", figures.record_ms);
+        const double update = series_mean(figures.update_ms);
+        std::printf(",\"record_ms_mean\":%.6f,\"record_share_percent\":%.4f", series_mean(figures.record_ms),
+                    update > 0 ? 100.0 * series_mean(figures.record_ms) / update : 0.0);
+    }
     if (!options.replay.empty()) {
         // The digest's 64 bits as a string: JSON readers keep only 53.
         const ReplayOutcome& replay = replay_outcome();

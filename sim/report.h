@@ -18,6 +18,7 @@ struct Figures {
     Series update_ms, draw_ms, frame_ms, baseline_ms, bare_draw_ms, present_cpu_ms, period_ms;
     Series coins_timed, baseline_coins;
     Series snapshot_ms, autosave_write_ms;
+    Series record_ms;  // --record: each frame's recording
     unsigned long long snapshots = 0, autosave_writes = 0;
     int64_t settle_frames = 0;
     double startup_ms = -1.0;
