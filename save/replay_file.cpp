@@ -259,7 +259,7 @@ bool read_header(Cursor& in, ReplayHeader& header, std::string& error) {
     in.at += size;
     if (in.le(4) != crc_of(body, size)) return fail(error, "the replay's header fails its checksum");
 
-    Cursor fields{body, size};
+    Cursor fields{body, static_cast<size_t>(size)};  // within MAX_HEADER
     header.frame_mode = static_cast<int32_t>(fields.le(4));
     header.small_window = static_cast<int32_t>(fields.le(4));
     header.seed = static_cast<uint32_t>(fields.le(4));
