@@ -162,14 +162,18 @@ bool replay_recording() { return recording.fd >= 0; }
 void record_replay_step(const ReplayStep& step) {
     if (recording.fd < 0) return;
     encode_replay_step(recording.encoder, step);
-    if (recording.encoder.frames >= recording.flush_frames) write_or_stop(take_replay_block(recording.encoder));
+    if (recording.encoder.frames >= recording.flush_frames) flush_replay_recording();
+}
+
+void flush_replay_recording() {
+    if (recording.fd >= 0) write_or_stop(take_replay_block(recording.encoder));
 }
 
 void finish_replay_recording(const ReplayEnd& end) {
     if (recording.fd < 0) return;
     ReplayEnd whole = end;
     whole.frames = recording.encoder.total_frames;
-    write_or_stop(take_replay_block(recording.encoder));
+    flush_replay_recording();
     if (recording.fd >= 0) write_or_stop(encode_replay_end(whole));
     if (recording.fd >= 0) {
         fsync(recording.fd);
