@@ -13,19 +13,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
-web=${BRASSHOLD_WEB_BUILD:-$here/../../build-web}
-if grep -q '^BRASSHOLD_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
-  echo "web sim replay: skipped in the sanitizer build"
-  exit 77
-fi
-if [ ! -f "$web/game/brasshold-sim.js" ]; then
-  [ "${BRASSHOLD_WEB:-}" = 1 ] && { echo "web sim replay: no simulator in $web (scripts/web builds it)" >&2; exit 1; }
-  echo "web sim replay: skipped, no simulator in $web (scripts/web builds it)"
-  exit 77
-fi
+source "$here/lib/web_sim.sh"
 source "$here/lib/game_folder.sh"
+need_web_sim "web sim replay" "$build"
 desktop=("$build/game/brasshold-sim")
-wasm=(node "$(cd "$web" && pwd)/game/brasshold-sim.js")
+wasm=("${web_sim[@]}")
 
 failed=0
 fail() { echo "web sim replay: $*" >&2; failed=1; }
