@@ -191,7 +191,8 @@ void encode_replay_step(ReplayEncoder& encoder, const ReplayStep& step) {
     const uint8_t kind = static_cast<uint8_t>(
         (now.mouse_x != last.mouse_x ? CURSOR_X : 0) | (now.mouse_y != last.mouse_y ? CURSOR_Y : 0) |
         (now.mouse_buttons != last.mouse_buttons ? BUTTONS : 0) | (key_count > 0 ? KEYS : 0) |
-        (now.pad_buttons != last.pad_buttons ? PAD_BUTTONS : 0) | (now.pad_stick_x != last.pad_stick_x ? PAD_STICK : 0));
+        (now.pad_buttons != last.pad_buttons ? PAD_BUTTONS : 0) |
+        (now.pad_stick_x != last.pad_stick_x ? PAD_STICK : 0));
     std::vector<uint8_t>& out = encoder.records;
     out.push_back(kind);
     if (kind & CURSOR_X) put_change(out, last.mouse_x, now.mouse_x);

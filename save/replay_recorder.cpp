@@ -121,10 +121,11 @@ void prepare_for_crash() {
     if (recording.path.size() >= PATH_ROOM || bug.size() >= PATH_ROOM) return;
     std::memcpy(recording.crash_path, recording.path.c_str(), recording.path.size() + 1);
     std::memcpy(recording.crash_bug_path, bug.c_str(), bug.size() + 1);
-    const int size = std::snprintf(recording.crash_message, sizeof recording.crash_message,
-                                   "brasshold: the game crashed; its replay, to attach to a report, is %s\n",
-                                   bug.c_str());
-    recording.crash_message_size = size > 0 ? std::min(static_cast<size_t>(size), sizeof recording.crash_message - 1) : 0;
+    const int size =
+        std::snprintf(recording.crash_message, sizeof recording.crash_message,
+                      "brasshold: the game crashed; its replay, to attach to a report, is %s\n", bug.c_str());
+    recording.crash_message_size =
+        size > 0 ? std::min(static_cast<size_t>(size), sizeof recording.crash_message - 1) : 0;
     if (recording.handlers) return;
     struct sigaction action = {};
     action.sa_handler = on_fatal_signal;
