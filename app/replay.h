@@ -51,11 +51,11 @@ void set_replay_speed(int speed);
 
 // What playing found, for the simulator's report and the window's line.
 struct ReplayOutcome {
-    bool ended = false;       // the file has its end, with a digest
-    bool finished = false;    // every frame was played
-    uint64_t frames = 0;      // played, stepped and paused
-    uint64_t digest = 0;      // of the set saved at exit
-    bool matches = false;     // ended, finished and the digests equal
+    bool ended = false;     // the file has its end, with a digest
+    bool finished = false;  // every frame was played
+    uint64_t frames = 0;    // played, stepped and paused
+    uint64_t digest = 0;    // of the set saved at exit
+    bool matches = false;   // ended, finished and the digests equal
 };
 const ReplayOutcome& replay_outcome();
 

@@ -6,7 +6,8 @@
 // The game's files lie in the page's file system (/game, packaged beside
 // the program); the save set and settings in /brasshold, in memory, which
 // the page keeps in the site's IndexedDB (web/brasshold-saves.js) each
-// time the game has written it.
+// time the game has written it. The session is recorded as a replay in
+// /brasshold/replays, as the desktop game records it.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "app/frame_loop.h"
 #include "app/player_controls.h"
+#include "app/replay.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "bonus/awards.h"
@@ -28,6 +30,7 @@
 #include "platform/kit.h"
 #include "platform/web/web_backend.h"
 #include "save/autosave.h"
+#include "save/replay_recorder.h"
 #include "save/save_files.h"
 
 extern "C" const char* brasshold_status();
@@ -120,18 +123,45 @@ extern "C" EMSCRIPTEN_KEEPALIVE void brasshold_bench_field(int coins) {
 // The page's sound button: the game's own mute, as M.
 extern "C" EMSCRIPTEN_KEEPALIVE void brasshold_toggle_mute() { toggle_mute(); }
 
-// The page saves at once as it is hidden or left. True once the set is
-// written in memory; the page is told when it is kept.
-extern "C" EMSCRIPTEN_KEEPALIVE int brasshold_save_now() {
-    if (!playing) return 0;
+namespace {
+
+// The game saved in memory; said in the game when it failed.
+bool save_for_page() {
     finish_autosave();
     std::string error;
-    if (!save_game(error)) {
-        say_save_failed();
-        return 0;
-    }
+    if (save_game(error)) return true;
+    say_save_failed();
+    return false;
+}
+
+}  // namespace
+
+// The page saves at once as it is hidden. True once the set is written in
+// memory; the page is told when it is kept.
+extern "C" EMSCRIPTEN_KEEPALIVE int brasshold_save_now() {
+    if (!playing || !save_for_page()) return 0;
     keep_saves(brasshold_status());
     return 1;
+}
+
+// The page is left (its tab closed, or another page opened in it): the
+// session ends there as the desktop's ends at exit, the game saved and its
+// replay ended with the digest of that set, so that it plays to a match.
+// Should the browser show the page again, the game plays on unrecorded.
+extern "C" EMSCRIPTEN_KEEPALIVE int brasshold_leave() {
+    if (!playing) return 0;
+    const bool saved = save_for_page();
+    end_replay(saved);
+    if (!saved) return 0;
+    keep_saves(brasshold_status());
+    return 1;
+}
+
+// The page's replay button: the session's replay file as it stands at this
+// frame, its frames so far flushed into it; "" when none is recorded.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* brasshold_replay_file() {
+    flush_replay_recording();
+    return replay_recording_path().c_str();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void brasshold_save_kept() {
@@ -153,6 +183,7 @@ int main() {
     load_settings(game.session.config_folder + "/settings.ini");
     const char* const no_options[] = {"brasshold"};
     read_options(1, no_options);
+    record_replays_in_folder();
     if (start_game() != 0) return -1;
     if (!start_frame_loop()) {
         end_game();

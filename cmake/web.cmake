@@ -38,7 +38,7 @@ foreach(folder model sound font image)
 endforeach()
 target_link_options(brasshold-web PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_brasshold_status,_brasshold_toggle_mute,_brasshold_save_now,_brasshold_save_kept,_brasshold_save_not_kept
+  -sEXPORTED_FUNCTIONS=_main,_brasshold_status,_brasshold_toggle_mute,_brasshold_save_now,_brasshold_leave,_brasshold_replay_file,_brasshold_save_kept,_brasshold_save_not_kept
   -sEXPORTED_RUNTIME_METHODS=cwrap,FS
   ${PRELOADED})
 # Copied whenever they change, even when the program has not.

@@ -191,7 +191,8 @@ void encode_replay_step(ReplayEncoder& encoder, const ReplayStep& step) {
     const uint8_t kind = static_cast<uint8_t>(
         (now.mouse_x != last.mouse_x ? CURSOR_X : 0) | (now.mouse_y != last.mouse_y ? CURSOR_Y : 0) |
         (now.mouse_buttons != last.mouse_buttons ? BUTTONS : 0) | (key_count > 0 ? KEYS : 0) |
-        (now.pad_buttons != last.pad_buttons ? PAD_BUTTONS : 0) | (now.pad_stick_x != last.pad_stick_x ? PAD_STICK : 0));
+        (now.pad_buttons != last.pad_buttons ? PAD_BUTTONS : 0) |
+        (now.pad_stick_x != last.pad_stick_x ? PAD_STICK : 0));
     std::vector<uint8_t>& out = encoder.records;
     out.push_back(kind);
     if (kind & CURSOR_X) put_change(out, last.mouse_x, now.mouse_x);
@@ -259,7 +260,7 @@ bool read_header(Cursor& in, ReplayHeader& header, std::string& error) {
     in.at += size;
     if (in.le(4) != crc_of(body, size)) return fail(error, "the replay's header fails its checksum");
 
-    Cursor fields{body, size};
+    Cursor fields{body, static_cast<size_t>(size)};  // within MAX_HEADER
     header.frame_mode = static_cast<int32_t>(fields.le(4));
     header.small_window = static_cast<int32_t>(fields.le(4));
     header.seed = static_cast<uint32_t>(fields.le(4));

@@ -77,7 +77,7 @@ std::vector<uint8_t> encode_replay_header(const ReplayHeader& header);
 struct ReplayEncoder {
     ReplayInput last;
     std::vector<uint8_t> records;
-    uint32_t frames = 0;    // in records
+    uint32_t frames = 0;     // in records
     uint32_t unchanged = 0;  // frames like the last not yet written
     uint32_t paused = 0;     // paused frames not yet written
     uint64_t total_frames = 0;

@@ -121,10 +121,11 @@ void prepare_for_crash() {
     if (recording.path.size() >= PATH_ROOM || bug.size() >= PATH_ROOM) return;
     std::memcpy(recording.crash_path, recording.path.c_str(), recording.path.size() + 1);
     std::memcpy(recording.crash_bug_path, bug.c_str(), bug.size() + 1);
-    const int size = std::snprintf(recording.crash_message, sizeof recording.crash_message,
-                                   "brasshold: the game crashed; its replay, to attach to a report, is %s\n",
-                                   bug.c_str());
-    recording.crash_message_size = size > 0 ? std::min(static_cast<size_t>(size), sizeof recording.crash_message - 1) : 0;
+    const int size =
+        std::snprintf(recording.crash_message, sizeof recording.crash_message,
+                      "brasshold: the game crashed; its replay, to attach to a report, is %s\n", bug.c_str());
+    recording.crash_message_size =
+        size > 0 ? std::min(static_cast<size_t>(size), sizeof recording.crash_message - 1) : 0;
     if (recording.handlers) return;
     struct sigaction action = {};
     action.sa_handler = on_fatal_signal;
@@ -162,14 +163,18 @@ bool replay_recording() { return recording.fd >= 0; }
 void record_replay_step(const ReplayStep& step) {
     if (recording.fd < 0) return;
     encode_replay_step(recording.encoder, step);
-    if (recording.encoder.frames >= recording.flush_frames) write_or_stop(take_replay_block(recording.encoder));
+    if (recording.encoder.frames >= recording.flush_frames) flush_replay_recording();
+}
+
+void flush_replay_recording() {
+    if (recording.fd >= 0) write_or_stop(take_replay_block(recording.encoder));
 }
 
 void finish_replay_recording(const ReplayEnd& end) {
     if (recording.fd < 0) return;
     ReplayEnd whole = end;
     whole.frames = recording.encoder.total_frames;
-    write_or_stop(take_replay_block(recording.encoder));
+    flush_replay_recording();
     if (recording.fd >= 0) write_or_stop(encode_replay_end(whole));
     if (recording.fd >= 0) {
         fsync(recording.fd);

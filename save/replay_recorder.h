@@ -27,6 +27,9 @@ std::string make_room_for_replay(const std::string& folder, int64_t started);
 bool start_replay_recording(const std::string& path, const ReplayHeader& header, uint32_t flush_frames);
 bool replay_recording();
 void record_replay_step(const ReplayStep& step);
+// The frames not yet flushed written at once, as a block of their own, so
+// that the file plays to this frame: before it is copied while recording.
+void flush_replay_recording();
 // The last frames and the end, and the file closed.
 void finish_replay_recording(const ReplayEnd& end);
 // The session's file renamed for a report, said on stderr with why.

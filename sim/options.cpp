@@ -66,7 +66,8 @@ const char* const HELP =
     "  --help             this text\n"
     "\n"
     "Exit status: 0 when the run ended as asked; 1 when a run of --runs or the\n"
-    "--screenshot failed, or a replay did not play to the session's end; 2 for a mistake on the command line or in the input file,\n"
+    "--screenshot failed, or a replay did not play to the session's end; 2 for a mistake on the command line or in the "
+    "input file,\n"
     "a replay that cannot be read, or a DIR without the game's data; 255 when no place holds the data or another\n"
     "game runs on the save folder.\n";
 
@@ -221,8 +222,9 @@ Options read_command_line(int argc, char** argv) {
     if (!options.replay.empty() &&
         (!options.record.empty() || options.runs > 0 || options.scenario != Scenario::None || !options.events.empty() ||
          options.auto_drop || options.seeded || options.frames_given))
-        usage("--replay plays the replay's own session: no --record, --runs, --scenario, --input, --auto-drop, "
-              "--seed or --frames beside it");
+        usage(
+            "--replay plays the replay's own session: no --record, --runs, --scenario, --input, --auto-drop, "
+            "--seed or --frames beside it");
     if (!options.record.empty() && (options.runs > 0 || options.scenario != Scenario::None))
         usage("--record records a run of its own: no --runs or --scenario beside it");
     if (options.baseline_draw && options.render != Render::Offscreen) usage("--baseline-draw needs --render offscreen");

@@ -44,8 +44,8 @@ struct Options {
     uint64_t runs = 0;
     std::vector<std::string> run_arguments;
     int64_t autosave_seconds = -1;  // -1: the game's own
-    std::string record;  // the run recorded as a replay here
-    std::string replay;  // a replay played instead of any input
+    std::string record;             // the run recorded as a replay here
+    std::string replay;             // a replay played instead of any input
 };
 
 // Exits with status 2 and the usage on anything it cannot take.

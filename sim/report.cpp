@@ -127,11 +127,12 @@ void print_report(const Options& options, const Figures& figures) {
     if (!options.replay.empty()) {
         // The digest's 64 bits as a string: JSON readers keep only 53.
         const ReplayOutcome& replay = replay_outcome();
-        std::printf(",\"replay_frames\":%llu,\"replay_ended\":%s,\"replay_finished\":%s,\"replay_digest\":\"%016llx\","
-                    "\"replay_matches\":%s",
-                    static_cast<unsigned long long>(replay.frames), replay.ended ? "true" : "false",
-                    replay.finished ? "true" : "false", static_cast<unsigned long long>(replay.digest),
-                    replay.matches ? "true" : "false");
+        std::printf(
+            ",\"replay_frames\":%llu,\"replay_ended\":%s,\"replay_finished\":%s,\"replay_digest\":\"%016llx\","
+            "\"replay_matches\":%s",
+            static_cast<unsigned long long>(replay.frames), replay.ended ? "true" : "false",
+            replay.finished ? "true" : "false", static_cast<unsigned long long>(replay.digest),
+            replay.matches ? "true" : "false");
     }
     print_play_stats(game.session.stats);
     std::printf(

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page around the game: the loading bar while the program and its files
 // come in, a plain message where the browser has no WebGL 2, the buttons
-// for full screen and sound once the game plays, and
+// for full screen, sound and the session's replay once the game plays, and
 // window.brasshold.status(), the HUD's figures as an object, for the
 // player's console and the tests.
 "use strict";
@@ -14,6 +14,7 @@
   const buttons = document.getElementById("buttons");
   const fullscreenButton = document.getElementById("fullscreen");
   const soundButton = document.getElementById("sound");
+  const replayButton = document.getElementById("replay");
 
   function show(text) {
     loading.style.display = "none";
@@ -38,9 +39,10 @@
   // the game's. Full screen is the canvas's, as F11 in the game makes it:
   // the game draws its 4:3 picture in the middle of the screen, and the
   // buttons are out of sight until Escape leaves it. The sound button is
-  // the game's own mute (M), which the settings keep.
-  function startButtons(toggleMute) {
-    for (const button of [fullscreenButton, soundButton]) {
+  // the game's own mute (M), which the settings keep. The replay button
+  // downloads the session's replay as recorded to this frame.
+  function startButtons(toggleMute, replayFile) {
+    for (const button of [fullscreenButton, soundButton, replayButton]) {
       button.addEventListener("mousedown", (event) => event.preventDefault());
       button.addEventListener("click", () => canvas.focus());
     }
@@ -57,6 +59,7 @@
       soundButton.classList.toggle("muted", muted);
       soundButton.setAttribute("aria-pressed", String(muted));
     };
+    replayButton.addEventListener("click", () => downloadReplay(replayFile()));
     soundButton.addEventListener("click", () => {
       toggleMute();
       showSound();
@@ -67,6 +70,23 @@
     };
     requestAnimationFrame(follow);
     buttons.style.display = "flex";
+  }
+
+  // The file at path in the game's folder offered as a download under its
+  // own name: a .bhreplay, which brasshold --replay plays on the desktop.
+  function downloadReplay(path) {
+    if (!path || !Module.FS.analyzePath(path).exists) {
+      console.warn("Brasshold: this session is not recorded, there is no replay to download");
+      return;
+    }
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([Module.FS.readFile(path)], { type: "application/octet-stream" }));
+    link.download = path.slice(path.lastIndexOf("/") + 1);
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    // Kept a while: some browsers read a download's bytes only once it starts.
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
 
   // Emscripten reads its settings from this object, and says how far the
@@ -87,7 +107,8 @@
         if (brasshold.status().frame > 0) {
           brasshold.firstFrameMs = performance.now();
           loading.style.display = "none";
-          startButtons(Module.cwrap("brasshold_toggle_mute", null, []));
+          startButtons(Module.cwrap("brasshold_toggle_mute", null, []),
+                       Module.cwrap("brasshold_replay_file", "string", []));
           canvas.focus();
         } else {
           requestAnimationFrame(watch);

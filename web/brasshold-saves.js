@@ -10,6 +10,11 @@
 // the folder of the last commit, never part of the new one. Before the
 // program starts, the folder is put back into MEMFS from there.
 //
+// The replays (replays/: the last few sessions, the one being played
+// among them) are kept beside, in a store of their own: the save's
+// commit never waits for them, and each time only the files that have
+// grown since are written, in a transaction of their own.
+//
 // A second tab on the same folder would play the same save as the first
 // and each would save over the other's game: the page holds a Web Lock for
 // its life, and a tab that cannot have it loads no game (where there are
@@ -19,10 +24,13 @@
   const FOLDER = "/brasshold";
   const DATABASE = "brasshold";
   const STORE = "files";  // one record a file, keyed by its path in FOLDER
+  const REPLAYS = "replays";  // the folder in FOLDER, and the store: one record a file, keyed by its name
   const LOCK = "brasshold-game";
 
   let database = null;
   let kept = new Map();     // what the last visit committed, until the program takes it
+  let keptReplays = new Map();  // the same of the replays
+  const replaySizes = new Map();  // the size of each replay in the store
   let folderFigures = null; // status() as the game was last written into FOLDER
 
   const saves = {
@@ -45,8 +53,12 @@
   }
 
   function openDatabase() {
-    const opening = indexedDB.open(DATABASE, 1);
-    opening.onupgradeneeded = () => opening.result.createObjectStore(STORE);
+    // Version 2 added the replays' store beside the files'.
+    const opening = indexedDB.open(DATABASE, 2);
+    opening.onupgradeneeded = () => {
+      for (const store of [STORE, REPLAYS])
+        if (!opening.result.objectStoreNames.contains(store)) opening.result.createObjectStore(store);
+    };
     return request(opening);
   }
 
@@ -87,17 +99,22 @@
   }
 
   async function readKept() {
-    const reading = database.transaction(STORE, "readonly").objectStore(STORE);
-    const [paths, contents] = await Promise.all([request(reading.getAllKeys()), request(reading.getAll())]);
-    paths.forEach((path, i) => kept.set(path, contents[i]));
+    const reading = database.transaction([STORE, REPLAYS], "readonly");
+    const read = async (store, into) => {
+      const [keys, contents] = await Promise.all([request(reading.objectStore(store).getAllKeys()),
+                                                  request(reading.objectStore(store).getAll())]);
+      keys.forEach((key, i) => into.set(key, contents[i]));
+    };
+    await Promise.all([read(STORE, kept), read(REPLAYS, keptReplays)]);
+    for (const [name, bytes] of keptReplays) replaySizes.set(name, bytes.length);
   }
 
-  // Every file under FOLDER, by its path inside it.
+  // Every file under FOLDER but the replays, by its path inside it.
   function readFolder(FS) {
     const files = new Map();
     const walk = (folder, prefix) => {
       for (const name of FS.readdir(folder)) {
-        if (name === "." || name === "..") continue;
+        if (name === "." || name === ".." || (folder === FOLDER && name === REPLAYS)) continue;
         const path = folder + "/" + name;
         const mode = FS.stat(path).mode;
         if (FS.isDir(mode)) walk(path, prefix + name + "/");
@@ -114,7 +131,39 @@
       FS.mkdirTree(full.slice(0, full.lastIndexOf("/")));
       FS.writeFile(full, bytes);
     }
+    if (keptReplays.size) FS.mkdirTree(FOLDER + "/" + REPLAYS);
+    for (const [name, bytes] of keptReplays) FS.writeFile(FOLDER + "/" + REPLAYS + "/" + name, bytes);
     kept = new Map();
+    keptReplays = new Map();
+  }
+
+  // The replays in the store made what the folder holds: a file recorded
+  // further (they only grow) or new is put, one the game removed deleted.
+  function keepReplays(FS) {
+    const folder = FOLDER + "/" + REPLAYS;
+    if (!database || !FS.analyzePath(folder).exists) return;
+    const sizes = new Map();
+    for (const name of FS.readdir(folder))
+      if (FS.isFile(FS.stat(folder + "/" + name).mode)) sizes.set(name, FS.stat(folder + "/" + name).size);
+    const changed = [...sizes].filter(([name, size]) => replaySizes.get(name) !== size);
+    const gone = [...replaySizes.keys()].filter((name) => !sizes.has(name));
+    if (!changed.length && !gone.length) return;
+    const transaction = database.transaction(REPLAYS, "readwrite");
+    const store = transaction.objectStore(REPLAYS);
+    transaction.onabort = () => console.error("Brasshold: the replays could not be kept in the browser's storage: " +
+                                              transaction.error);
+    try {
+      for (const name of gone) store.delete(name);
+      for (const [name] of changed) store.put(FS.readFile(folder + "/" + name), name);
+    } catch (error) {
+      transaction.abort();
+      return;
+    }
+    transaction.oncomplete = () => {
+      for (const name of gone) replaySizes.delete(name);
+      for (const [name, size] of changed) replaySizes.set(name, size);
+    };
+    if (transaction.commit) transaction.commit();
   }
 
   // The folder as it stands now, replacing the kept one in one transaction.
@@ -189,24 +238,27 @@
     Module.keepSaves = (figures) => {
       if (figures) folderFigures = JSON.parse(figures);
       const committing = commit(Module.FS);
+      keepReplays(Module.FS);
       committing.then(() => Module._brasshold_save_kept(), (error) => {
         console.error("Brasshold: the game could not be kept in the browser's storage: " + error);
         Module._brasshold_save_not_kept();
       });
       saves.committing = committing;
     };
-    // The page saves at once as it is hidden or left: the game's own
-    // autosave waits for a minute of play, and a hidden tab plays none.
+    // The page saves at once as it is hidden, and ends the session as it is
+    // left: the game's own autosave waits for a minute of play, and a
+    // hidden tab plays none.
     saves.save = () => {
       saves.committing = null;
       if (!Module._brasshold_save_now || !Module._brasshold_save_now())
         return Promise.reject(new Error("no game is running to save"));
       return saves.committing;
     };
-    const saveAsLeft = () => saves.save().catch(() => {});
     document.addEventListener("visibilitychange", () => {
-      if (document.visibilityState === "hidden") saveAsLeft();
+      if (document.visibilityState === "hidden") saves.save().catch(() => {});
     });
-    window.addEventListener("pagehide", saveAsLeft);
+    window.addEventListener("pagehide", () => {
+      if (Module._brasshold_leave) Module._brasshold_leave();
+    });
   };
 })();

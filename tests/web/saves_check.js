@@ -8,18 +8,22 @@
 //   save before it, whole, and no error;
 // - a second tab says the game is open elsewhere and loads none, and plays
 //   once the first is closed, with the game that tab saved as it closed;
-//   the same where the page has no Web Locks and the tabs ask each other.
+//   the same where the page has no Web Locks and the tabs ask each other;
+// - the replay button downloads the session's replay as recorded so far,
+//   leaving the keyboard to the game, which the desktop simulator plays;
+//   the session ended by closing its tab is kept, and plays to a match.
 //
-// usage: node saves_check.js URL
+// usage: node saves_check.js URL SIMULATOR
 "use strict";
+const childProcess = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
 
-const [url] = process.argv.slice(2);
-if (!url) {
-  console.error("usage: node saves_check.js URL");
+const [url, simulator] = process.argv.slice(2);
+if (!url || !simulator) {
+  console.error("usage: node saves_check.js URL SIMULATOR");
   process.exit(2);
 }
 
@@ -133,6 +137,59 @@ async function autosaveKept() {
   }
 }
 
+// The desktop simulator's report of the replay in file, played to its end.
+function playReplay(file) {
+  const run = childProcess.spawnSync(simulator, ["--replay", file], { encoding: "utf8" });
+  const lines = run.stdout.trim().split("\n");
+  try {
+    return { code: run.status, report: JSON.parse(lines[lines.length - 1]) };
+  } catch (error) {
+    return { code: run.status, report: null, stderr: run.stderr };
+  }
+}
+
+// The replay button's download, into a folder of the test's: the file's
+// name and bytes, once the browser has written it whole.
+async function downloadReplay(browser, page) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "brasshold-download-"));
+  try {
+    const session = await browser.target().createCDPSession();
+    await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
+    await page.click("#replay");
+    if (!await page.evaluate(() => document.activeElement === window.Module.canvas))
+      fail("the replay button kept the keyboard's focus");
+    for (let wait = 0; wait < 300; ++wait) {
+      const names = fs.readdirSync(folder);
+      const done = names.find((name) => name.endsWith(".bhreplay"));
+      if (done && !names.some((name) => name.endsWith(".crdownload")))
+        return { name: done, bytes: fs.readFileSync(path.join(folder, done)) };
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    fail(`the replay button downloaded no .bhreplay file (${fs.readdirSync(folder)})`);
+    return null;
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// The replay's bytes played by the desktop simulator: the report, and what
+// to say when it did not play as wanted (ended: the session's end is in it
+// and must be reached, the same game saved).
+function replayPlays(name, bytes, ended) {
+  const file = path.join(os.tmpdir(), `brasshold-${process.pid}-${name}`);
+  fs.writeFileSync(file, bytes);
+  try {
+    const { code, report, stderr } = playReplay(file);
+    const played = report && report.replay_finished && report.replay_frames > 0 && report.replay_ended === ended &&
+      report.replay_matches === ended && code === (ended ? 0 : 1);
+    if (!played) fail(`the replay ${name} (${bytes.length} bytes) did not play as ${ended ? "an ended" : "a running"} ` +
+                      `session's: exit ${code}, ${report ? JSON.stringify(report) : stderr}`);
+    return report;
+  } finally {
+    fs.rmSync(file, { force: true });
+  }
+}
+
 (async () => {
   await autosaveKept();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "brasshold-saves-"));
@@ -218,10 +275,14 @@ async function autosaveKept() {
     if (!/already open in another tab/.test(refused.message) || refused.program || refused.status !== null)
       fail(`the second tab does not say plainly that the game is open elsewhere (${JSON.stringify(refused)})`);
 
-    // Closed, the first saves as it goes and lets go of its lock as the
-    // browser takes the tab down, which may come after close() returns.
+    // The session so far downloaded: it plays, to where it was taken.
     await page.bringToFront();
     await dropCoins(page, 2);
+    const download = await downloadReplay(browser, page);
+    if (download) seen.replay_downloaded = replayPlays(download.name, download.bytes, false).replay_frames;
+
+    // Closed, the first saves as it goes and lets go of its lock as the
+    // browser takes the tab down, which may come after close() returns.
     const left = await status(page);
     await page.close({ runBeforeUnload: true });
     for (let attempt = 0; ; ++attempt) {
@@ -233,6 +294,13 @@ async function autosaveKept() {
         const found = await second.evaluate(() => window.brasshold.loadedStatus);
         if (found.dropped !== left.dropped)
           fail(`the game was not saved as its tab closed: ${JSON.stringify(found)}, closed at ${JSON.stringify(left)}`);
+        // The closed session's replay, kept with its end, plays to a match.
+        const closed = download && await second.evaluate((name) => {
+          const file = "/brasshold/replays/" + name;
+          return Module.FS.analyzePath(file).exists ? Array.from(Module.FS.readFile(file)) : null;
+        }, download.name);
+        if (download && !closed) fail(`the replay ${download.name} of the closed tab's session was not kept`);
+        if (closed) seen.replay_closed = replayPlays(download.name, Buffer.from(closed), true).replay_frames;
         break;
       }
       if (attempt === 10) {
