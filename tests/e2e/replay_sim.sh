@@ -17,10 +17,6 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/save_files.sh"
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 sim=$build/game/brasshold-sim
-if grep -q '^BRASSHOLD_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
-  # The crash below would be the sanitizer's report, not the game's.
-  echo "SKIP: the sanitizer build takes fatal signals for itself"; exit 77
-fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -74,7 +70,12 @@ status=0
   || fail "a cut replay was told as: $(cat "$work/cut.err")"
 [ ! -s "$work/cut.json" ] || fail "a refused replay still printed a report"
 
-# --- a crash marks the replay for a report
+# --- a crash marks the replay for a report (in the sanitizer build the
+# crash would be the sanitizer's report, not the game's)
+if grep -q '^BRASSHOLD_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+  echo "replays play again to the game saved; cut and unended ones as they should (no crash in this build)"
+  exit 0
+fi
 crashing=$(fresh_folder crashing)
 "$sim" --dir "$crashing" --frames 100000000 --auto-drop --seed 5 --record "$work/crash.bhreplay" \
   > /dev/null 2> "$work/crash.err" &
