@@ -30,7 +30,7 @@ TEST(Folders, DataAndWritesFollowTheRules) {
         const char* what;
         FolderFacts facts;
         const char* data;
-        const char* saves;  // screenshots/ sits beside savedata/
+        const char* saves;  // screenshots/, replays/ and clips/ sit beside savedata/
         const char* config;
     };
     FolderFacts build_tree = machine("/src/build/game", {"/src/build/game"}, {"/src/build/game"});
@@ -87,7 +87,10 @@ TEST(Folders, DataAndWritesFollowTheRules) {
         EXPECT_EQ(folders.data, c.data);
         EXPECT_EQ(folders.saves, c.saves);
         std::string saves = c.saves;
-        EXPECT_EQ(folders.screenshots, saves.substr(0, saves.rfind('/')) + "/screenshots");
+        const std::string writes = saves.substr(0, saves.rfind('/'));
+        EXPECT_EQ(folders.screenshots, writes + "/screenshots");
+        EXPECT_EQ(folders.replays, writes + "/replays");
+        EXPECT_EQ(folders.clips, writes + "/clips");
         EXPECT_EQ(folders.config, c.config);
     }
 }
