@@ -52,3 +52,18 @@ plain ./brasshold-sim --frames 3 --no-such-option >/dev/null 2>"$work/err" || st
 [ "$status" -eq 2 ] && grep -q "unknown option --no-such-option" "$work/err" \
   || fail "brasshold-sim with an unknown option exited $status: $(cat "$work/err")"
 echo "PASS: brasshold-sim --help documents it; an unknown option is still refused"
+
+# A replay that cannot be played is told in one line before any window
+# opens, and nothing of the player's is made or touched.
+printf 'BHREPLAY\1\0\0\0' > "$work/short.bhreplay"
+for case in "--replay|2|needs a file" "--replay $work/none.bhreplay|1|no such file" \
+  "--replay $work/short.bhreplay|1|cut short in its header"; do
+  IFS='|' read -r arguments expected words <<< "$case"
+  status=0
+  # shellcheck disable=SC2086
+  plain ./brasshold $arguments >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq "$expected" ] && [ "$(wc -l < "$work/err")" -eq 1 ] && grep -q "$words" "$work/err" \
+    || fail "brasshold $arguments exited $status: $(cat "$work/err")"
+done
+[ -z "$(ls -A "$work/home")" ] || fail "a replay refused wrote $(cd "$work/home" && find .)"
+echo "PASS: brasshold --replay refuses what it cannot play in one line, touching nothing"
