@@ -2,6 +2,7 @@
 // The game: a real window, the player's settings, the options from the
 // command line (which win over the settings for the run).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -46,6 +47,11 @@ const char* information_asked(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef BRASSHOLD_HAVE_WINDOW
+    // The game started again by itself to make a clip (platform/window).
+    if (argc == 5 && std::strcmp(argv[1], CLIP_MAKER_OPTION) == 0)
+        return make_clip(argv[2], argv[3], std::atoi(argv[4]));
+#endif
     // Answered before anything is started or touched: no display is
     // needed, no folder made, no file read.
     if (const char* asked = information_asked(argc, argv)) {
