@@ -240,6 +240,11 @@ struct Presentation {
     int32_t stats_shown = 0;          // the statistics screen (ui/stats_screen)
     int32_t controls_shown = 0;       // the controls screen (ui/controls_screen)
     int32_t controls_hint_ticks = 0;  // 1/60 s left of its hint
+    // The clip (F9, app/player_controls): being made, and its end told
+    // for a moment.
+    int32_t clip_making = 0;
+    int32_t clip_notice_frames = 0;
+    int32_t clip_failed = 0;
 };
 
 // What lives from start-up to exit and is neither saved nor touched by a

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/clip_record.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -79,6 +80,14 @@ int clip_ring_count(const ClipRing& ring) {
     return ring.presented < capacity_of(ring) ? static_cast<int>(ring.presented) : capacity_of(ring);
 }
 
+size_t clip_ring_bytes(const ClipRing& ring) {
+    size_t bytes = ring.frames.capacity() * sizeof(KitFrame) + ring.views.capacity() * sizeof(KitView) +
+                   ring.plays.size() * sizeof(ClipPlay);
+    for (const KitFrame& frame : ring.frames)
+        bytes += frame.items.capacity() * sizeof(KitDrawItem) + frame.text.capacity();
+    return bytes;
+}
+
 std::string clip_source_bytes(const ClipRing& ring, const std::vector<ClipLoad>& loads, int width, int height,
                               int frames_per_second) {
     Writer out;
@@ -110,8 +119,12 @@ std::string clip_source_bytes(const ClipRing& ring, const std::vector<ClipLoad>&
         out.bytes.append(reinterpret_cast<const char*>(frame.items.data()), frame.items.size() * sizeof(KitDrawItem));
         out.text(frame.text);
     }
-    out.value(static_cast<uint32_t>(ring.plays.size()));
-    for (ClipPlay play : ring.plays) {
+    // Those after the last frame came too late for it.
+    const auto plays = static_cast<uint32_t>(std::count_if(
+        ring.plays.begin(), ring.plays.end(), [&](const ClipPlay& play) { return play.frame < ring.presented; }));
+    out.value(plays);
+    for (uint32_t i = 0; i < plays; ++i) {
+        ClipPlay play = ring.plays[i];
         play.frame -= first;
         out.value(play);
     }

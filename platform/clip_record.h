@@ -47,6 +47,8 @@ void clip_ring_add_frame(ClipRing* ring, const KitFrame& frame, const KitView& v
 void clip_ring_add_play(ClipRing* ring, int sound, int volume, int master);
 // How many frames it holds: those presented, at most its capacity.
 int clip_ring_count(const ClipRing& ring);
+// The memory it takes, in bytes.
+size_t clip_ring_bytes(const ClipRing& ring);
 
 // A clip as its maker reads it: the picture's size, the rate, the loads,
 // the frames oldest first with their views, and the plays numbered from

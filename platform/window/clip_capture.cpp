@@ -43,6 +43,7 @@ struct ClipJob {
     std::string source_path, clip_path;
     std::string bytes;  // the source file's, until written
     int seconds_of_play = 0;
+    size_t kept_bytes = 0;  // what the ring holds, told with the clip
     Clock::time_point started;
     int64_t presented_at_start = 0;
     // Set by the job's thread, read by the game's.
@@ -130,6 +131,7 @@ void start_job() {
     job->bytes = clip_source_bytes(capture.ring, capture.loads, capture.settings.width, capture.settings.height,
                                    capture.settings.clip_frames_per_second);
     job->seconds_of_play = clip_ring_count(capture.ring) / capture.settings.clip_frames_per_second;
+    job->kept_bytes = clip_ring_bytes(capture.ring);
     job->started = Clock::now();
     job->presented_at_start = capture.ring.presented;
     capture.job = job;
@@ -143,9 +145,10 @@ KitClip finish_job() {
     if (job.saved) {
         const double rate = static_cast<double>(capture.ring.presented - job.presented_at_start) / seconds;
         std::fprintf(stderr,
-                     "brasshold: clip saved: %s (%d s of play, made in %.1f s while the game drew %.1f frames a "
-                     "second)\n",
-                     job.clip_path.c_str(), job.seconds_of_play, seconds, rate);
+                     "brasshold: clip saved: %s (%d s of play kept in %.1f MB, made in %.1f s while the game drew "
+                     "%.1f frames a second)\n",
+                     job.clip_path.c_str(), job.seconds_of_play, static_cast<double>(job.kept_bytes) / 1e6, seconds,
+                     rate);
     } else {
         std::fprintf(stderr, "brasshold: the clip %s was not saved: %s\n", job.clip_path.c_str(),
                      job.failure.c_str());

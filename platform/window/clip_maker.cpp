@@ -17,6 +17,7 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -285,8 +286,14 @@ bool draw_and_encode(const ClipSource& source, const std::string& path, std::str
 
 int make_clip(const char* source_path, const char* clip_path, int game_pid) {
     // Before any thread starts (llvmpipe's, the encoder's): they take the
-    // process's priority, so the game's own frames go first.
+    // thread's priority and policy, so the game's own frames go first. Of
+    // the processor the game leaves, the idle policy takes only what no
+    // one else wants; where it is refused, the lowest priority still
+    // yields to the game.
     setpriority(PRIO_PROCESS, 0, 19);
+    sched_param idle = {};
+    sched_setscheduler(0, SCHED_IDLE, &idle);
+    av_log_set_level(AV_LOG_ERROR);
     std::ostringstream bytes;
     {
         std::ifstream file(source_path, std::ios::binary);
