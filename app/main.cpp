@@ -32,6 +32,8 @@ const char* const USAGE =
     "  --version     the version\n"
     "\n"
     "The options win over settings.ini for the run and do not change it; any other is ignored.\n"
+    "F12 saves a screenshot under screenshots/, F9 the last 30 seconds of play as a video\n"
+    "(MP4, with the game's sound) under clips/, beside the saves.\n"
     "\n";
 
 // --help or --version, whichever comes first; nullptr for neither. The

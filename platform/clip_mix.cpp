@@ -30,8 +30,8 @@ std::vector<int16_t> clip_mix(const std::vector<ClipSound>& sounds, const std::v
         for (Sounding& other : sounding)
             if (other.sound == play.sound && other.end > start) busy.push_back(&other);
         if (static_cast<int>(busy.size()) >= std::max(sound.buffers, 1)) {
-            Sounding* first = *std::min_element(busy.begin(), busy.end(),
-                                                [](const Sounding* a, const Sounding* b) { return a->start < b->start; });
+            Sounding* first = *std::min_element(
+                busy.begin(), busy.end(), [](const Sounding* a, const Sounding* b) { return a->start < b->start; });
             first->end = start;
         }
         const int64_t chunk = std::clamp(play.volume, 0, 255) * MIXER_MAX / 255;
@@ -44,8 +44,8 @@ std::vector<int16_t> clip_mix(const std::vector<ClipSound>& sounds, const std::v
         const int64_t end = std::min(play.end, length);
         for (int64_t at = play.start; at < end; ++at)
             for (int side = 0; side < 2; ++side)
-                sum[at * 2 + side] += static_cast<int32_t>(samples[(at - play.start) * 2 + side] * play.gain /
-                                                           (MIXER_MAX * MIXER_MAX));
+                sum[at * 2 + side] +=
+                    static_cast<int32_t>(samples[(at - play.start) * 2 + side] * play.gain / (MIXER_MAX * MIXER_MAX));
     }
     std::vector<int16_t> mixed(sum.size());
     std::transform(sum.begin(), sum.end(), mixed.begin(),

@@ -171,8 +171,8 @@ bool clip_source_read(const std::string& bytes, ClipSource* source) {
         }
         frame.text = in.text();
         for (const KitDrawItem& item : frame.items)
-            if (item.kind == KitDrawKind::Text && (item.text_offset > frame.text.size() ||
-                                                   item.text_length > frame.text.size() - item.text_offset))
+            if (item.kind == KitDrawKind::Text &&
+                (item.text_offset > frame.text.size() || item.text_length > frame.text.size() - item.text_offset))
                 return false;
     }
     const uint32_t plays = in.count(sizeof(ClipPlay));

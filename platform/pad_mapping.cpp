@@ -17,8 +17,8 @@ struct StandardButton {
 };
 
 constexpr StandardButton STANDARD_BUTTONS[] = {
-    {0, PAD_SOUTH}, {2, PAD_WEST}, {8, PAD_BACK}, {16, PAD_GUIDE}, {9, PAD_START}, {14, PAD_LEFT}, {15, PAD_RIGHT},
-    {5, PAD_RIGHT_SHOULDER},
+    {0, PAD_SOUTH}, {2, PAD_WEST},  {8, PAD_BACK},   {16, PAD_GUIDE},
+    {9, PAD_START}, {14, PAD_LEFT}, {15, PAD_RIGHT}, {5, PAD_RIGHT_SHOULDER},
 };
 
 }  // namespace

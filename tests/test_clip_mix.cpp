@@ -39,7 +39,11 @@ TEST(ClipMix, PlaysAreMixedWhereAndAsLoudAsTheyWerePlayed) {
     };
     const Case cases[] = {
         {"nothing played", {constant_sound(1000, 5, 1)}, {}, 2, {{0, 0}}},
-        {"at its frame, full volume", {constant_sound(1000, 5, 1)}, {{1, 0, 255, 100}}, 3, {{0, 0}, {10, 1000}, {15, 0}}},
+        {"at its frame, full volume",
+         {constant_sound(1000, 5, 1)},
+         {{1, 0, 255, 100}},
+         3,
+         {{0, 0}, {10, 1000}, {15, 0}}},
         {"half its volume, half the master", {constant_sound(1024, 5, 1)}, {{0, 0, 128, 50}}, 1, {{0, 256}, {5, 0}}},
         {"silenced by the master", {constant_sound(1000, 5, 1)}, {{0, 0, 255, 0}}, 1, {{0, 0}}},
         {"cut at the clip's end", {constant_sound(1000, 50, 1)}, {{1, 0, 255, 100}}, 2, {{0, 0}, {10, 1000}}},

@@ -71,7 +71,8 @@ bool toggle_asked() {
 // screen stays up through the pause.
 bool play_input() {
     for (int code = 0; code < 256; ++code)
-        if (code != KEY_F1 && code != KEY_F12 && code != KEY_F9 && code != KEY_L && key_state(code) == Pressed) return true;
+        if (code != KEY_F1 && code != KEY_F12 && code != KEY_F9 && code != KEY_L && key_state(code) == Pressed)
+            return true;
     for (int button : {1, 2, 4})
         if (mouse_button_state(button) == Pressed) return true;
     for (uint32_t button : {PAD_SOUTH, PAD_WEST, PAD_LEFT, PAD_RIGHT})

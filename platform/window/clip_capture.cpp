@@ -101,8 +101,9 @@ void make(const std::shared_ptr<ClipJob>& job) {
     pid_t maker = -1;
     if (written) {
         const std::string game_pid = std::to_string(getpid());
-        const char* argv[] = {"brasshold",         CLIP_MAKER_OPTION, job->source_path.c_str(),
-                              job->clip_path.c_str(), game_pid.c_str(), nullptr};
+        const char* argv[] = {
+            "brasshold", CLIP_MAKER_OPTION, job->source_path.c_str(), job->clip_path.c_str(), game_pid.c_str(),
+            nullptr};
         const int error = posix_spawn(&maker, "/proc/self/exe", nullptr, nullptr, const_cast<char**>(argv), environ);
         if (error != 0) {
             job->failure = std::string("its maker could not start: ") + std::strerror(error);
@@ -150,8 +151,7 @@ KitClip finish_job() {
                      job.clip_path.c_str(), job.seconds_of_play, static_cast<double>(job.kept_bytes) / 1e6, seconds,
                      rate);
     } else {
-        std::fprintf(stderr, "brasshold: the clip %s was not saved: %s\n", job.clip_path.c_str(),
-                     job.failure.c_str());
+        std::fprintf(stderr, "brasshold: the clip %s was not saved: %s\n", job.clip_path.c_str(), job.failure.c_str());
     }
     const KitClip result = job.saved ? KitClip::Saved : KitClip::Failed;
     capture.job.reset();
@@ -197,7 +197,8 @@ void clip_note_load(const ClipLoad& load) {
 void clip_note_view(const KitView& view) { capture.view = view; }
 
 void clip_note_volume(int sound, int volume) {
-    if (sound >= 0 && sound < static_cast<int>(capture.volumes.size())) capture.volumes[sound] = std::clamp(volume, 0, 255);
+    if (sound >= 0 && sound < static_cast<int>(capture.volumes.size()))
+        capture.volumes[sound] = std::clamp(volume, 0, 255);
 }
 
 void clip_note_master_volume(int percent) { capture.master = percent; }

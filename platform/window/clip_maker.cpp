@@ -233,7 +233,8 @@ bool load_again(const KitBackend& backend, const ClipSource& source, std::vector
         if (load.kind != ClipLoad::Sound || id < 0) continue;
         if (static_cast<int>(sounds->size()) <= id) sounds->resize(id + 1);
         (*sounds)[id].buffers = load.buffers;
-        sound_samples(id, &(*sounds)[id].samples, rate);
+        if (!sound_samples(id, &(*sounds)[id].samples, rate))
+            std::fprintf(stderr, "brasshold: the clip goes without %s: its samples cannot be read\n", load.path.c_str());
     }
     return true;
 }
