@@ -27,8 +27,6 @@
 
 #include "platform/window/window_internal.h"
 
-extern char** environ;
-
 namespace {
 
 // ---------------------------------------------------------------------------

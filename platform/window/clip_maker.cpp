@@ -17,7 +17,6 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -234,9 +233,22 @@ bool load_again(const KitBackend& backend, const ClipSource& source, std::vector
         if (static_cast<int>(sounds->size()) <= id) sounds->resize(id + 1);
         (*sounds)[id].buffers = load.buffers;
         if (!sound_samples(id, &(*sounds)[id].samples, rate))
-            std::fprintf(stderr, "brasshold: the clip goes without %s: its samples cannot be read\n", load.path.c_str());
+            std::fprintf(stderr, "brasshold: the clip goes without %s: its samples cannot be read\n",
+                         load.path.c_str());
     }
     return true;
+}
+
+bool same_point(KitVector a, KitVector b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+// A new view makes the renderer draw its still picture again: only when
+// the game changed it.
+bool same_view(const KitView& a, const KitView& b) {
+    return same_point(a.camera_position, b.camera_position) && same_point(a.camera_target, b.camera_target) &&
+           a.near_clip == b.near_clip && a.far_clip == b.far_clip && a.field_of_view == b.field_of_view &&
+           same_point(a.light_position, b.light_position) && a.light_range == b.light_range &&
+           a.light_attenuation[0] == b.light_attenuation[0] && a.light_attenuation[1] == b.light_attenuation[1] &&
+           a.light_attenuation[2] == b.light_attenuation[2] && a.point_light == b.point_light;
 }
 
 bool draw_and_encode(const ClipSource& source, const std::string& path, std::string* error) {
@@ -258,7 +270,7 @@ bool draw_and_encode(const ClipSource& source, const std::string& path, std::str
     std::vector<uint8_t> rgba;
     int64_t sound_at = 0;
     for (size_t number = 0; made && number < source.frames.size(); ++number) {
-        if (number == 0 || std::memcmp(&source.views[number], &source.views[number - 1], sizeof(KitView)) != 0)
+        if (number == 0 || !same_view(source.views[number], source.views[number - 1]))
             backend.set_view(source.views[number]);
         backend.present(source.frames[number]);
         int width = 0, height = 0;
@@ -287,13 +299,10 @@ bool draw_and_encode(const ClipSource& source, const std::string& path, std::str
 
 int make_clip(const char* source_path, const char* clip_path, int game_pid) {
     // Before any thread starts (llvmpipe's, the encoder's): they take the
-    // thread's priority and policy, so the game's own frames go first. Of
-    // the processor the game leaves, the idle policy takes only what no
-    // one else wants; where it is refused, the lowest priority still
-    // yields to the game.
+    // thread's priority, so the game's own frames go first. Not the idle
+    // policy: on a busy machine that starves the maker for minutes, so
+    // long that even a kill waits.
     setpriority(PRIO_PROCESS, 0, 19);
-    sched_param idle = {};
-    sched_setscheduler(0, SCHED_IDLE, &idle);
     av_log_set_level(AV_LOG_ERROR);
     std::ostringstream bytes;
     {
