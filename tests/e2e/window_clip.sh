@@ -23,13 +23,15 @@ game_pid=$!
 window=$(find_game_window) || fail "the window did not appear"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 
-# A minute of play: the launcher swept across the top with the button held.
+# A minute of play: the launcher swept across the top with the button
+# held, then kept near the middle, where coins fall through to the slot:
+# its spins sound in the clip's 30 seconds (coins only falling are silent).
 xdotool mousemove --window "$window" --sync 512 300 mousedown 1
 end=$((SECONDS + 62))
 x=300
 while [ "$SECONDS" -lt "$end" ]; do
+  if [ $((end - SECONDS)) -gt 30 ]; then x=$((x >= 720 ? 300 : x + 60)); else x=$((x == 512 ? 500 : 512)); fi
   xdotool mousemove --window "$window" "$x" 300
-  x=$((x >= 720 ? 300 : x + 60))
   sleep 0.5
 done
 xdotool mouseup 1
