@@ -185,6 +185,7 @@ void draw_frame() {
     draw_controls_screen();
     draw_pause_sign();
     draw_volume_indicator();
+    draw_clip_notice();
     draw_replay_sign();
     kit_flip();
 }
@@ -218,7 +219,10 @@ int run_frame_loop() {
     if (start_frame_loop()) {
         while (run_one_frame()) {
             kit_wait_ms(1);
-            wait_for_frame_end(kit_window().shown);
+            // The clip's maker runs at the lowest priority: a game spinning
+            // through its wait would leave it no processor on a machine of
+            // two cores. It sleeps through the wait then, as out of sight.
+            wait_for_frame_end(kit_window().shown && !game.presentation.clip_making);
             if (!start_next_frame()) break;
         }
     }

@@ -2,6 +2,7 @@
 // The game: a real window, the player's settings, the options from the
 // command line (which win over the settings for the run).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -37,6 +38,8 @@ const char* const USAGE =
     "  --version     the version\n"
     "\n"
     "The options win over settings.ini for the run and do not change it; any other is ignored.\n"
+    "F12 saves a screenshot under screenshots/, F9 the last 30 seconds of play as a video\n"
+    "(MP4, with the game's sound) under clips/, beside the saves.\n"
     "\n";
 
 // --help or --version, whichever comes first; nullptr for neither. The
@@ -100,6 +103,11 @@ int watch_replay(const std::string& file, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef BRASSHOLD_HAVE_WINDOW
+    // The game started again by itself to make a clip (platform/window).
+    if (argc == 5 && std::strcmp(argv[1], CLIP_MAKER_OPTION) == 0)
+        return make_clip(argv[2], argv[3], std::atoi(argv[4]));
+#endif
     // Answered before anything is started or touched: no display is
     // needed, no folder made, no file read.
     if (const char* asked = information_asked(argc, argv)) {

@@ -72,6 +72,20 @@ void follow_window() {
     seen = WindowSeen{true, window.fullscreen, window.windowed_width, window.windowed_height};
 }
 
+// A clip is made beside the game (platform/kit.h); its end is told over
+// the picture for three seconds.
+void follow_clip(bool asked) {
+    Presentation& shown = game.presentation;
+    if (asked) kit_save_clip();
+    if (shown.clip_notice_frames > 0) --shown.clip_notice_frames;
+    const KitClip status = kit_clip_status();
+    // Not in the frame asked on, which is the clip's last.
+    shown.clip_making = status == KitClip::Making && !asked;
+    if (status != KitClip::Saved && status != KitClip::Failed) return;
+    shown.clip_failed = status == KitClip::Failed;
+    shown.clip_notice_frames = 3 * frames_per_second(game.session.frame_mode);
+}
+
 }  // namespace
 
 void apply_player_settings() {
@@ -88,7 +102,11 @@ void toggle_mute() {
 void follow_player_controls(uint8_t keys[256], uint32_t pad_buttons) {
     if (game.presentation.volume_shown_frames > 0) --game.presentation.volume_shown_frames;
     const bool alt = keys[KEY_LEFT_ALT] || keys[KEY_RIGHT_ALT];
-    const bool start_pressed = (pad_buttons & PAD_START) && !(game.session.control_pad_buttons & PAD_START);
+    const auto pad_pressed = [&](uint32_t button) {
+        return (pad_buttons & button) && !(game.session.control_pad_buttons & button);
+    };
+    const bool start_pressed = pad_pressed(PAD_START);
+    follow_clip(pressed(keys, KEY_F9) || pad_pressed(PAD_RIGHT_SHOULDER));
     game.session.control_pad_buttons = pad_buttons;
     if (pressed(keys, KEY_P) || pressed(keys, KEY_PAUSE) || start_pressed) game.session.paused = !game.session.paused;
     if (pressed(keys, KEY_F11) || (alt && pressed(keys, KEY_ENTER))) kit_set_fullscreen(!kit_window().fullscreen);

@@ -11,6 +11,7 @@
 #include "app/replay.h"
 #include "core/folders.h"
 #include "core/game_state.h"
+#include "core/frame_modes.h"
 #include "core/layout.h"
 #include "core/random.h"
 #include "core/texts.h"
@@ -100,6 +101,7 @@ int start_game() {
     kit_set_window_title("Brasshold");
     kit_set_application_id(BRASSHOLD_APP_ID);
     kit_set_screenshot_folder(game.session.screenshot_folder.c_str());
+    kit_set_clip_folder(game.session.clip_folder.c_str(), frames_per_second(game.session.frame_mode));
     kit_set_config_folder(game.session.config_folder.c_str());
     if (kit_init() == -1) {
         unlock_save_folder();

@@ -242,6 +242,11 @@ struct Presentation {
     int32_t controls_hint_ticks = 0;  // 1/60 s left of its hint
     int32_t replay_speed = 0;         // a replay watched, at this speed (app/replay); 0: the player's game
     bool replay_ended = false;        // and its last frame has been played
+    // The clip (F9, app/player_controls): being made, and its end told
+    // for a moment.
+    int32_t clip_making = 0;
+    int32_t clip_notice_frames = 0;
+    int32_t clip_failed = 0;
 };
 
 // What lives from start-up to exit and is neither saved nor touched by a

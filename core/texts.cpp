@@ -69,6 +69,7 @@ const Entry TEXTS[] = {
     {"D", "D"},
     {"F1", "F1"},
     {"F12", "F12"},
+    {"F9", "F9"},
     {"ESC", "ESC"},
     {"P / PAUSE", "P / PAUSE"},
     {"F11 / ALT+ENTER", "F11 / ALT+ENTER"},
@@ -82,6 +83,7 @@ const Entry TEXTS[] = {
     {"BACKを1びょう", "BACK FOR 1 SEC"},
     {"BACK / GUIDE", "BACK / GUIDE"},
     {"START", "START"},
+    {"Rボタン", "RB / R1"},
     {"ねらう", "AIM"},
     {"コインをいれつづける", "DROP COINS (HOLD)"},
     {"コインを1まいいれる", "DROP ONE COIN"},
@@ -89,6 +91,7 @@ const Entry TEXTS[] = {
     {"だいのうえのコインをけす", "CLEAR THE FIELD"},
     {"このがめんを ひらく/とじる", "SHOW/HIDE THIS SCREEN"},
     {"スクリーンショット", "SCREENSHOT"},
+    {"さいごの30びょうを どうがに", "LAST 30 S AS A VIDEO"},
     {"セーブしておわる", "SAVE AND QUIT"},
     {"ポーズ / つづける", "PAUSE / GO ON"},
     {"フルスクリーン オン/オフ", "FULL SCREEN ON/OFF"},
@@ -115,6 +118,9 @@ const Entry TEXTS[] = {
     {"プレイじかん", "TIME PLAYED"},
     {"コインのざんだか (1ぷんごと)", "COINS IN STOCK, EACH MINUTE"},
     {"%dふん", "%d MIN"},
+    {"クリップを つくっています", "MAKING CLIP"},
+    {"クリップを ほぞんしました", "CLIP SAVED"},
+    {"クリップを ほぞんできません", "CLIP NOT SAVED"},
 };
 static_assert(sizeof TEXTS / sizeof TEXTS[0] == TEXT_COUNT, "one entry for every text");
 }  // namespace

@@ -56,6 +56,7 @@ enum class TextId : int32_t {
     ControlKeyD,
     ControlKeyF1,
     ControlKeyF12,
+    ControlKeyF9,
     ControlEscape,
     ControlKeyPause,
     ControlKeyFullscreen,
@@ -69,6 +70,7 @@ enum class TextId : int32_t {
     ControlPadBackHeld,
     ControlPadBackGuide,
     ControlPadStart,
+    ControlPadRightShoulder,
     ActionAim,
     ActionDropWhileHeld,
     ActionDropOne,
@@ -76,6 +78,7 @@ enum class TextId : int32_t {
     ActionClearField,
     ActionShowControls,
     ActionScreenshot,
+    ActionClip,
     ActionSaveAndQuit,
     ActionPause,
     ActionFullscreen,
@@ -104,6 +107,10 @@ enum class TextId : int32_t {
     StatsTimePlayed,
     StatsChartTitle,
     StatsMinutes,
+    // The clip's notices (F9), over the picture.
+    ClipMaking,
+    ClipSaved,
+    ClipFailed,
     Count
 };
 

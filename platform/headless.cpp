@@ -138,6 +138,8 @@ const KitBackend BACKEND = {
     add_private_font,
     remove_private_font,
     message_box,
+    nullptr,  // save_clip: a headless game makes no clips
+    nullptr,  // clip_status
 };
 
 }  // namespace

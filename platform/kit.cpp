@@ -9,6 +9,7 @@
 // [SECTION] Models and matrices
 // [SECTION] 2D and text
 // [SECTION] Sound and the operating system
+// [SECTION] Clips
 #include <atomic>
 #include <csignal>
 #include <cstdarg>
@@ -132,6 +133,11 @@ void kit_set_application_id(const char* id) { kit.settings.application_id = id; 
 void kit_set_screenshot_folder(const char* folder) { kit.settings.screenshot_folder = folder; }
 
 void kit_set_config_folder(const char* folder) { kit.settings.config_folder = folder; }
+
+void kit_set_clip_folder(const char* folder, int frames_per_second) {
+    kit.settings.clip_folder = folder;
+    kit.settings.clip_frames_per_second = frames_per_second;
+}
 
 void kit_set_window_size(int width, int height) {
     kit.settings.window_width = width;
@@ -492,3 +498,17 @@ void kit_show_message(const char* text, const char* caption) {
 }
 
 bool kit_quit_requested() { return quit_requested; }
+
+// ---------------------------------------------------------------------------
+// [SECTION] Clips
+// ---------------------------------------------------------------------------
+
+KitClip kit_save_clip() {
+    if (!kit.up || !kit.backend->save_clip) return KitClip::NotAvailable;
+    return kit.backend->save_clip();
+}
+
+KitClip kit_clip_status() {
+    if (!kit.up || !kit.backend->clip_status) return KitClip::Idle;
+    return kit.backend->clip_status();
+}

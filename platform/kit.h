@@ -30,6 +30,7 @@
 // [SECTION] Sound
 // [SECTION] Operating system
 // [SECTION] Work beside the game
+// [SECTION] Clips
 #pragma once
 
 #include <cstdint>
@@ -148,6 +149,7 @@ constexpr int KEY_A = 30;
 constexpr int KEY_D = 32;
 constexpr int KEY_L = 38;
 constexpr int KEY_F1 = 59;
+constexpr int KEY_F9 = 67;
 constexpr int KEY_F12 = 88;
 
 // Game controllers, every one plugged in read as one: a button is down
@@ -162,6 +164,7 @@ constexpr uint32_t PAD_GUIDE = 8;
 constexpr uint32_t PAD_START = 16;
 constexpr uint32_t PAD_LEFT = 32;  // the d-pad
 constexpr uint32_t PAD_RIGHT = 64;
+constexpr uint32_t PAD_RIGHT_SHOULDER = 128;
 
 struct KitPad {
     int32_t stick_x = 0;   // the left stick, -32768 (left) .. 32767 (right)
@@ -269,3 +272,27 @@ class KitWorker {
     std::thread thread;
     bool started = false;
 };
+
+// ---------------------------------------------------------------------------
+// [SECTION] Clips
+// ---------------------------------------------------------------------------
+// A clip is the last 30 seconds of play (fewer when the game has run less)
+// as a video with the game's sound, made beside the game while it plays
+// on: the window backend keeps what it needs to draw them again. Where to
+// write clips and the frame rate they play at, before kit_init.
+void kit_set_clip_folder(const char* folder, int frames_per_second);
+
+enum class KitClip : int32_t {
+    Idle,          // none asked for, or its end already told
+    Making,        // asked for and not finished
+    Saved,         // written whole: told once
+    Failed,        // not written: told once
+    NotAvailable,  // this backend makes no clips
+};
+// Asks for a clip that ends with the next frame presented. Making, or
+// NotAvailable; a clip asked for while one is being made is not started
+// (Making is answered).
+KitClip kit_save_clip();
+// How the clip asked for stands; Saved or Failed once, then Idle. A line
+// on stderr names the file either way.
+KitClip kit_clip_status();

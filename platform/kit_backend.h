@@ -26,6 +26,8 @@ struct KitDisplaySettings {
     std::string application_id;
     std::string screenshot_folder = "screenshots";
     std::string config_folder;  // "" for none
+    std::string clip_folder = "clips";
+    int clip_frames_per_second = 30;
 };
 
 // The 3D view: camera, projection and the one point light, in the
@@ -81,7 +83,7 @@ struct KitFrame {
 // platform from; a backend that needs libraries of its own lives in a
 // folder with its own library target, as platform/window/ does, and the
 // program that wants it passes its table to kit_use_backend. Only set_view
-// may be left null; a table left short draws -Wextra's missing-initialiser
+// and the clip's two entries may be left null (a backend without clips); a table left short draws -Wextra's missing-initialiser
 // warning at build time instead of a call through null at run time.
 struct KitBackend {
     const char* name;
@@ -113,6 +115,8 @@ struct KitBackend {
     // Shows a message box and returns once it is closed (kit.h), or shows
     // nothing where there is no window; stderr is the kit's front's.
     void (*message_box)(const char* text, const char* caption, const char* font_file);
+    KitClip (*save_clip)();  // kit.h's kit_save_clip
+    KitClip (*clip_status)();
 };
 
 // Whether the process has been asked to quit: a message box open polls it.

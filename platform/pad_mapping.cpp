@@ -10,14 +10,15 @@ namespace {
 // The "standard" layout's numbers for the buttons the game reads: 0 the
 // bottom face button, 2 the left one, 8 and 9 the two small middle ones
 // (back, start), 14 and 15 the d-pad's left and right, 16 the maker's
-// button in the middle (guide).
+// button in the middle (guide), 5 the right shoulder's.
 struct StandardButton {
     int index;
     uint32_t bit;
 };
 
 constexpr StandardButton STANDARD_BUTTONS[] = {
-    {0, PAD_SOUTH}, {2, PAD_WEST}, {8, PAD_BACK}, {16, PAD_GUIDE}, {9, PAD_START}, {14, PAD_LEFT}, {15, PAD_RIGHT},
+    {0, PAD_SOUTH}, {2, PAD_WEST},  {8, PAD_BACK},   {16, PAD_GUIDE},
+    {9, PAD_START}, {14, PAD_LEFT}, {15, PAD_RIGHT}, {5, PAD_RIGHT_SHOULDER},
 };
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST(PadMapping, EachStandardButtonIsTheDesktopsButtonInTheSamePlace) {
         {"left face button (SDL's X)", 2, PAD_WEST},
         {"top face button", 3, 0},
         {"left shoulder", 4, 0},
-        {"right shoulder", 5, 0},
+        {"right shoulder", 5, PAD_RIGHT_SHOULDER},
         {"left trigger", 6, 0},
         {"right trigger", 7, 0},
         {"back / select", 8, PAD_BACK},
@@ -47,7 +47,7 @@ TEST(PadMapping, EachStandardButtonIsTheDesktopsButtonInTheSamePlace) {
     int all[STANDARD_BUTTONS];
     std::fill(std::begin(all), std::end(all), 1);
     EXPECT_EQ(standard_pad_buttons(all, STANDARD_BUTTONS),
-              PAD_SOUTH | PAD_WEST | PAD_BACK | PAD_GUIDE | PAD_START | PAD_LEFT | PAD_RIGHT);
+              PAD_SOUTH | PAD_WEST | PAD_BACK | PAD_GUIDE | PAD_START | PAD_LEFT | PAD_RIGHT | PAD_RIGHT_SHOULDER);
 }
 
 // Many controllers have no guide button in a browser: only the buttons the

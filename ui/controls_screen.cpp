@@ -42,6 +42,7 @@ const Row ROWS[] = {
     {TextId::ControlKeyTab, TextId::ActionShowStats},
     {TextId::ControlKeyLanguage, TextId::ActionLanguage},
     {TextId::ControlKeyF12, TextId::ActionScreenshot},
+    {TextId::ControlKeyF9, TextId::ActionClip},
     {TextId::ControlEscape, TextId::ActionSaveAndQuit},
     {TextId::HeadingGamepad, HEADING},
     {TextId::ControlStick, TextId::ActionAim},
@@ -50,6 +51,7 @@ const Row ROWS[] = {
     {TextId::ControlPadBackHeld, TextId::ActionClearField},
     {TextId::ControlPadBackGuide, TextId::ActionShowControls},
     {TextId::ControlPadStart, TextId::ActionPause},
+    {TextId::ControlPadRightShoulder, TextId::ActionClip},
 };
 
 constexpr int32_t HINT_TICKS = 8 * TICKS_PER_SECOND;
@@ -63,13 +65,14 @@ bool toggle_asked() {
            (pad_button_state(PAD_BACK) == Released && game.input.pad_back_ticks < BACK_HOLD_TICKS);
 }
 
-// A key, a mouse button or a controller button that plays. F12 is not
-// one: a screenshot of the screen should show it; nor is L: the screen
+// A key, a mouse button or a controller button that plays. F12 and F9 are
+// not: a screenshot or a clip of the screen should show it; nor is L: the screen
 // stays to be read in the language it switched to. Start pauses, and the
 // screen stays up through the pause.
 bool play_input() {
     for (int code = 0; code < 256; ++code)
-        if (code != KEY_F1 && code != KEY_F12 && code != KEY_L && key_state(code) == Pressed) return true;
+        if (code != KEY_F1 && code != KEY_F12 && code != KEY_F9 && code != KEY_L && key_state(code) == Pressed)
+            return true;
     for (int button : {1, 2, 4})
         if (mouse_button_state(button) == Pressed) return true;
     for (uint32_t button : {PAD_SOUTH, PAD_WEST, PAD_LEFT, PAD_RIGHT})
@@ -120,7 +123,7 @@ constexpr int CONTROL_COLUMN = 216;
 constexpr int ACTION_COLUMN = 232;
 constexpr int PANEL_WIDTH = 2 * MARGIN + CONTROL_COLUMN + ACTION_COLUMN;
 constexpr int TITLE_HEIGHT = 44;
-constexpr int ROW_HEIGHT = 18;
+constexpr int ROW_HEIGHT = 17;  // 28 rows in an 800x600 picture
 constexpr int SECTION_GAP = 6;
 constexpr int ROW_COUNT = sizeof ROWS / sizeof ROWS[0];
 constexpr int HEADING_COUNT = 3;

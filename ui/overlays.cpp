@@ -5,6 +5,7 @@
 
 #include "core/game_state.h"
 #include "core/layout.h"
+#include "core/texts.h"
 #include "platform/kit.h"
 
 namespace {
@@ -14,6 +15,20 @@ void draw_centred(int y, uint32_t colour, int font, const char* text) {
     kit_draw_text(current_layout().centre.x - kit_text_width(font, "%s", text) / 2, y, colour, font, "%s", text);
 }
 }  // namespace
+
+// Its end (saved or not) for three seconds, else a quieter line while it
+// is being made; on a band just above the volume's panel.
+void draw_clip_notice() {
+    const Presentation& shown = game.presentation;
+    if (shown.clip_notice_frames <= 0 && !shown.clip_making) return;
+    const bool told = shown.clip_notice_frames > 0;
+    const char* notice = text(!told ? TextId::ClipMaking : shown.clip_failed ? TextId::ClipFailed : TextId::ClipSaved);
+    const int font = game.assets.hud_font, centre = current_layout().centre.x;
+    const int top = current_layout().overlays.volume_y - 34, half = kit_text_width(font, "%s", notice) / 2 + 12;
+    kit_fill_box(centre - half, top, centre + half, top + 28, BLACK);
+    const uint32_t colour = !told ? 0xD0D0D0 : shown.clip_failed ? 0xFF8080 : 0x80FF80;
+    draw_centred(top + 5, colour, font, notice);
+}
 
 // On a band across the cabinet, so it reads over whatever lies below; the
 // HUD stays in sight.

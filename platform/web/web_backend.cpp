@@ -336,6 +336,8 @@ const KitBackend WEB_BACKEND = {
     fonts_add_private,
     fonts_remove_private,
     message_box,
+    nullptr,  // save_clip: a page has no second process to make one in
+    nullptr,  // clip_status
 };
 
 }  // namespace

@@ -130,6 +130,8 @@ const KitBackend OFFSCREEN_BACKEND = {
     fonts_add_private,        // add_private_font
     fonts_remove_private,     // remove_private_font
     show_no_message,          // message_box
+    nullptr,                  // save_clip: it draws clips, it makes none of its own
+    nullptr,                  // clip_status
 };
 
 }  // namespace

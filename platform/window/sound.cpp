@@ -131,3 +131,15 @@ void sound_play(int sound) {
     }
     if (Mix_PlayChannel(channel, chosen->chunk, 0) >= 0) mixer.channel_started[channel] = ++mixer.plays;
 }
+
+bool sound_samples(int sound, std::vector<int16_t>* stereo, int* rate) {
+    const Sound* chosen = sound_of(sound);
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    if (!chosen || !chosen->chunk || !Mix_QuerySpec(&frequency, &format, &channels)) return false;
+    if (format != AUDIO_S16SYS || channels != 2) return false;
+    const auto* samples = reinterpret_cast<const int16_t*>(chosen->chunk->abuf);
+    stereo->assign(samples, samples + chosen->chunk->alen / sizeof(int16_t));
+    *rate = frequency;
+    return true;
+}

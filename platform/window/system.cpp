@@ -45,20 +45,25 @@ bool window_save_picture(const std::string& path) {
     return true;
 }
 
-std::string save_screenshot(const std::string& folder) {
+std::string dated_path(const std::string& folder, const char* extension) {
     mkdir(folder.c_str(), 0755);
     std::time_t now = std::time(nullptr);
     std::tm utc = {};
     gmtime_r(&now, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-    // Two shots within one second get a number after the time.
+    // Two files within one second get a number after the time.
     std::string path;
     for (int n = 1;; ++n) {
-        path = folder + "/" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".png";
+        path = folder + "/" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + extension;
         struct stat existing;
         if (stat(path.c_str(), &existing) != 0) break;
     }
+    return path;
+}
+
+std::string save_screenshot(const std::string& folder) {
+    const std::string path = dated_path(folder, ".png");
     return window_save_picture(path) ? path : "";
 }
 

@@ -259,12 +259,14 @@ int init(const KitDisplaySettings& settings) {
     gamepads_open(settings.config_folder);
     fonts_open();
     sound_open(true);
+    clip_capture_open(settings);
     start_drawing();
     return 0;
 }
 
 void shutdown() {
     stop_drawing();
+    clip_capture_close();
     keep_libraries_loaded();
     sound_close();
     fonts_close();
@@ -309,22 +311,74 @@ void present(const KitFrame& frame) {
     game_window.screenshot_wanted = false;
     drawing.busy = true;
     drawing.wake.notify_one();
+    // Kept while the drawing thread draws it.
+    clip_note_frame(frame);
 }
+
+// What a clip is drawn and mixed from again is noted on the way
+// (clip_capture.cpp): every load, the view, the volumes and the plays.
 
 void set_view(const KitView& view) {
     run_drawing([&] { renderer_set_view(view); });
+    clip_note_view(view);
+}
+
+int note_load(ClipLoad::Kind kind, const char* path, int id) {
+    ClipLoad load;
+    load.kind = kind;
+    load.path = path ? path : "";
+    load.id = id;
+    clip_note_load(load);
+    return id;
 }
 
 int load_mesh(const char* path) {
     int mesh = -1;
     run_drawing([&] { mesh = renderer_load_mesh(path); });
-    return mesh;
+    return note_load(ClipLoad::Mesh, path, mesh);
 }
 
 int load_image(const char* path) {
     int image = -1;
     run_drawing([&] { image = renderer_load_image(path); });
-    return image;
+    return note_load(ClipLoad::Image, path, image);
+}
+
+int create_font(const KitFontSpec& spec) {
+    ClipLoad load;
+    load.kind = ClipLoad::Font;
+    load.path = spec.face;
+    load.font = spec;
+    load.id = fonts_create(spec);
+    clip_note_load(load);
+    return load.id;
+}
+
+int add_private_font(const char* path) { return note_load(ClipLoad::PrivateFont, path, fonts_add_private(path)); }
+
+int load_sound(const char* path, int buffers) {
+    ClipLoad load;
+    load.kind = ClipLoad::Sound;
+    load.path = path ? path : "";
+    load.buffers = buffers;
+    load.id = sound_load(path, buffers);
+    clip_note_load(load);
+    return load.id;
+}
+
+void set_sound_volume(int sound, int volume) {
+    sound_set_volume(sound, volume);
+    clip_note_volume(sound, volume);
+}
+
+void play_sound(int sound) {
+    sound_play(sound);
+    clip_note_play(sound);
+}
+
+void set_master_volume(int percent) {
+    sound_set_master_volume(percent);
+    clip_note_master_volume(percent);
 }
 
 // ---------------------------------------------------------------------------
@@ -465,15 +519,17 @@ const KitBackend WINDOW_BACKEND = {
     present,
     load_mesh,
     load_image,
-    fonts_create,             // create_font
-    fonts_text_width,         // text_width
-    sound_load,               // load_sound
-    sound_set_volume,         // set_sound_volume
-    sound_play,               // play_sound
-    sound_set_master_volume,  // set_master_volume
-    fonts_add_private,        // add_private_font
-    fonts_remove_private,     // remove_private_font
+    create_font,
+    fonts_text_width,  // text_width
+    load_sound,
+    set_sound_volume,
+    play_sound,
+    set_master_volume,
+    add_private_font,
+    fonts_remove_private,  // remove_private_font
     message_box,
+    clip_save,    // save_clip
+    clip_status,  // clip_status
 };
 
 }  // namespace

@@ -59,3 +59,9 @@ bool window_save_picture(const std::string& path);
 // each frame starts from (the default) or every frame like the rest, for
 // comparison. Set before kit_init, for either backend.
 void renderer_keep_still_models(bool keep);
+
+// The hidden command line of the program that makes a clip: the game
+// starts itself again with these, at the lowest priority, to draw, mix and
+// encode the clip's source file into the clip. The process's exit status.
+constexpr const char* CLIP_MAKER_OPTION = "--make-clip";
+int make_clip(const char* source_path, const char* clip_path, int game_pid);

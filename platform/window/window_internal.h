@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clip_record.h"
 #include "platform/kit_backend.h"
 #include "platform/window/window_backend.h"
 
@@ -92,6 +93,9 @@ int sound_load(const char* path, int buffers);
 void sound_set_volume(int sound, int volume);
 void sound_play(int sound);
 void sound_set_master_volume(int percent);
+// The sound's decoded samples as the mixer plays them, when it plays
+// 16-bit stereo: false else, or for no sound.
+bool sound_samples(int sound, std::vector<int16_t>* stereo, int* rate);
 
 // --- game controllers (gamepad.cpp; opened by the window backend): an
 // event the window's pump took that may concern them
@@ -121,3 +125,22 @@ void keep_libraries_loaded();
 // --- screenshots: the last presented frame as a PNG in folder, named by
 // the UTC date and time. The path written, or empty on failure.
 std::string save_screenshot(const std::string& folder);
+// A path in folder (made when missing) named by the UTC date and time,
+// with extension, that no file has yet.
+std::string dated_path(const std::string& folder, const char* extension);
+
+// --- clips (clip_capture.cpp): the window backend's record of the last
+// frames, sounds and loads, and the clip's maker started beside the game.
+// Everything on the game's thread.
+void clip_capture_open(const KitDisplaySettings& settings);
+// A clip still being made goes on without the game.
+void clip_capture_close();
+void clip_note_load(const ClipLoad& load);
+void clip_note_view(const KitView& view);
+void clip_note_volume(int sound, int volume);
+void clip_note_master_volume(int percent);
+void clip_note_play(int sound);
+// A frame presented; the clip asked for is started once it is in.
+void clip_note_frame(const KitFrame& frame);
+KitClip clip_save();
+KitClip clip_status();
