@@ -22,6 +22,9 @@ BRASSHOLD_HOME="$work" "$game" -lang en >"$work/game.log" 2>&1 &
 game_pid=$!
 window=$(find_game_window) || fail "the window did not appear"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
+# A button pressed before the game's first frame reads is lost with the
+# events of its start.
+sleep 3
 
 # A minute of play: the launcher swept across the top with the button
 # held, then kept near the middle, where coins fall through to the slot:
@@ -37,10 +40,11 @@ done
 xdotool mouseup 1
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended during play"
 
-# As one chord, so that both land in one frame's events.
-xdotool keydown F9+F12
+# As one chord without xdotool's pause between keys (12 ms, a third of a
+# frame), so that both land in one frame's events.
+xdotool keydown --delay 0 F9+F12
 sleep 0.3
-xdotool keyup F9+F12
+xdotool keyup --delay 0 F9+F12
 
 # The clip is made at the lowest priority: on a busy machine it takes a while.
 for _ in $(seq 1200); do
@@ -56,6 +60,7 @@ shot=$(find "$work/screenshots" -name '*.png' | head -n 1)
 [ -n "$shot" ] || fail "F12 saved no screenshot"
 quit_game
 cp "$clip" "$build/e2e-clip.mp4"
+cp "$shot" "$build/e2e-clip-screenshot.png"
 
 stream() { # TYPE ENTRIES
   ffprobe -v error -select_streams "$1" -show_entries "stream=$2" -of default=noprint_wrappers=1:nokey=1 "$clip"
