@@ -9,10 +9,15 @@
 # size and the maker's processor time. Keep the machine otherwise quiet:
 # the maker takes only what the game leaves, so any other load slows it.
 #
-# usage: bench/clip_making.sh [BUILD_DIR] [SECONDS]   (default: build 60)
+# DROPPING, when given, lets the button go after that many seconds, so
+# that a whole 30 seconds are kept of a field that grows no more (12 of
+# 45 leave about 100 coins).
+#
+# usage: bench/clip_making.sh [BUILD_DIR] [SECONDS] [DROPPING]   (default: build 60 60)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 seconds=${2:-60}
+dropping=${3:-$seconds}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../tests/e2e/lib/display.sh
 . "$here/../tests/e2e/lib/display.sh"
@@ -23,18 +28,21 @@ start_display "$work" || { echo "clip_making: Xvfb could not start" >&2; exit 1;
 BRASSHOLD_HOME="$work" "$build/game/brasshold" -lang en >"$work/game.log" 2>&1 &
 game_pid=$!
 window=$(find_game_window) || { echo "clip_making: no window" >&2; exit 1; }
+sleep 3  # a button pressed before the game's first frame reads is lost
 xdotool mousemove --window "$window" --sync 512 300 mousedown 1
 end=$((SECONDS + seconds))
+release=$((SECONDS + dropping))
 x=300
 while [ "$SECONDS" -lt "$end" ]; do
+  [ "$SECONDS" -ge "$release" ] && xdotool mouseup 1
   xdotool mousemove --window "$window" "$x" 300
   x=$((x >= 720 ? 300 : x + 60))
   sleep 0.5
 done
 xdotool mouseup 1
-xdotool keydown F9+F12
+xdotool keydown --delay 0 F9+F12
 sleep 0.3
-xdotool keyup F9+F12
+xdotool keyup --delay 0 F9+F12
 maker_ticks=0
 for _ in $(seq 2400); do
   grep -q "clip saved\|not saved\|cannot make" "$work/game.log" && break
