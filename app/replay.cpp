@@ -123,7 +123,7 @@ void end_replay(bool saved) {
     end.digest = save_set_digest(save_set_files(snapshot_game()));
     if (place.role == ReplayRole::Record) {
         finish_replay_recording(end);
-        if (!saved) mark_replay_for_report("the game could not be saved at exit");
+        if (!saved) mark_replay_for_report("the save at exit failed");
         return;
     }
     ReplayOutcome& outcome = place.outcome;

@@ -4,7 +4,7 @@
 # says so at start and announces it (the picture is left in
 # BUILD/dialog_pictures/), and plays. Ended by SIGTERM, SIGINT or SIGHUP it
 # ends within seconds without a box, one line on stderr for the failed
-# save; ended by Escape it shows the box, which SIGTERM closes, and ends.
+# save and one naming the session's replay for a report; ended by Escape it shows the box, which SIGTERM closes, and ends.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # desktop.sh brings display.sh, which forgets any display started before.
@@ -26,6 +26,9 @@ expect_quick_end() { # HOW
   game_pid=""
   [ "$status" -eq 0 ] || fail "$1: the game exited $status"
   [ "$(grep -c "could not be saved" "$work/game.log")" -eq 1 ] || fail "$1: not one line for the failed save"
+  # and one naming the session's replay, to send with a report of it
+  [ "$(grep -c "the session's replay, to attach to a report, is $work/replays/.*-bug.bhreplay" "$work/game.log")" -eq 1 ] \
+    || fail "$1: not one line naming the replay for a report"
 }
 
 windows() { xdotool search --onlyvisible --name '^Brasshold$' 2>/dev/null | sort || true; }
