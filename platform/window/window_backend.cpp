@@ -161,6 +161,7 @@ bool video_open(std::string* why) {
         *why = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
         return false;
     }
+    forgive_vanished_windows();
 #endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *why = std::string("no display to open a window on: ") + SDL_GetError();

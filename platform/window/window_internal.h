@@ -109,6 +109,9 @@ void clock_sleep_ms(int ms);
 // --- SDL's video for a window, when there is a display to show it on:
 // false, with the reason in *why, when there is none.
 bool video_open(std::string* why);
+// --- before SDL's video starts on X11 (x_errors.cpp): an error about a
+// window already gone no longer ends the process.
+void forgive_vanished_windows();
 
 // --- message boxes (dialog.cpp): a window of their own drawn by SDL's
 // software renderer with the face fonts_face_for gives, over parent when
