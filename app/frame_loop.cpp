@@ -163,7 +163,10 @@ void update_game() {
     }
     for (int step = 0; step < replay_speed(); ++step) {
         ReplayInput input;
-        if (!next_replay_input(&input)) return;
+        const ReplayFrame frame = next_replay_frame(&input);
+        game.presentation.replay_paused = frame == ReplayFrame::Paused;
+        if (frame == ReplayFrame::Over) return;
+        if (frame == ReplayFrame::Paused) continue;
         if (frame_stepped) ++game.session.frame_count;
         take_input(input);
         update_frame();

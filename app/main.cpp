@@ -67,9 +67,11 @@ const char* replay_asked(int argc, char** argv) {
 int watch_replay(const std::string& file, int argc, char** argv) {
     Replay replay;
     std::string error;
-    if (!read_replay_file(file, replay, error)) {
+    const ReplayFileRead read = read_replay_file(file, replay, error);
+    if (read != ReplayFileRead::Read) {
         std::fprintf(stderr, "brasshold: cannot play the replay %s: %s\n", file.c_str(), error.c_str());
-        return 1;
+        // A file past the limits is refused as input no game made.
+        return read == ReplayFileRead::OverLimit ? 2 : 1;
     }
     std::string problem;
     if (!settle_folders(&problem)) {

@@ -31,6 +31,7 @@ struct ReplayPlace {
     Replay replay;     // Play
     ReplayReader reader;
     bool stop_at_end = true;
+    uint64_t pause_left = 0;  // frames of the pause being shown
     bool over = false;
     int speed = 1;
     ReplayOutcome outcome;
@@ -77,8 +78,9 @@ std::vector<FileImage> save_set_as_loaded(bool loaded_from_backup) {
     std::vector<uint8_t> bytes;
     std::string error;
     for (const char* name : SAVE_FILE_NAMES)
-        if (read_whole_file(set_folder + "/" + name, bytes, error) == FileRead::Read) files.push_back({name, bytes});
-    if (read_whole_file(folder + "/" + STATS_FILE_NAME, bytes, error) == FileRead::Read)
+        if (read_whole_file(set_folder + "/" + name, bytes, error, SAVE_FILE_READ_MAX) == FileRead::Read)
+            files.push_back({name, bytes});
+    if (read_whole_file(folder + "/" + STATS_FILE_NAME, bytes, error, SAVE_FILE_READ_MAX) == FileRead::Read)
         files.push_back({STATS_FILE_NAME, bytes});
     return files;
 }
@@ -136,18 +138,26 @@ void end_replay(bool saved) {
 // ---------------------------------------------------------------------------
 // [SECTION] Playing
 
-bool next_replay_input(ReplayInput* input) {
-    if (place.over) return false;
+ReplayFrame next_replay_frame(ReplayInput* input) {
+    if (place.over) return ReplayFrame::Over;
+    if (place.pause_left > 0) {
+        --place.pause_left;
+        return ReplayFrame::Paused;
+    }
     ReplayStep step;
-    while (read_replay_step(place.replay, place.reader, step))
+    while (read_replay_step(place.replay, place.reader, step)) {
         if (!step.paused) {
             *input = step.input;
-            return true;
+            return ReplayFrame::Stepped;
         }
-    if (!place.over && !place.stop_at_end)
-        std::fprintf(stderr, "brasshold: the replay has played to its end; Escape leaves\n");
+        if (!place.stop_at_end) {
+            place.pause_left = step.frames - 1;
+            return ReplayFrame::Paused;
+        }
+    }
+    if (!place.stop_at_end) std::fprintf(stderr, "brasshold: the replay has played to its end; Escape leaves\n");
     place.over = true;
-    return false;
+    return ReplayFrame::Over;
 }
 
 bool replay_over() { return place.over; }
@@ -159,12 +169,23 @@ const ReplayOutcome& replay_outcome() { return place.outcome; }
 // ---------------------------------------------------------------------------
 // [SECTION] Files
 
-bool read_replay_file(const std::string& path, Replay& replay, std::string& error) {
+ReplayFileRead read_replay_file(const std::string& path, Replay& replay, std::string& error) {
+    std::error_code size_error;
+    if (std::filesystem::is_regular_file(path, size_error) &&
+        std::filesystem::file_size(path, size_error) > REPLAY_FILE_BYTES_MAX && !size_error) {
+        error = "the file is larger than the " + std::to_string(REPLAY_FILE_BYTES_MAX >> 20) + " MiB any replay takes";
+        return ReplayFileRead::OverLimit;
+    }
     std::vector<uint8_t> bytes;
-    const FileRead read = read_whole_file(path, bytes, error);
+    // One byte past the largest replay tells a file too large without
+    // reading all of it, or following one that never ends.
+    const FileRead read = read_whole_file(path, bytes, error, REPLAY_FILE_BYTES_MAX + 1);
     if (read == FileRead::Missing) error = "no such file";
-    if (read != FileRead::Read) return false;
-    return decode_replay(bytes, replay, error);
+    if (read == FileRead::Missing) return ReplayFileRead::Missing;
+    if (read != FileRead::Read) return ReplayFileRead::Damaged;
+    ReplayRefusal refusal = ReplayRefusal::None;
+    if (decode_replay(bytes, replay, error, &refusal)) return ReplayFileRead::Read;
+    return refusal == ReplayRefusal::OverLimit ? ReplayFileRead::OverLimit : ReplayFileRead::Damaged;
 }
 
 bool put_replay_save_set(const Replay& replay, const std::string& folder, std::string& error) {

@@ -40,9 +40,12 @@ void record_frame(const ReplayInput& input, bool paused);
 // simulator's figures; the game never reads it.
 extern double last_record_ms;
 
-// Playing: the next stepped frame's input, past the recorded pauses;
-// false when the replay is over.
-bool next_replay_input(ReplayInput* input);
+// Playing: the next frame. A replay that stops at its end (the simulator)
+// passes over the recorded pauses, which change nothing; one watched plays
+// each paused frame as a frame of its own, so that a long pause is shown
+// as the player saw it and the window goes on reading its messages.
+enum class ReplayFrame { Stepped, Paused, Over };
+ReplayFrame next_replay_frame(ReplayInput* input);
 bool replay_over();
 bool replay_stops_at_end();
 // How fast the window shows it: 1, 2 or 4 frames of the game a frame.
@@ -59,8 +62,10 @@ struct ReplayOutcome {
 };
 const ReplayOutcome& replay_outcome();
 
-// The whole file read and decoded; false with one line in error.
-bool read_replay_file(const std::string& path, Replay& replay, std::string& error);
+enum class ReplayFileRead { Read, Missing, Damaged, OverLimit };
+// The file read, no further than the largest replay, and decoded; else
+// one line in error.
+ReplayFileRead read_replay_file(const std::string& path, Replay& replay, std::string& error);
 // The replay's save set as the only thing in folder, which is emptied
 // first (a backup or an unfinished commit there would change what loads).
 bool put_replay_save_set(const Replay& replay, const std::string& folder, std::string& error);

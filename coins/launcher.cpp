@@ -42,11 +42,13 @@ constexpr int32_t STICK_FULL = 32767;
 float controller_push() {
     bool left = (game.input.pad_buttons & PAD_LEFT) != 0, right = (game.input.pad_buttons & PAD_RIGHT) != 0;
     if (left != right) return right ? 1.0f : -1.0f;
-    int32_t travel = std::abs(game.input.pad_stick_x);
+    // A replay's stick may hold any 32-bit value; past full travel is full.
+    const int32_t stick = std::clamp(game.input.pad_stick_x, -STICK_FULL, STICK_FULL);
+    const int32_t travel = std::abs(stick);
     if (travel <= STICK_DEAD_ZONE) return 0.0f;
     float beyond =
         std::min(static_cast<float>(travel - STICK_DEAD_ZONE) / static_cast<float>(STICK_FULL - STICK_DEAD_ZONE), 1.0f);
-    return game.input.pad_stick_x < 0 ? -beyond : beyond;
+    return stick < 0 ? -beyond : beyond;
 }
 
 bool cursor_inside() {

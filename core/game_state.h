@@ -242,6 +242,7 @@ struct Presentation {
     int32_t controls_hint_ticks = 0;  // 1/60 s left of its hint
     int32_t replay_speed = 0;         // a replay watched, at this speed (app/replay); 0: the player's game
     bool replay_ended = false;        // and its last frame has been played
+    bool replay_paused = false;       // and the session stood paused at this frame
     // The clip (F9, app/player_controls): being made, and its end told
     // for a moment.
     int32_t clip_making = 0;

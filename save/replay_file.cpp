@@ -17,11 +17,6 @@
 namespace {
 
 constexpr char MAGIC[8] = {'B', 'H', 'R', 'E', 'P', 'L', 'A', 'Y'};
-// Bounds no file the game wrote comes near: a save set of a few thousand
-// coins, a block of five seconds at sixty frames with every key changing.
-constexpr uint32_t MAX_HEADER = 64u << 20;
-constexpr uint32_t MAX_BLOCK = 4u << 20;
-constexpr uint32_t MAX_FILES = 16;
 
 constexpr uint8_t CURSOR_X = 1, CURSOR_Y = 2, BUTTONS = 4, KEYS = 8, PAD_BUTTONS = 16, PAD_STICK = 32;
 constexpr uint8_t PAUSED = 0x40, UNCHANGED = 0x80;
@@ -238,136 +233,184 @@ std::vector<uint8_t> encode_replay_end(const ReplayEnd& end) {
 
 namespace {
 
-bool fail(std::string& error, const std::string& why) {
-    error = why;
-    return false;
+struct Refusal {
+    std::string& error;
+    ReplayRefusal* kind;
+
+    bool damaged(const std::string& why) const { return refuse(ReplayRefusal::Damaged, why); }
+    bool over_limit(const std::string& why) const { return refuse(ReplayRefusal::OverLimit, why); }
+    bool refuse(ReplayRefusal refusal, const std::string& why) const {
+        error = why;
+        if (kind) *kind = refusal;
+        return false;
+    }
+};
+
+std::string mib(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// The coin file's count, which says how many coins the set makes.
+bool coins_within_limit(const FileImage& file) {
+    return file.name != SAVE_FILE_NAMES[1] || file.bytes.size() < 4 || read_i32(file.bytes.data()) <= SAVED_COINS_MAX;
 }
 
-bool read_header(Cursor& in, ReplayHeader& header, std::string& error) {
+bool read_header(Cursor& in, ReplayHeader& header, const Refusal& refuse) {
     if (!in.has(sizeof MAGIC) || std::memcmp(in.p, MAGIC, sizeof MAGIC) != 0)
-        return fail(error, "not a replay of this game");
+        return refuse.damaged("not a replay of this game");
     in.at += sizeof MAGIC;
     const uint64_t version = in.le(4);
-    if (!in.ok) return fail(error, "the replay is cut short in its header");
+    if (!in.ok) return refuse.damaged("the replay is cut short in its header");
     if (version != REPLAY_VERSION)
-        return fail(error, "the replay is of version " + std::to_string(version) + "; this game plays version " +
-                               std::to_string(REPLAY_VERSION));
+        return refuse.damaged("the replay is of version " + std::to_string(version) + "; this game plays version " +
+                              std::to_string(REPLAY_VERSION));
     const uint64_t size = in.le(4);
-    if (!in.ok) return fail(error, "the replay is cut short in its header");
-    if (size > MAX_HEADER) return fail(error, "the replay's header claims an absurd size");
-    if (!in.has(size + 4)) return fail(error, "the replay is cut short in its header");
+    if (!in.ok) return refuse.damaged("the replay is cut short in its header");
+    if (size > REPLAY_HEADER_BYTES_MAX)
+        return refuse.over_limit("the replay's header claims " + std::to_string(size) + " bytes, more than the " +
+                                 std::to_string(REPLAY_HEADER_BYTES_MAX) + " of the largest save set");
+    if (!in.has(size + 4)) return refuse.damaged("the replay is cut short in its header");
     const uint8_t* body = in.p + in.at;
     in.at += size;
-    if (in.le(4) != crc_of(body, size)) return fail(error, "the replay's header fails its checksum");
+    if (in.le(4) != crc_of(body, size)) return refuse.damaged("the replay's header fails its checksum");
 
-    Cursor fields{body, static_cast<size_t>(size)};  // within MAX_HEADER
+    Cursor fields{body, static_cast<size_t>(size)};
     header.frame_mode = static_cast<int32_t>(fields.le(4));
     header.small_window = static_cast<int32_t>(fields.le(4));
     header.seed = static_cast<uint32_t>(fields.le(4));
     header.started = static_cast<int64_t>(fields.le(8));
     const uint64_t files = fields.le(4);
     if (!fields.ok || header.frame_mode < Normal || header.frame_mode > HighSpec ||
-        (header.small_window != 0 && header.small_window != 1) || files > MAX_FILES)
-        return fail(error, "the replay's header holds values no game writes");
+        (header.small_window != 0 && header.small_window != 1) || files > SAVE_FILE_COUNT + 1)
+        return refuse.damaged("the replay's header holds values no game writes");
     for (uint64_t i = 0; i < files; ++i) {
         FileImage file;
         const uint64_t name_size = fields.le(1);
         if (!fields.has(name_size)) break;
         file.name.assign(reinterpret_cast<const char*>(fields.p + fields.at), name_size);
         fields.at += name_size;
+        // The names become paths when the set is put in a folder.
+        if (!is_save_set_file(file.name)) return refuse.damaged("the replay's save set names a file no save set has");
+        for (const FileImage& earlier : header.save_set)
+            if (earlier.name == file.name) return refuse.damaged("the replay's save set names a file twice");
         const uint64_t bytes = fields.le(4);
         if (!fields.has(bytes)) break;
+        if (bytes > REPLAY_SAVE_FILE_BYTES_MAX)
+            return refuse.over_limit("the replay's " + file.name + " is " + std::to_string(bytes) +
+                                     " bytes, more than the " + std::to_string(REPLAY_SAVE_FILE_BYTES_MAX) +
+                                     " of a field of " + std::to_string(SAVED_COINS_MAX) + " coins");
         file.bytes.assign(fields.p + fields.at, fields.p + fields.at + bytes);
         fields.at += bytes;
-        // The names become paths when the set is put in a folder.
-        if (!is_save_set_file(file.name)) return fail(error, "the replay's save set names a file no save set has");
-        for (const FileImage& earlier : header.save_set)
-            if (earlier.name == file.name) return fail(error, "the replay's save set names a file twice");
+        if (!coins_within_limit(file))
+            return refuse.over_limit("the replay's save set counts " + std::to_string(read_i32(file.bytes.data())) +
+                                     " coins, more than the " + std::to_string(SAVED_COINS_MAX) + " a field can hold");
         header.save_set.push_back(std::move(file));
     }
-    if (!fields.ok || fields.at != size) return fail(error, "the replay's header holds values no game writes");
+    if (!fields.ok || fields.at != size) return refuse.damaged("the replay's header holds values no game writes");
     return true;
 }
 
 // Every record of a block read through, so that playing never meets one
-// it cannot read; counts its frames.
-bool check_records(const uint8_t* records, size_t size, ReplayInput& last, uint64_t* frames) {
+// it cannot read; its frames counted, never past the block's own count.
+bool check_records(const uint8_t* records, size_t size, ReplayInput& last, uint64_t block_frames,
+                   const Refusal& refuse) {
     Cursor in{records, size};
+    uint64_t frames = 0;
     while (in.at < size) {
         uint64_t paused = 0;
         uint32_t unchanged = 0;
-        if (!read_record(in, last, &paused, &unchanged)) return false;
-        *frames += paused + unchanged + (paused == 0 && unchanged == 0 ? 1 : 0);
+        if (!read_record(in, last, &paused, &unchanged))
+            return refuse.damaged("a block of the replay holds records no game writes");
+        if (paused > REPLAY_BLOCK_FRAMES_MAX)
+            return refuse.over_limit("the replay holds a pause of " + std::to_string(paused) +
+                                     " frames, more than the " + std::to_string(REPLAY_BLOCK_FRAMES_MAX) +
+                                     " a block holds");
+        // Each term is at most REPLAY_BLOCK_FRAMES_MAX: no wrap.
+        frames += paused + unchanged + (paused == 0 && unchanged == 0 ? 1 : 0);
+        if (frames > block_frames) break;
     }
+    if (frames != block_frames) return refuse.damaged("a block of the replay counts other frames than its records");
     return true;
 }
 
 }  // namespace
 
-bool decode_replay(const std::vector<uint8_t>& bytes, Replay& replay, std::string& error) {
+bool decode_replay(const std::vector<uint8_t>& bytes, Replay& replay, std::string& error, ReplayRefusal* refusal) {
     replay = Replay{};
+    const Refusal refuse{error, refusal};
+    if (refusal) *refusal = ReplayRefusal::None;
+    if (bytes.size() > REPLAY_FILE_BYTES_MAX)
+        return refuse.over_limit("the replay is larger than the " + mib(REPLAY_FILE_BYTES_MAX) + " any replay takes");
     Cursor in{bytes.data(), bytes.size()};
-    if (!read_header(in, replay.header, error)) return false;
+    if (!read_header(in, replay.header, refuse)) return false;
     ReplayInput last;
     while (in.at < bytes.size()) {
         const uint8_t kind = bytes[in.at++];
-        if (replay.ended) return fail(error, "the replay goes on after its end");
+        if (replay.ended) return refuse.damaged("the replay goes on after its end");
         if (kind == 'E') {
             const size_t start = in.at;
             replay.end.saved = in.le(1) != 0;
             replay.end.digest = in.le(8);
             replay.end.frames = in.le(8);
             const uint64_t crc = in.le(4);
-            if (!in.ok) return fail(error, "the replay is cut short in its end");
-            if (crc != crc_of(bytes.data() + start, 17)) return fail(error, "the replay's end fails its checksum");
+            if (!in.ok) return refuse.damaged("the replay is cut short in its end");
+            if (crc != crc_of(bytes.data() + start, 17)) return refuse.damaged("the replay's end fails its checksum");
             if (replay.end.frames != replay.frames)
-                return fail(error, "the replay's end counts other frames than its blocks hold");
+                return refuse.damaged("the replay's end counts other frames than its blocks hold");
             replay.ended = true;
             continue;
         }
-        if (kind != 'F') return fail(error, "the replay holds a block of no known kind");
+        if (kind != 'F') return refuse.damaged("the replay holds a block of no known kind");
         const uint64_t frames = in.le(4), raw = in.le(4), packed = in.le(4), crc = in.le(4);
-        if (!in.ok) return fail(error, "the replay is cut short in a block");
-        if (raw == 0 || raw > MAX_BLOCK || packed > MAX_BLOCK + MAX_BLOCK / 8)
-            return fail(error, "a block of the replay claims an absurd size");
-        if (!in.has(packed)) return fail(error, "the replay is cut short in a block");
+        if (!in.ok) return refuse.damaged("the replay is cut short in a block");
+        if (frames == 0 || raw == 0) return refuse.damaged("a block of the replay holds no frames");
+        if (frames > REPLAY_BLOCK_FRAMES_MAX)
+            return refuse.over_limit("a block of the replay claims " + std::to_string(frames) +
+                                     " frames, more than the " + std::to_string(REPLAY_BLOCK_FRAMES_MAX) +
+                                     " a block holds");
+        if (raw > REPLAY_BLOCK_BYTES_MAX || raw > frames * REPLAY_RECORD_BYTES_MAX)
+            return refuse.over_limit("a block of the replay claims " + std::to_string(raw) + " bytes for " +
+                                     std::to_string(frames) + " frames, more than their records can take");
+        // Both terms are bounded: no wrap.
+        if (replay.frames + frames > REPLAY_FRAMES_MAX)
+            return refuse.over_limit("the replay holds more than the " + std::to_string(REPLAY_FRAMES_MAX) +
+                                     " frames of a week's session");
+        if (replay.records.size() + raw > REPLAY_RECORDS_BYTES_MAX)
+            return refuse.over_limit("the replay's records unpack to more than " + mib(REPLAY_RECORDS_BYTES_MAX));
+        if (!in.has(packed)) return refuse.damaged("the replay is cut short in a block");
         const uint8_t* data = bytes.data() + in.at;
         in.at += packed;
-        if (crc != crc_of(data, packed)) return fail(error, "a block of the replay fails its checksum");
+        if (crc != crc_of(data, packed)) return refuse.damaged("a block of the replay fails its checksum");
         const size_t before = replay.records.size();
         replay.records.resize(before + raw);
         uLongf unpacked = static_cast<uLongf>(raw);
         if (uncompress(replay.records.data() + before, &unpacked, data, static_cast<uLong>(packed)) != Z_OK ||
             unpacked != raw)
-            return fail(error, "a block of the replay does not unpack");
-        uint64_t counted = 0;
-        if (!check_records(replay.records.data() + before, raw, last, &counted) || counted != frames)
-            return fail(error, "a block of the replay holds records no game writes");
+            return refuse.damaged("a block of the replay does not unpack");
+        if (!check_records(replay.records.data() + before, raw, last, frames, refuse)) return false;
         replay.frames += frames;
     }
     return true;
 }
 
 bool read_replay_step(const Replay& replay, ReplayReader& reader, ReplayStep& step) {
-    while (reader.paused == 0 && reader.unchanged == 0) {
+    step.frames = 1;
+    if (reader.unchanged == 0) {
         if (reader.at >= replay.records.size()) return false;
         Cursor in{replay.records.data(), replay.records.size(), reader.at};
         uint64_t paused = 0;
-        uint32_t unchanged = 0;
-        if (!read_record(in, reader.last, &paused, &unchanged)) return false;
+        if (!read_record(in, reader.last, &paused, &reader.unchanged)) return false;
         reader.at = in.at;
-        reader.paused = paused;
-        reader.unchanged = unchanged;
-        if (paused == 0 && unchanged == 0) {
-            step.paused = false;
+        if (paused > 0) {
+            step.paused = true;
+            step.frames = paused;
             step.input = reader.last;
-            ++reader.frames;
+            reader.frames += paused;
             return true;
         }
+        // A changed frame is a frame of its own; a run like the last is given below.
+        if (reader.unchanged == 0) reader.unchanged = 1;
     }
-    step.paused = reader.paused > 0;
-    if (reader.paused > 0) --reader.paused;
-    else --reader.unchanged;
+    --reader.unchanged;
+    step.paused = false;
     step.input = reader.last;
     ++reader.frames;
     return true;

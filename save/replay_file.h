@@ -27,16 +27,48 @@
 //   0x81..0xFF  (byte - 0x80) frames whose input did not change
 // A file without its end is a session that did not end (a crash, or one
 // still being played): every whole block of it still plays.
+//
+// Limits. Replays are shared, so a file is hostile until checked: every
+// size and count it claims is held to what the game itself writes, with
+// room to spare, before it is believed. A file past one is refused in one
+// line naming the limit.
+//   - a block: the recorder writes one every five seconds of play, paused
+//     frames included (300 frames at 60 a second); a pause record never
+//     spans more than its block. At most REPLAY_BLOCK_FRAMES_MAX frames,
+//     and records of at most REPLAY_RECORD_BYTES_MAX bytes a frame.
+//   - a session: at most REPLAY_FRAMES_MAX frames in all, a week at 60 a
+//     second, counted with no wrap.
+//   - the records of all blocks unpacked: an hour of a busy player comes
+//     to about 66 KB; REPLAY_RECORDS_BYTES_MAX holds a day of the cursor
+//     moved on every frame at 60 a second. zlib may unpack a thousand
+//     times what it reads: the total is checked before a block is unpacked.
+//   - the save set: the files a save set has, each no more than the game
+//     reads of one (the coin file of a field of SAVED_COINS_MAX coins, and
+//     a byte), and the coin file's count checked too.
+//   - the file: REPLAY_FILE_BYTES_MAX, checked before it is read, and read
+//     no further than that.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "save/save_files.h"
 #include "save/save_store.h"
 
 constexpr uint32_t REPLAY_VERSION = 1;
 constexpr const char* REPLAY_EXTENSION = ".bhreplay";
+
+constexpr uint32_t REPLAY_BLOCK_FRAMES_MAX = 60 * 60;
+// The largest record: its kind, two cursor changes, the buttons, all 256
+// keys, the controller's buttons and its stick.
+constexpr uint32_t REPLAY_RECORD_BYTES_MAX = 1 + 5 + 5 + 1 + 1 + 256 + 5 + 5;
+constexpr uint32_t REPLAY_BLOCK_BYTES_MAX = REPLAY_BLOCK_FRAMES_MAX * REPLAY_RECORD_BYTES_MAX;
+constexpr uint64_t REPLAY_FRAMES_MAX = 7ull * 24 * 60 * 60 * 60;
+constexpr uint64_t REPLAY_RECORDS_BYTES_MAX = 32u << 20;
+constexpr uint32_t REPLAY_SAVE_FILE_BYTES_MAX = SAVE_FILE_READ_MAX;  // as the game reads a set
+constexpr uint32_t REPLAY_HEADER_BYTES_MAX = 28 + (SAVE_FILE_COUNT + 1) * (1 + 255 + 4 + REPLAY_SAVE_FILE_BYTES_MAX);
+constexpr uint64_t REPLAY_FILE_BYTES_MAX = 16 + REPLAY_HEADER_BYTES_MAX + REPLAY_RECORDS_BYTES_MAX;
 
 // What the game read in one stepped frame, as the game takes it: mouse
 // buttons within a byte, keys 0 or 1.
@@ -58,10 +90,12 @@ struct ReplayHeader {
     std::vector<FileImage> save_set;  // as loaded; none for a new game
 };
 
-// One frame of the session: stepped with its input, or paused.
+// One frame of the session, stepped with its input, or paused; read back,
+// a pause comes whole as one step of its frames.
 struct ReplayStep {
     bool paused = false;
-    ReplayInput input;  // as the game last took it, when paused
+    ReplayInput input;    // as the game last took it, when paused
+    uint64_t frames = 1;  // read: the pause's frames; one when stepped
 };
 
 struct ReplayEnd {
@@ -97,20 +131,27 @@ struct Replay {
     bool ended = false;  // the file has its end
     ReplayEnd end;
 };
+enum class ReplayRefusal {
+    None,
+    Damaged,    // not a replay the game wrote: cut short, a bad checksum
+    OverLimit,  // past one of the limits above
+};
 // A whole file's bytes decoded. False with one line in error for anything
 // the encoder would not have written: another kind of file, another
-// version, a bad checksum, a size out of bounds, a block cut short.
-bool decode_replay(const std::vector<uint8_t>& bytes, Replay& replay, std::string& error);
+// version, a bad checksum, a block cut short, or a size or count past a
+// limit; *refusal (when given) tells which kind.
+bool decode_replay(const std::vector<uint8_t>& bytes, Replay& replay, std::string& error,
+                   ReplayRefusal* refusal = nullptr);
 
 // Where a replay being played stands.
 struct ReplayReader {
     size_t at = 0;  // in records
     ReplayInput last;
     uint32_t unchanged = 0;  // frames like the last still to give
-    uint64_t paused = 0;     // paused frames still to give
     uint64_t frames = 0;     // given so far
 };
-// The next frame; false once every frame has been given.
+// The next frame, or the next pause whole; false once every frame has been
+// given.
 bool read_replay_step(const Replay& replay, ReplayReader& reader, ReplayStep& step);
 
 // The save set's own digest, over the names and bytes of its files in

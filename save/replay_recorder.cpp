@@ -27,6 +27,7 @@ struct Recording {
     int fd = -1;
     std::string path;
     ReplayEncoder encoder;
+    uint64_t records_bytes = 0;  // unpacked, of the blocks written
     uint32_t flush_frames = 150;
     bool marked = false;
     // What the crash handler needs, made before any crash: it may only
@@ -151,7 +152,8 @@ bool start_replay_recording(const std::string& path, const ReplayHeader& header,
         return false;
     }
     recording.encoder = ReplayEncoder{};
-    recording.flush_frames = std::max(flush_frames, 1u);
+    recording.records_bytes = 0;
+    recording.flush_frames = std::clamp(flush_frames, 1u, REPLAY_BLOCK_FRAMES_MAX);
     recording.marked = false;
     write_or_stop(encode_replay_header(header));
     if (recording.fd >= 0) prepare_for_crash();
@@ -167,7 +169,20 @@ void record_replay_step(const ReplayStep& step) {
 }
 
 void flush_replay_recording() {
-    if (recording.fd >= 0) write_or_stop(take_replay_block(recording.encoder));
+    if (recording.fd < 0) return;
+    ReplayEncoder& encoder = recording.encoder;
+    // A session longer than any replay may be keeps what fits, which
+    // plays, and goes on unrecorded.
+    if (encoder.total_frames > REPLAY_FRAMES_MAX ||
+        recording.records_bytes + encoder.records.size() + REPLAY_RECORD_BYTES_MAX > REPLAY_RECORDS_BYTES_MAX) {
+        std::fprintf(stderr, "brasshold: the replay %s holds all a replay may; the session goes on unrecorded\n",
+                     recording.path.c_str());
+        close(recording.fd);
+        recording.fd = -1;
+        return;
+    }
+    recording.records_bytes += encoder.records.size();
+    write_or_stop(take_replay_block(encoder));
 }
 
 void finish_replay_recording(const ReplayEnd& end) {

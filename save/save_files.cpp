@@ -9,9 +9,11 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <ctime>
 #include <initializer_list>
 #include <string>
@@ -34,8 +36,6 @@ enum SaveFile { OWN_COIN_FILE, COIN_FILE, SHOWER_FILE, WALL_FILE, PUSHER_FILE, S
 
 // Bytes of each fixed layout; the coin file's count, the records follow.
 const size_t LAYOUT_SIZES[SAVE_FILE_COUNT] = {4, 4, 12, 8, 4, 24, 48};
-
-constexpr size_t COIN_RECORD_SIZE = 56;
 
 // Nothing on the cabinet lies or moves anywhere near this far; a coin value
 // beyond it is noise, and the physics would overflow to infinity with it.
@@ -107,8 +107,12 @@ void decode_coins(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& f
     // A file cut short still holds whole records of coins the player had:
     // they are restored and only the coins cut off are lost. Records past
     // the count are not restored: nothing says they were on the field.
-    size_t restored = counted < whole_records ? counted : whole_records;
-    if (counted > whole_records)
+    // Never more than a field holds: the file is read no further.
+    size_t restored = std::min({counted, whole_records, static_cast<size_t>(SAVED_COINS_MAX)});
+    if (count > SAVED_COINS_MAX)
+        faults.push_back(describe("%s counts %d coins, more than the %d a field holds; its first %zu were restored",
+                                  name, count, SAVED_COINS_MAX, restored));
+    else if (counted > whole_records)
         faults.push_back(describe("%s counts %d coins but holds %zu whole records, which were restored", name, count,
                                   whole_records));
     else if (bytes.size() != 4 + counted * COIN_RECORD_SIZE)
@@ -323,7 +327,8 @@ namespace {
 
 struct FoundFile {
     FileRead state = FileRead::Missing;
-    std::vector<uint8_t> bytes;
+    std::string path;
+    std::vector<uint8_t> bytes;  // no more than SAVE_FILE_READ_MAX of it
     std::string error;
 };
 
@@ -336,7 +341,8 @@ FoundSet read_set(const std::string& folder) {
     FoundSet found;
     for (int i = 0; i < SAVE_FILE_COUNT; ++i) {
         FoundFile& file = found.files[i];
-        file.state = read_whole_file(folder + "/" + SAVE_FILE_NAMES[i], file.bytes, file.error);
+        file.path = folder + "/" + SAVE_FILE_NAMES[i];
+        file.state = read_whole_file(file.path, file.bytes, file.error, SAVE_FILE_READ_MAX);
         found.any_present = found.any_present || file.state != FileRead::Missing;
     }
     return found;
@@ -380,11 +386,20 @@ std::string joined(const Faults& faults) {
 std::string set_aside(const FoundSet& found, const std::string& prefix) {
     std::vector<FileImage> copies;
     for (int i = 0; i < SAVE_FILE_COUNT; ++i)
-        if (found.files[i].state == FileRead::Read) copies.push_back({SAVE_FILE_NAMES[i], found.files[i].bytes});
+        if (found.files[i].state == FileRead::Read && found.files[i].bytes.size() < SAVE_FILE_READ_MAX)
+            copies.push_back({SAVE_FILE_NAMES[i], found.files[i].bytes});
     std::string folder;
     std::string error;
-    if (write_new_folder(prefix, copies, folder, error)) return "the files as found are kept in " + folder + "/";
-    return "copying it aside failed: " + error;
+    if (!write_new_folder(prefix, copies, folder, error)) return "copying it aside failed: " + error;
+    // A file too long to have been read whole is copied from the disk, whole.
+    for (int i = 0; i < SAVE_FILE_COUNT; ++i) {
+        const FoundFile& file = found.files[i];
+        std::error_code copy_error;
+        if (file.state == FileRead::Read && file.bytes.size() >= SAVE_FILE_READ_MAX &&
+            !std::filesystem::copy_file(file.path, folder + "/" + SAVE_FILE_NAMES[i], copy_error))
+            return "copying " + file.path + " aside failed: " + copy_error.message();
+    }
+    return "the files as found are kept in " + folder + "/";
 }
 }  // namespace
 

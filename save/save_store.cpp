@@ -157,7 +157,7 @@ void remove_files(const std::vector<std::string>& paths) {
 }
 }  // namespace
 
-FileRead read_whole_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+FileRead read_whole_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error, size_t most) {
     bytes.clear();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -166,8 +166,8 @@ FileRead read_whole_file(const std::string& path, std::vector<uint8_t>& bytes, s
         return FileRead::Unreadable;
     }
     uint8_t block[4096];
-    for (;;) {
-        ssize_t n = read(fd, block, sizeof block);
+    while (bytes.size() < most) {
+        ssize_t n = read(fd, block, std::min(sizeof block, most - bytes.size()));
         if (n > 0) {
             bytes.insert(bytes.end(), block, block + n);
         } else if (n == 0) {

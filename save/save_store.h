@@ -17,9 +17,13 @@ struct FileImage {
 
 enum class FileRead { Read, Missing, Unreadable };
 
-// Reads the whole file into bytes. Unreadable (with the reason in error)
-// when something is at the path but cannot be read as a file.
-FileRead read_whole_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+// Reads the whole file into bytes, or its first most bytes: a file from
+// outside may be endless (/dev/zero) or huge, and a caller that knows how
+// large a good one can be reads one byte past that to tell. Unreadable
+// (with the reason in error) when something is at the path but cannot be
+// read as a file.
+FileRead read_whole_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+                         size_t most = SIZE_MAX);
 
 // Creates the folder (and makes its name durable) when it does not exist;
 // false when something else stands in its place.

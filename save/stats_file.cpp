@@ -83,7 +83,7 @@ void load_stats() {
     std::vector<uint8_t> bytes;
     std::string error;
     const std::string path = stats_path();
-    FileRead found = read_whole_file(path, bytes, error);
+    FileRead found = read_whole_file(path, bytes, error, SAVE_FILE_READ_MAX);
     // Nothing saved yet, the first run, is no fault: no file of the save
     // set beside it (the folder may exist, made by an installed game's
     // start, and hold the lock).

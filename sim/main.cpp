@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     Replay replay;
     if (!options.replay.empty()) {
         std::string error;
-        if (!read_replay_file(options.replay, replay, error)) {
+        if (read_replay_file(options.replay, replay, error) != ReplayFileRead::Read) {
             std::fprintf(stderr, "brasshold-sim: cannot play the replay %s: %s\n", options.replay.c_str(),
                          error.c_str());
             return 2;

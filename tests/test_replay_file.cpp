@@ -68,7 +68,9 @@ std::vector<ReplayStep> played_back(const Replay& replay) {
     std::vector<ReplayStep> steps;
     ReplayReader reader;
     ReplayStep step;
-    while (read_replay_step(replay, reader, step)) steps.push_back(step);
+    // A pause comes whole: a paused frame for each of its frames.
+    while (read_replay_step(replay, reader, step))
+        for (uint64_t frame = 0; frame < step.frames; ++frame) steps.push_back(step);
     return steps;
 }
 
@@ -208,13 +210,13 @@ TEST(ReplayFile, DamagedOrForeignFilesAreRefused) {
          "not a replay"},
         {"another version", changed(8, 2), "version 2"},
         {"cut in the header", cut(header_end - 3), "cut short in its header"},
-        {"a header of absurd size", huge_header, "absurd size"},
+        {"a header of absurd size", huge_header, "of the largest save set"},
         {"a header byte changed", changed(30, good[30] ^ 1), "header fails its checksum"},
         {"a save file outside the set", file_of({}, 150, false, foreign_name), "no save set has"},
         {"a save file twice", file_of({}, 150, false, twice), "twice"},
         {"a frame mode no game has", file_of({}, 150, false, odd_mode), "values no game writes"},
         {"cut in a block", cut(header_end + 30), "cut short in a block"},
-        {"a block of absurd size", absurd_block, "absurd size"},
+        {"a block of absurd size", absurd_block, "more than their records can take"},
         {"a block's byte changed", changed(header_end + 25, good[header_end + 25] ^ 0x40), "fails its checksum"},
         {"a block of no known kind", changed(header_end, 'Q'), "no known kind"},
         {"cut in its end", cut(good.size() - 4), "cut short in its end"},

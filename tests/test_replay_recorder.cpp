@@ -98,7 +98,8 @@ TEST(ReplayFolder, AFileMarkedForAReportStillPlays) {
     finish_replay_recording(ReplayEnd{});
     Replay replay;
     std::string error;
-    ASSERT_TRUE(read_replay_file((folder.path / "session-bug.bhreplay").string(), replay, error)) << error;
+    ASSERT_EQ(read_replay_file((folder.path / "session-bug.bhreplay").string(), replay, error), ReplayFileRead::Read)
+        << error;
     EXPECT_TRUE(replay.ended);
     EXPECT_EQ(replay.frames, 6u);
 }

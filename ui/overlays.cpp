@@ -33,7 +33,7 @@ void draw_clip_notice() {
 // On a band across the cabinet, so it reads over whatever lies below; the
 // HUD stays in sight.
 void draw_pause_sign() {
-    if (!game.session.paused) return;
+    if (!game.session.paused && !game.presentation.replay_paused) return;
     const int band_right = current_layout().overlays.band_right, middle = current_layout().centre.y;
     kit_fill_box(0, middle - 36, band_right, middle + 36, BLACK);
     for (int edge : {middle - 36, middle + 35}) kit_draw_line(0, edge, band_right, edge, 0xC8A040, 2);
