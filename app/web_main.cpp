@@ -21,7 +21,6 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "bonus/awards.h"
-#include "coins/layout.h"
 #include "coins/registry.h"
 #include "core/folders.h"
 #include "core/frame_modes.h"
@@ -108,16 +107,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brasshold_status() {
                   static_cast<unsigned long long>(tally.cleared));
     status_json = buffer;
     return status_json.c_str();
-}
-
-// For the benchmarks (bench/web_frames.js): a new game whose field is laid
-// with so many coins, as brasshold-sim --scenario field:N lays it. Those
-// coins come from nowhere, so the books of a game played on after it no
-// longer balance; a benchmark plays in a browser profile of its own.
-extern "C" EMSCRIPTEN_KEEPALIVE void brasshold_bench_field(int coins) {
-    start_new_game();
-    remove_all_coins();
-    lay_stacked_field(coins);
 }
 
 // The page's sound button: the game's own mute, as M.

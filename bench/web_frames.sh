@@ -8,14 +8,14 @@
 #
 # usage: bench/web_frames.sh [BUILD_DIR] [RUNS] [OUT]
 #   BUILD_DIR  a build with the window backend (default: build); the page
-#              is build-web/'s (scripts/web builds it)
+#              is build-web/test-page/ (scripts/web builds it)
 #   OUT        where each run's figures are kept (default: a new temporary folder)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
 runs=${2:-3}
 out=${3:-$(mktemp -d /tmp/brasshold-web-frames.XXXXXX)}
-web=$here/../build-web
+web=$here/../build-web/test-page
 fields=(0 100 300)
 [ -f "$web/index.html" ] || { echo "web frames: no page in $web (scripts/web builds it)" >&2; exit 1; }
 mkdir -p "$out"

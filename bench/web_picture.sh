@@ -17,7 +17,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:-$here/../build}" && pwd)
 frames=${2:-90}
 out=${3:-$(mktemp -d /tmp/brasshold-web-picture.XXXXXX)}
-web=$here/../build-web
+web=$here/../build-web/test-page
 [ -f "$web/index.html" ] || { echo "web picture: no page in $web (scripts/web builds it)" >&2; exit 1; }
 mkdir -p "$out"
 

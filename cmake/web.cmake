@@ -25,30 +25,42 @@ file(CREATE_LINK /usr/include/stb ${STB_FOLDER}/stb SYMBOLIC)
 target_include_directories(brasshold_web SYSTEM PRIVATE ${STB_FOLDER})
 target_link_libraries(brasshold_web PUBLIC brasshold_game)
 
-# The page's program, brasshold.js and .wasm, its files (brasshold.data,
-# mounted at /game) and the page itself, all in the build folder's top,
-# which scripts/web serves.
-add_executable(brasshold-web app/web_main.cpp)
-target_link_libraries(brasshold-web PRIVATE brasshold_web)
-set_target_properties(brasshold-web PROPERTIES OUTPUT_NAME brasshold RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-add_dependencies(brasshold-web stage_assets)
+# A page is its program, brasshold.js and .wasm, its files (brasshold.data,
+# mounted at /game) and the page itself, in a folder of the build's own:
+# page/, the player's, which scripts/web serves, and test-page/, which the
+# tests and the benchmarks open. The test page is the same objects linked
+# again with the call the benchmarks make (app/web_bench.cpp), which a
+# player's page must not carry.
+add_library(brasshold_web_main OBJECT app/web_main.cpp)
+target_link_libraries(brasshold_web_main PUBLIC brasshold_web)
 set(PRELOADED)
 foreach(folder model sound font image)
   list(APPEND PRELOADED "SHELL:--preload-file ${GAME_DIR}/${folder}@/game/${folder}")
 endforeach()
-target_link_options(brasshold-web PRIVATE
-  -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_brasshold_status,_brasshold_toggle_mute,_brasshold_save_now,_brasshold_leave,_brasshold_replay_file,_brasshold_save_kept,_brasshold_save_not_kept
-  -sEXPORTED_RUNTIME_METHODS=cwrap,FS
-  ${PRELOADED})
 # Copied whenever they change, even when the program has not.
 set(PAGE_FILES index.html brasshold-page.js brasshold-saves.js)
-set(PAGE_COPIES)
-foreach(file ${PAGE_FILES})
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${file} ${CMAKE_BINARY_DIR}/${file}
-    DEPENDS ${CMAKE_SOURCE_DIR}/web/${file})
-  list(APPEND PAGE_COPIES ${CMAKE_BINARY_DIR}/${file})
-endforeach()
-add_custom_target(web_page DEPENDS ${PAGE_COPIES})
-add_dependencies(brasshold-web web_page)
+
+# add_web_page(TARGET FOLDER SOURCES...)
+function(add_web_page target folder)
+  add_executable(${target} ${ARGN})
+  target_link_libraries(${target} PRIVATE brasshold_web_main)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME brasshold RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${folder})
+  add_dependencies(${target} stage_assets)
+  target_link_options(${target} PRIVATE
+    -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH -sENVIRONMENT=web
+    -sEXPORTED_FUNCTIONS=_main,_brasshold_status,_brasshold_toggle_mute,_brasshold_save_now,_brasshold_leave,_brasshold_replay_file,_brasshold_save_kept,_brasshold_save_not_kept
+    -sEXPORTED_RUNTIME_METHODS=cwrap,FS
+    ${PRELOADED})
+  set(copies)
+  foreach(file ${PAGE_FILES})
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${folder}/${file}
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${file} ${CMAKE_BINARY_DIR}/${folder}/${file}
+      DEPENDS ${CMAKE_SOURCE_DIR}/web/${file})
+    list(APPEND copies ${CMAKE_BINARY_DIR}/${folder}/${file})
+  endforeach()
+  add_custom_target(${target}-files DEPENDS ${copies})
+  add_dependencies(${target} ${target}-files)
+endfunction()
+
+add_web_page(brasshold-web page)
+add_web_page(brasshold-web-test test-page app/web_bench.cpp)

@@ -37,11 +37,6 @@
     // The figures (window.brasshold.status()) of the game the last commit
     // holds, and when it was committed; null before the first.
     lastKept: null,
-    // For the tests: a commit that puts this many files, then keeps its
-    // transaction open for good, as a tab closed in the middle of a commit
-    // would leave it; holding turns true once it is there.
-    holdAfterFiles: null,
-    holding: false,
   };
   window.brassholdSaves = saves;
 
@@ -186,18 +181,7 @@
       // transaction to commit the folder half copied.
       try {
         store.clear();
-        let put = 0;
-        for (const [path, bytes] of files) {
-          if (put === saves.holdAfterFiles) {
-            // Reads chained one after another keep it open without an end.
-            const again = () => { store.count().onsuccess = again; };
-            again();
-            saves.holding = true;
-            return;
-          }
-          store.put(bytes, path);
-          ++put;
-        }
+        for (const [path, bytes] of files) store.put(bytes, path);
       } catch (error) {
         transaction.abort();
         reject(error);

@@ -4,7 +4,7 @@
 # first frame with no error on the console, the canvas shows the cabinet,
 # and holding the mouse button drops coins; without WebGL 2 it says so
 # (tests/web/browser_check.js).
-# Skipped when build-web/ has no page, unless BRASSHOLD_WEB=1 asks for it.
+# Skipped when build-web/ has no test page, unless BRASSHOLD_WEB=1 asks for it.
 # Leaves the canvas's picture in BUILD_DIR/web_browser.png and prints the
 # times it measured. With "long", two minutes of play instead
 # (web_long_play.sh), its last picture in BUILD_DIR/web_browser_long.png.

@@ -8,7 +8,7 @@
 # plays, and the replays: the page's button downloads one the desktop
 # simulator plays, and the session closed with its tab plays to a match
 # (tests/web/saves_check.js).
-# Skipped when build-web/ has no page, unless BRASSHOLD_WEB=1 asks for it.
+# Skipped when build-web/ has no test page, unless BRASSHOLD_WEB=1 asks for it.
 #
 # usage: web_saves.sh BUILD_DIR     (BRASSHOLD_WEB_BUILD: another build-web)
 set -euo pipefail

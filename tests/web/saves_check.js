@@ -97,6 +97,34 @@ async function dropCoins(page, count) {
   await page.mouse.up();
 }
 
+// The page's next commit of the save's files stops after putting so many of
+// them and keeps its transaction open for good, as a tab closed in the
+// middle of a commit would leave it; window.commitHeld turns true once it
+// is there.
+const holdCommit = (page, files) => page.evaluate((files) => {
+  const put = IDBObjectStore.prototype.put;
+  const commit = IDBTransaction.prototype.commit;
+  const puts = new WeakMap();
+  let held = null;
+  IDBObjectStore.prototype.put = function (...args) {
+    if (held === this.transaction) return undefined;
+    const count = puts.get(this.transaction) || 0;
+    if (this.name !== "files" || held || count < files) {
+      puts.set(this.transaction, count + 1);
+      return put.apply(this, args);
+    }
+    held = this.transaction;
+    // Reads chained one after another keep it open without an end.
+    const again = () => { this.count().onsuccess = again; };
+    again();
+    window.commitHeld = true;
+    return undefined;
+  };
+  IDBTransaction.prototype.commit = function () {
+    if (this !== held) commit.call(this);
+  };
+}, files);
+
 const settingsFile = (page) => page.evaluate(() => {
   const file = "/brasshold/settings.ini";
   return Module.FS.analyzePath(file).exists ? new TextDecoder().decode(Module.FS.readFile(file)) : "";
@@ -225,9 +253,9 @@ function replayPlays(name, bytes, ended) {
     // as the tab is hidden behind another, and the whole browser killed
     // there. A hidden tab plays no frame: the game stands as it was left.
     await dropCoins(page, 3);
-    await page.evaluate(() => { window.brassholdSaves.holdAfterFiles = 2; });
+    await holdCommit(page, 2);
     await browser.newPage();
-    await page.waitForFunction(() => window.brassholdSaves.holding, LONG);
+    await page.waitForFunction(() => window.commitHeld, LONG);
     const interrupted = await status(page);
     if (!(interrupted.dropped > expected.dropped)) fail("the interrupted save holds no other game than the last kept");
     if (errors.length) fail("errors on the console before the kill:\n  " + errors.join("\n  "));

@@ -7,11 +7,11 @@
 # returns once the server answers (1 when it never does); stop_page_server
 # ends it.
 #
-# serve_page NAME BUILD_DIR, for the tests: skips (exit 77) where the page
-# cannot be opened here: the sanitizer build, no build-web/ page, no
-# Chromium, no puppeteer-core; BRASSHOLD_WEB=1 makes those a failure.
-# Otherwise it serves the page and sets page_url and tests_web (the
-# drivers' folder); the server ends with the script.
+# serve_page NAME BUILD_DIR, for the tests: skips (exit 77) where the test
+# page (build-web/test-page/) cannot be opened here: the sanitizer build, no
+# page built, no Chromium, no puppeteer-core; BRASSHOLD_WEB=1 makes those a
+# failure. Otherwise it serves the test page and sets page_url and
+# tests_web (the drivers' folder); the server ends with the script.
 #
 # BRASSHOLD_WEB_BUILD: another build-web.
 tests_web=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../web" && pwd)
@@ -38,7 +38,7 @@ stop_page_server() {
 
 serve_page() {
   local name=$1 build=$2 web
-  web=${BRASSHOLD_WEB_BUILD:-$tests_web/../../build-web}
+  web=${BRASSHOLD_WEB_BUILD:-$tests_web/../../build-web}/test-page
   skip() {
     [ "${BRASSHOLD_WEB:-}" = 1 ] && { echo "$name: $1" >&2; exit 1; }
     echo "$name: skipped, $1"
