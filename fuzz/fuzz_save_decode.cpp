@@ -5,7 +5,8 @@
 // commit's journal (7) or the statistics (8). Whatever the bytes, the
 // decoding keeps no more coins than whole records and leaves every value
 // in its range; bytes it takes without a fault encode back to the very
-// same bytes.
+// same bytes (but for a checksum, which the fuzzing build does not check).
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (what == STATISTICS) {
         PlayStats stats;
         std::string error;
-        if (read_stats_bytes(bytes, stats, error)) require(stats_file_bytes(stats) == bytes);
+        if (!read_stats_bytes(bytes, stats, error)) return 0;
+        // All but the checksum, which this build takes whatever it is.
+        const std::vector<uint8_t> again = stats_file_bytes(stats);
+        require(again.size() == bytes.size() && std::equal(again.begin(), again.end() - 4, bytes.begin()));
         return 0;
     }
     SavedGame saved;

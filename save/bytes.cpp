@@ -50,3 +50,13 @@ uint64_t fnv1a_64(const uint8_t* p, size_t size) {
     for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 0x100000001b3ull;
     return hash;
 }
+
+bool checksum_matches(uint64_t stored, uint64_t computed) {
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    (void)stored;
+    (void)computed;
+    return true;
+#else
+    return stored == computed;
+#endif
+}

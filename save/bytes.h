@@ -18,3 +18,8 @@ float read_f32(const uint8_t* p);
 
 uint32_t fnv1a_32(const uint8_t* p, size_t size);
 uint64_t fnv1a_64(const uint8_t* p, size_t size);
+
+// Whether a checksum read from a file is the one computed over its bytes.
+// A fuzzing build takes any, so that changed bytes reach the fields behind
+// the checksum rather than stop at it.
+bool checksum_matches(uint64_t stored, uint64_t computed);

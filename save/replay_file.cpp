@@ -270,7 +270,8 @@ bool read_header(Cursor& in, ReplayHeader& header, const Refusal& refuse) {
     if (!in.has(size + 4)) return refuse.damaged("the replay is cut short in its header");
     const uint8_t* body = in.p + in.at;
     in.at += size;
-    if (in.le(4) != crc_of(body, size)) return refuse.damaged("the replay's header fails its checksum");
+    if (!checksum_matches(in.le(4), crc_of(body, size)))
+        return refuse.damaged("the replay's header fails its checksum");
 
     Cursor fields{body, static_cast<size_t>(size)};
     header.frame_mode = static_cast<int32_t>(fields.le(4));
@@ -352,7 +353,8 @@ bool decode_replay(const std::vector<uint8_t>& bytes, Replay& replay, std::strin
             replay.end.frames = in.le(8);
             const uint64_t crc = in.le(4);
             if (!in.ok) return refuse.damaged("the replay is cut short in its end");
-            if (crc != crc_of(bytes.data() + start, 17)) return refuse.damaged("the replay's end fails its checksum");
+            if (!checksum_matches(crc, crc_of(bytes.data() + start, 17)))
+                return refuse.damaged("the replay's end fails its checksum");
             if (replay.end.frames != replay.frames)
                 return refuse.damaged("the replay's end counts other frames than its blocks hold");
             replay.ended = true;
@@ -378,7 +380,8 @@ bool decode_replay(const std::vector<uint8_t>& bytes, Replay& replay, std::strin
         if (!in.has(packed)) return refuse.damaged("the replay is cut short in a block");
         const uint8_t* data = bytes.data() + in.at;
         in.at += packed;
-        if (crc != crc_of(data, packed)) return refuse.damaged("a block of the replay fails its checksum");
+        if (!checksum_matches(crc, crc_of(data, packed)))
+            return refuse.damaged("a block of the replay fails its checksum");
         const size_t before = replay.records.size();
         replay.records.resize(before + raw);
         uLongf unpacked = static_cast<uLongf>(raw);

@@ -402,7 +402,7 @@ std::string journal_mismatch(const std::string& folder, const Journal& journal) 
         std::vector<uint8_t> bytes;
         std::string why;
         if (read_whole_file(path, bytes, why) != FileRead::Read) return path + " named by the journal cannot be read";
-        if (bytes.size() != entry.size || file_digest(bytes) != entry.digest)
+        if (bytes.size() != entry.size || !checksum_matches(entry.digest, file_digest(bytes)))
             return path + " is not the file the journal names";
     }
     return "";

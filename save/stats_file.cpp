@@ -67,7 +67,7 @@ bool read_stats_bytes(const std::vector<uint8_t>& bytes, PlayStats& stats, std::
         error = "it is " + std::to_string(bytes.size()) + " bytes, not " + std::to_string(FILE_SIZE);
         return false;
     }
-    if (read_le(bytes.data() + CHECKED_SIZE, 4) != fnv1a_32(bytes.data(), CHECKED_SIZE)) {
+    if (!checksum_matches(read_le(bytes.data() + CHECKED_SIZE, 4), fnv1a_32(bytes.data(), CHECKED_SIZE))) {
         error = "its checksum does not match";
         return false;
     }
