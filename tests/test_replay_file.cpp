@@ -233,6 +233,56 @@ TEST(ReplayFile, DamagedOrForeignFilesAreRefused) {
     }
 }
 
+// A pause is read back whole, so that passing over it costs one step
+// however long it was.
+TEST(ReplayFile, APauseComesBackAsOneStep) {
+    std::vector<ReplayStep> steps{stepped(3, 4)};
+    steps.insert(steps.end(), 500, paused_step());
+    steps.push_back(stepped(5, 6));
+    Replay replay;
+    std::string error;
+    ASSERT_TRUE(decode_replay(file_of(steps, 600, true), replay, error)) << error;
+    ReplayReader reader;
+    ReplayStep step;
+    std::vector<std::pair<bool, uint64_t>> read;
+    while (read_replay_step(replay, reader, step)) read.emplace_back(step.paused, step.frames);
+    const std::vector<std::pair<bool, uint64_t>> expected{{false, 1}, {true, 500}, {false, 1}};
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(reader.frames, 502u);
+}
+
+// zlib unpacks a thousand times what it reads: a file of a few hundred KB
+// of the largest records is taken up to the records' limit, and refused
+// one block past it, before that block is unpacked.
+TEST(ReplayFile, RecordsAreTakenUpToTheirLimitUnpacked) {
+    ReplayStep every_key = stepped(0, 0);
+    std::vector<uint8_t> bytes = encode_replay_header(a_header());
+    ReplayEncoder encoder;
+    size_t blocks = 0;
+    uint64_t unpacked = 0;
+    Replay replay;
+    std::string error;
+    ReplayRefusal refusal = ReplayRefusal::None;
+    for (;;) {
+        for (uint32_t frame = 0; frame < REPLAY_BLOCK_FRAMES_MAX; ++frame) {
+            for (uint8_t& key : every_key.input.keys) key ^= 1;
+            encode_replay_step(encoder, every_key);
+        }
+        const uint64_t block_records = encoder.records.size() + 2;  // and the last run's byte or so
+        const std::vector<uint8_t> block = take_replay_block(encoder);
+        bytes.insert(bytes.end(), block.begin(), block.end());
+        ++blocks;
+        if (unpacked + block_records > REPLAY_RECORDS_BYTES_MAX) break;
+        unpacked += block_records;
+        ASSERT_TRUE(decode_replay(bytes, replay, error)) << "block " << blocks << ": " << error;
+    }
+    EXPECT_GT(blocks, 30u);
+    EXPECT_LT(bytes.size(), REPLAY_RECORDS_BYTES_MAX / 100) << "the file itself is small";
+    EXPECT_FALSE(decode_replay(bytes, replay, error, &refusal));
+    EXPECT_EQ(refusal, ReplayRefusal::OverLimit);
+    EXPECT_NE(error.find("unpack to more than 32 MiB"), std::string::npos) << error;
+}
+
 TEST(ReplayFile, SaveSetDigestSeesEveryNameAndByte) {
     const std::vector<FileImage> set = {{"own_coin.dat", {1, 2, 3, 4}}, {"stats.dat", {5}}};
     std::vector<FileImage> byte = set, name = set, moved = set;
