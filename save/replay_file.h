@@ -68,7 +68,9 @@ constexpr uint64_t REPLAY_FRAMES_MAX = 7ull * 24 * 60 * 60 * 60;
 constexpr uint64_t REPLAY_RECORDS_BYTES_MAX = 32u << 20;
 constexpr uint32_t REPLAY_SAVE_FILE_BYTES_MAX = SAVE_FILE_READ_MAX;  // as the game reads a set
 constexpr uint32_t REPLAY_HEADER_BYTES_MAX = 28 + (SAVE_FILE_COUNT + 1) * (1 + 255 + 4 + REPLAY_SAVE_FILE_BYTES_MAX);
-constexpr uint64_t REPLAY_FILE_BYTES_MAX = 16 + REPLAY_HEADER_BYTES_MAX + REPLAY_RECORDS_BYTES_MAX;
+// The records, and room for the header and the blocks' own bytes.
+constexpr uint64_t REPLAY_FILE_BYTES_MAX = REPLAY_RECORDS_BYTES_MAX + (2u << 20);
+static_assert(REPLAY_FILE_BYTES_MAX > 16 + REPLAY_HEADER_BYTES_MAX + REPLAY_RECORDS_BYTES_MAX + (1u << 20));
 
 // What the game read in one stepped frame, as the game takes it: mouse
 // buttons within a byte, keys 0 or 1.

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bonus/slot.h"
@@ -87,6 +88,44 @@ void decode_own_coin(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults
 
 bool plausible(float value) { return std::isfinite(value) && std::fabs(value) <= FARTHEST_PLAUSIBLE; }
 
+// Coins are solid: on the fullest field measured (the help wall up through
+// a shower) no coin had more than 15 others within a coin's width of its
+// centre. Packed tighter than NEIGHBOURS_MAX, a field is no field the game
+// played, and the physics would keep a contact for every pair: a thousand
+// coins laid in one spot cost 800 MB and a second and a half a frame.
+constexpr float NEIGHBOUR_REACH = 2.0f;
+constexpr int NEIGHBOURS_MAX = 32;
+
+// The coins kept so far, by cubes of NEIGHBOUR_REACH.
+struct CoinCells {
+    std::unordered_map<uint64_t, std::vector<CoinVector>> cells;
+
+    static int64_t cell_of(float v) { return static_cast<int64_t>(std::floor(v / NEIGHBOUR_REACH)); }
+    static uint64_t key(int64_t x, int64_t y, int64_t z) {
+        // Positions are plausible(): each cell index fits 21 bits.
+        const auto bits = [](int64_t v) { return static_cast<uint64_t>(v + (1 << 20)) & 0x1FFFFF; };
+        return bits(x) << 42 | bits(y) << 21 | bits(z);
+    }
+    // True, and the coin kept, when fewer than NEIGHBOURS_MAX lie within reach.
+    bool keep(const CoinVector& at) {
+        const int64_t cx = cell_of(at.x), cy = cell_of(at.y), cz = cell_of(at.z);
+        int near = 0;
+        for (int64_t x = cx - 1; x <= cx + 1; ++x)
+            for (int64_t y = cy - 1; y <= cy + 1; ++y)
+                for (int64_t z = cz - 1; z <= cz + 1; ++z) {
+                    const auto found = cells.find(key(x, y, z));
+                    if (found == cells.end()) continue;
+                    for (const CoinVector& other : found->second) {
+                        const float dx = other.x - at.x, dy = other.y - at.y, dz = other.z - at.z;
+                        if (dx * dx + dy * dy + dz * dz < NEIGHBOUR_REACH * NEIGHBOUR_REACH && ++near >= NEIGHBOURS_MAX)
+                            return false;
+                    }
+                }
+        cells[key(cx, cy, cz)].push_back(at);
+        return true;
+    }
+};
+
 void decode_coins(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {
     const char* name = SAVE_FILE_NAMES[COIN_FILE];
     saved.coins.clear();
@@ -120,6 +159,8 @@ void decode_coins(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& f
 
     int bad_kinds = 0;
     int bad_numbers = 0;
+    int packed = 0;
+    CoinCells kept;
     saved.coins.reserve(restored);
     for (size_t i = 0; i < restored; ++i) {
         const uint8_t* record = bytes.data() + 4 + i * COIN_RECORD_SIZE;
@@ -146,12 +187,18 @@ void decode_coins(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& f
             ++bad_numbers;
             continue;
         }
+        if (!kept.keep(coin.position)) {
+            ++packed;
+            continue;
+        }
         saved.coins.push_back(coin);
     }
     if (bad_kinds > 0)
         faults.push_back(describe("%s: skipped %d coin record(s) with a kind outside 0-13", name, bad_kinds));
     if (bad_numbers > 0)
         faults.push_back(describe("%s: skipped %d coin record(s) with impossible numbers", name, bad_numbers));
+    if (packed > 0)
+        faults.push_back(describe("%s: skipped %d coin record(s) packed tighter than coins can lie", name, packed));
 }
 
 void decode_shower(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {

@@ -13,10 +13,11 @@
 
 constexpr int SAVE_FILE_COUNT = 7;
 constexpr uint32_t COIN_RECORD_SIZE = 56;
-// The most coins a saved field may hold. A saved count beyond it is no
-// field the game played: the set is damaged, and restoring it would make
-// the physics world grow without bound.
-constexpr int32_t SAVED_COINS_MAX = 5000;
+// The most coins a saved field may hold: four times the fullest field
+// measured (481 coins, the help wall up through a shower of a million). A
+// saved count beyond it is no field the game played: the set is damaged,
+// and restoring it would make the physics world grow without bound.
+constexpr int32_t SAVED_COINS_MAX = 2000;
 // The largest file of a save set: the coin file of the fullest field.
 constexpr uint32_t SAVE_FILE_BYTES_MAX = 4 + COIN_RECORD_SIZE * SAVED_COINS_MAX;
 // How much of a file of the set (the statistics' too) is ever read: one

@@ -27,6 +27,7 @@
 #include "physics/bodies.h"
 #include "save/autosave.h"
 #include "save/folder_lock.h"
+#include "save/save_files.h"
 #include "save/save_store.h"
 #include "save/stats_file.h"
 #include "tests/harness.h"
@@ -290,6 +291,14 @@ TEST(SaveFiles, DamagedSetsAreRepairedReportedAndKeptAside) {
              s["coin_position.dat"] = coin_file(0x7FFFFFFF, {LYING_COIN, FALLING_COIN});
          },
          "coin_position.dat", kinds_are({7, 12})},
+        {"more coins than a field holds, whole records of them",
+         [](SaveSet& s) {
+             s["coin_position.dat"] = coin_file(SAVED_COINS_MAX + 1, {LYING_COIN, FALLING_COIN});
+         },
+         "more than the 2000 a field holds", kinds_are({7, 12})},
+        {"a thousand coins in one spot",
+         [](SaveSet& s) { s["coin_position.dat"] = coin_file(1000, std::vector<Bytes>(1000, LYING_COIN)); },
+         "packed tighter than coins can lie", [] { EXPECT_EQ(coin_kinds().size(), 32u); }},
         {"records beyond the count",
          [](SaveSet& s) {
              s["coin_position.dat"] = coin_file(1, {LYING_COIN, FALLING_COIN});

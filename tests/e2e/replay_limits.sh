@@ -51,9 +51,10 @@ while read -r name expected says; do
     grep -q '"replay_finished":true' "$work/$name.json" || fail "$name did not play to its end: $(cat "$work/$name.json")"
   fi
 done <<'CASES'
-coins-30000 2 more than the 280005 of a field of 5000 coins
-coins-count-over 2 counts 5001 coins, more than the 5000 a field can hold
-coins-file-over 2 more than the 280005
+coins-30000 2 more than the 898148 of the largest save set
+coins-count-over 2 counts 2001 coins, more than the 2000 a field can hold
+coins-file-over 2 more than the 112005
+coins-stacked 1
 pause-wraps 2 a pause of 18446744073709551615 frames, more than the 3600 a block holds
 pause-2^32 2 a pause of 4294967295 frames
 pause-over 2 a pause of 3601 frames
@@ -107,7 +108,7 @@ cp "$game/savedata/coin_position.dat" "$work/crafted.dat"
   || fail "the game did not play over a damaged save: $(cat "$work/disk.err")"
 kb=$(tail -n 1 "$work/disk.mem")
 $sanitized || [ "$kb" -lt "$MEMORY_KB" ] || fail "30 000 saved coins: $kb KB at its peak"
-grep -q "counts 30000 coins, more than the 5000 a field holds" "$work/disk.err" \
+grep -q "counts 30000 coins, more than the 2000 a field holds" "$work/disk.err" \
   && grep -q "was loaded instead" "$work/disk.err" || fail "the damaged save's report: $(cat "$work/disk.err")"
 damaged=$(ls -d "$game"/savedata/damaged-*)
 cmp -s "$work/crafted.dat" "$damaged/coin_position.dat" || fail "the coin file was not kept aside whole"

@@ -18,7 +18,7 @@ BLOCK_FRAMES_MAX = 3600
 RECORD_BYTES_MAX = 279
 FRAMES_MAX = 7 * 24 * 60 * 60 * 60
 RECORDS_BYTES_MAX = 32 << 20
-SAVED_COINS_MAX = 5000
+SAVED_COINS_MAX = 2000
 SAVE_FILE_READ_MAX = 4 + 56 * SAVED_COINS_MAX + 1
 
 
@@ -80,6 +80,13 @@ def coin_file(count, records=None, at=None):
     return bytes(out)
 
 
+def save_set(coins):
+    """The seven files of a game with these coins on its field."""
+    return [('own_coin.dat', struct.pack('<i', 10000)), ('coin_position.dat', coins),
+            ('shower.dat', bytes(12)), ('wall.dat', struct.pack('<ii', 0, -10)),
+            ('pusher.dat', bytes(4)), ('slot.dat', bytes(24)), ('count.dat', bytes(48))]
+
+
 def paused_blocks(count, frames=BLOCK_FRAMES_MAX):
     return b''.join(block(frames, paused(frames)) for _ in range(count))
 
@@ -96,6 +103,9 @@ def case_bytes(name):
         'coins-count-over': lambda: header([('coin_position.dat', coin_file(SAVED_COINS_MAX + 1, 10))]) +
         block(1, b'\x01\x02'),
         'coins-file-over': lambda: header([('own_coin.dat', bytes(SAVE_FILE_READ_MAX + 1))]),
+        # As many coins as a field may hold, all in one spot, then a second's play
+        'coins-stacked': lambda: header(save_set(coin_file(SAVED_COINS_MAX, at=(0, 1.6, 3)))) +
+        block(30, b'\x01\x02' + unchanged(29)),
         # Pauses
         'pause-wraps': lambda: h + block(1, paused(2**64 - 1) + paused(2)),
         'pause-2^32': lambda: h + block(1, paused(2**32 - 1)),
