@@ -10,6 +10,7 @@
 
 #include "app/replay.h"
 #include "core/folders.h"
+#include "core/leftovers.h"
 #include "core/game_state.h"
 #include "app/settings.h"
 #include "app/startup.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brasshold: this build has no window backend (SDL2 and OpenGL were not built in)\n");
     return -1;
 #endif
+    remove_leftovers();
     // The replay's path is the player's, taken before the game enters its
     // data folder.
     if (const char* replay = replay_asked(argc, argv)) {

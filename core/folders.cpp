@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "core/game_state.h"
+#include "core/leftovers.h"
 
 namespace fs = std::filesystem;
 
@@ -84,6 +86,9 @@ void adopt(const GameFolders& folders) {
     game.session.config_folder = folders.config;
     game.session.save_folder_chosen_by = folders.saves_chosen_by;
 }
+
+// Each scratch folder this process made, and its hold.
+std::map<std::string, int> scratch_holds;
 
 std::string current_folder() {
     std::error_code error;
@@ -225,6 +230,14 @@ std::string make_scratch_folder(const std::string& prefix) {
                      error ? error.message().c_str() : std::strerror(errno));
         return "";
     }
+    // Held until removed: a game started meanwhile knows it is in use.
+    const int hold = create_held_file(pattern + "/" + SCRATCH_LOCK_FILE, 0600);
+    if (hold < 0) {
+        std::fprintf(stderr, "brasshold: cannot hold the folder %s: %s\n", pattern.c_str(), std::strerror(errno));
+        fs::remove_all(pattern, error);
+        return "";
+    }
+    scratch_holds[pattern] = hold;
     return pattern;
 }
 
@@ -232,4 +245,8 @@ void remove_scratch_folder(const std::string& folder) {
     if (folder.empty()) return;
     std::error_code error;
     fs::remove_all(folder, error);
+    auto held = scratch_holds.find(folder);
+    if (held == scratch_holds.end()) return;
+    close(held->second);
+    scratch_holds.erase(held);
 }

@@ -98,6 +98,8 @@ bool use_game_folder(const std::string& folder, std::string* problem);
 
 // A new private folder in the temporary folder ($TMPDIR, else /tmp),
 // named prefix-XXXXXX: its absolute path, or "" (said on stderr) when none
-// can be made. Removed with all it holds by remove_scratch_folder.
+// can be made. Held by this process until removed, with all it holds, by
+// remove_scratch_folder; left behind, it goes at the game's next start
+// (see core/leftovers.h).
 std::string make_scratch_folder(const std::string& prefix);
 void remove_scratch_folder(const std::string& folder);

@@ -277,10 +277,7 @@ int main(int argc, char** argv) {
     int code = run_game();
     stop_bullet_alone(run.bullet_alone);
     print_report(run.options, run.figures);
-    if (!scratch.empty()) {
-        std::error_code error;
-        std::filesystem::remove_all(scratch, error);
-    }
+    remove_scratch_folder(scratch);
     const bool replay_failed = !run.options.replay.empty() && !replay_outcome().matches;
     return code == 0 && (run.picture_unwritten || replay_failed) ? 1 : code;
 }

@@ -87,8 +87,7 @@ bool finish_run(RunSlot& run) {
     if (!ok)
         std::fprintf(stderr, "brasshold-sim: the run with seed %" PRIu32 " failed:\n%s", run.seed,
                      whole_file(run.folder + "/stderr.txt").c_str());
-    std::error_code error;
-    std::filesystem::remove_all(run.folder, error);
+    remove_scratch_folder(run.folder);
     return ok;
 }
 

@@ -25,6 +25,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/leftovers.h"
 #include "platform/window/window_internal.h"
 
 namespace {
@@ -70,11 +71,13 @@ Capture capture;
 // [SECTION] A clip's making
 // ---------------------------------------------------------------------------
 
-bool write_source(const ClipJob& job, std::string* failure) {
-    const int file = open(job.source_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+// The source, held from its making (see core/leftovers.h): the descriptor
+// holding it, or -1.
+int write_source(const ClipJob& job, std::string* failure) {
+    const int file = create_held_file(job.source_path, 0600);
     if (file < 0) {
         *failure = job.source_path + ": " + std::strerror(errno);
-        return false;
+        return -1;
     }
     size_t written = 0;
     while (written < job.bytes.size()) {
@@ -83,31 +86,36 @@ bool write_source(const ClipJob& job, std::string* failure) {
         if (wrote <= 0) break;
         written += static_cast<size_t>(wrote);
     }
-    const bool whole = written == job.bytes.size();
-    if (!whole) *failure = job.source_path + ": " + std::strerror(errno);
-    if (close(file) != 0 || !whole) {
-        std::remove(job.source_path.c_str());
-        return false;
-    }
-    return true;
+    if (written == job.bytes.size()) return file;
+    *failure = job.source_path + ": " + std::strerror(errno);
+    std::remove(job.source_path.c_str());
+    close(file);
+    return -1;
 }
 
-// The maker removes the source file once it has read it.
+// The maker removes the source file once it has read it. It inherits the
+// hold on it, under the same number without close-on-exec, and keeps it
+// until it ends.
 void make(const std::shared_ptr<ClipJob>& job) {
-    const bool written = write_source(*job, &job->failure);
+    const int source = write_source(*job, &job->failure);
     std::string().swap(job->bytes);
     pid_t maker = -1;
-    if (written) {
+    if (source >= 0) {
         const std::string game_pid = std::to_string(getpid());
         const char* argv[] = {
             "brasshold", CLIP_MAKER_OPTION, job->source_path.c_str(), job->clip_path.c_str(), game_pid.c_str(),
             nullptr};
-        const int error = posix_spawn(&maker, "/proc/self/exe", nullptr, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, source, source);
+        const int error = posix_spawn(&maker, "/proc/self/exe", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
         if (error != 0) {
             job->failure = std::string("its maker could not start: ") + std::strerror(error);
             std::remove(job->source_path.c_str());
             maker = -1;
         }
+        close(source);
     }
     job->spawned = true;
     if (maker > 0) {

@@ -17,6 +17,7 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
+#include <SDL2/SDL_hints.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ extern "C" {
 #include <fstream>
 #include <sstream>
 
+#include "core/leftovers.h"
 #include "platform/clip_mix.h"
 #include "platform/window/window_backend.h"
 #include "platform/window/window_internal.h"
@@ -298,21 +300,33 @@ bool draw_and_encode(const ClipSource& source, const std::string& path, std::str
 // ---------------------------------------------------------------------------
 
 int make_clip(const char* source_path, const char* clip_path, int game_pid) {
+    // SDL's audio would turn SIGTERM into a quit event that nothing here
+    // reads: the maker ends when told to.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Before any thread starts (llvmpipe's, the encoder's): they take the
     // thread's priority, so the game's own frames go first. Not the idle
     // policy: on a busy machine that starves the maker for minutes, so
     // long that even a kill waits.
     setpriority(PRIO_PROCESS, 0, 19);
     av_log_set_level(AV_LOG_ERROR);
+    const std::string clip = clip_path;
+    const std::string::size_type slash = clip.rfind('/');
+    const std::string partial = clip.substr(0, slash + 1) + "." + clip.substr(slash + 1) + ".part";
+    // Held until renamed or removed, so that a game started meanwhile
+    // leaves it alone (see core/leftovers.h).
+    const int hold = create_held_file(partial, 0666);
+    const int held_error = errno;
     std::ostringstream bytes;
     {
         std::ifstream file(source_path, std::ios::binary);
         bytes << file.rdbuf();
     }
     std::remove(source_path);
-    const std::string clip = clip_path;
-    const std::string::size_type slash = clip.rfind('/');
-    const std::string partial = clip.substr(0, slash + 1) + "." + clip.substr(slash + 1) + ".part";
+    if (hold < 0) {
+        std::fprintf(stderr, "brasshold: cannot make the clip %s: %s: %s\n", clip_path, partial.c_str(),
+                     std::strerror(held_error));
+        return 1;
+    }
     ClipSource source;
     std::string error = "its source is damaged";
     bool made = clip_source_read(bytes.str(), &source) && draw_and_encode(source, partial, &error);
