@@ -89,7 +89,7 @@ void decode_own_coin(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults
 bool plausible(float value) { return std::isfinite(value) && std::fabs(value) <= FARTHEST_PLAUSIBLE; }
 
 // Coins are solid: on the fullest field measured (the help wall up through
-// a shower) no coin had more than 15 others within a coin's width of its
+// a shower) no coin had more than 17 others within a coin's width of its
 // centre. Packed tighter than NEIGHBOURS_MAX, a field is no field the game
 // played, and the physics would keep a contact for every pair: a thousand
 // coins laid in one spot cost 800 MB and a second and a half a frame.

@@ -13,8 +13,9 @@
 
 constexpr int SAVE_FILE_COUNT = 7;
 constexpr uint32_t COIN_RECORD_SIZE = 56;
-// The most coins a saved field may hold: four times the fullest field
-// measured (481 coins, the help wall up through a shower of a million). A
+// The most coins a saved field may hold: about four times the fullest field
+// measured (516 coins, the help wall up through 20 minutes of a shower of a
+// million and automatic dropping; BENCHMARKS.md). A
 // saved count beyond it is no field the game played: the set is damaged,
 // and restoring it would make the physics world grow without bound.
 constexpr int32_t SAVED_COINS_MAX = 2000;
