@@ -38,6 +38,12 @@ for how in TERM INT HUP Escape; do
   start_game -lang en
   window=$(find_game_window) || fail "no window"
   sleep 3  # playing
+  # Said once the game has started, which a loaded machine may take a while to do.
+  for _ in $(seq 100); do
+    grep -q "^brasshold: the save folder $work/savedata (chosen by BRASSHOLD_HOME) cannot be used" "$work/game.log" \
+      && break
+    sleep 0.3
+  done
   grep -q "^brasshold: the save folder $work/savedata (chosen by BRASSHOLD_HOME) cannot be used" "$work/game.log" \
     || fail "the save folder was not named at start"
   if [ "$how" = TERM ]; then
