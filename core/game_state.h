@@ -153,7 +153,7 @@ struct SavedState {
     int32_t spin_left = 0;
     int32_t slot_state = Idle;
     int32_t slot_timer = 0;
-    int32_t reels[3] = {0, 0, 0};  // a new game picks them (pick_starting_reels)
+    int32_t reels[3] = {0, 0, 0};  // a new game draws them (reset_slot)
     CountBlock counts = {};        // the HUD's counters (core/ledger)
 };
 

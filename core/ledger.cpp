@@ -55,7 +55,7 @@ void record_spin() {
     ++game.session.stats.spins;
 }
 
-void record_hit(int symbol) {
+void count_hit(int symbol) {
     if (symbol < 0 || symbol >= SYMBOL_COUNT) return;
     CountBlock& counts = game.saved.counts;
     counts.symbol_hits[symbol] = wrapping_add(counts.symbol_hits[symbol], 1);

@@ -18,7 +18,7 @@ void record_poured();
 // A spin of the slot machine started.
 void record_spin();
 // Three of symbol on the reels.
-void record_hit(int symbol);
+void count_hit(int symbol);
 // A bonus paid out through the coin shower, worth value.
 void record_shower(int64_t value);
 // A coin taken away with the whole field (key D, a new game).
