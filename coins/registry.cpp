@@ -38,7 +38,7 @@ int32_t coin_value(int kind) { return known_kind(kind) ? COIN_KINDS[kind].value 
 
 const CoinKind* coin_kind(int kind) { return known_kind(kind) ? &COIN_KINDS[kind] : nullptr; }
 
-int coin_shape(int kind) { return known_kind(kind) ? COIN_KINDS[kind].shape : CoinNormal; }
+int coin_shape_slot(int kind) { return known_kind(kind) ? COIN_KINDS[kind].shape : CoinNormal; }
 
 bool is_special_kind(const CoinKind& kind) {
     return kind.reward.spins != 0 || kind.reward.shower != 0 || kind.reward.wall_ticks != 0;
@@ -64,7 +64,7 @@ void load_coin_assets() {
 btRigidBody* create_coin_body(int kind, CoinVector position, CoinRotation orientation, CoinVector linear_velocity,
                               CoinVector angular_velocity) {
     BodySpec spec;
-    spec.shape = coin_shape(kind);
+    spec.shape = coin_shape_slot(kind);
     spec.mass = known_kind(kind) ? COIN_KINDS[kind].mass : 1.0f;
     spec.rotation = btQuaternion(orientation.x, orientation.y, orientation.z, orientation.w);
     spec.origin = btVector3(position.x, position.y, position.z);

@@ -57,8 +57,8 @@ struct CoinRotation {
 int32_t coin_value(int kind);
 // The kind's row, or nullptr for a number that is no kind (a damaged save).
 const CoinKind* coin_kind(int kind);
-// Its shape in the catalogue; a number that is no kind takes CoinNormal's.
-int coin_shape(int kind);
+// Its slot in the shape catalogue; a number that is no kind takes CoinNormal.
+int coin_shape_slot(int kind);
 bool is_special_kind(const CoinKind& kind);
 int coin_count();
 void load_coin_assets();

@@ -181,7 +181,7 @@ struct PlayState {
     // The announcement (bonus/awards): its words, ticks left, style, and
     // whether its time lasted into this tick.
     char announce_text[ANNOUNCE_CAPACITY] = {};
-    int32_t announce_ticks = 0;
+    int32_t announce_frames = 0;
     int32_t announce_style = 0;
     bool announce_lit = false;
 };

@@ -116,7 +116,7 @@ std::vector<double> game_digest() {
                              double(s.shower_pool),
                              double(s.shower_special_pool),
                              double(s.shower_cooldown),
-                             double(game.play.announce_ticks),
+                             double(game.play.announce_frames),
                              double(game.play.announce_lit),
                              double(game.play.launch_cooldown),
                              double(s.stock),

@@ -779,7 +779,7 @@ TEST(SaveFiles, ASaveFolderThatCannotBeUsedIsToldAtStart) {
         EXPECT_STREQ(game.play.announce_text, text_in(TextId::SaveFolderUnusable, language));
         for (int frame = 0; frame < 60 * 10; ++frame) run_frame();
         EXPECT_STREQ(game.play.announce_text, text_in(TextId::SaveFolderUnusable, language)) << "still shown";
-        EXPECT_GT(game.play.announce_ticks, 0);
+        EXPECT_GT(game.play.announce_frames, 0);
         report = stop_and_capture();
         EXPECT_EQ(line_count(report), 1u) << report;
         EXPECT_NE(report.find("the game could not be saved"), std::string::npos) << report;

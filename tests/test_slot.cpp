@@ -94,7 +94,7 @@ class SlotTest : public ::testing::Test {
 
     static void expect_announcement(const char* text, int ticks, int style) {
         EXPECT_STREQ(game.play.announce_text, text);
-        EXPECT_EQ(game.play.announce_ticks, ticks);
+        EXPECT_EQ(game.play.announce_frames, ticks);
         EXPECT_EQ(game.play.announce_style, style);
     }
 };
