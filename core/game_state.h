@@ -228,8 +228,8 @@ struct Assets {
 // The cabinet's moving bodies in the physics world (cabinet/pusher,
 // cabinet/help_wall).
 struct CabinetBodies {
-    btRigidBody* pusher = nullptr;
-    btRigidBody* walls[2] = {nullptr, nullptr};
+    btRigidBody* pusher_body = nullptr;
+    btRigidBody* wall_bodies[2] = {nullptr, nullptr};
 };
 
 // What only the drawing reads: chosen by an update for the picture, never

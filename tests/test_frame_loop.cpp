@@ -136,7 +136,7 @@ std::vector<double> game_digest() {
         for (const btVector3& v : values) d.insert(d.end(), {v.x(), v.y(), v.z()});
         d.insert(d.end(), {turn.x(), turn.y(), turn.z(), turn.w()});
     };
-    if (game.bodies.pusher) add_body(game.bodies.pusher);
+    if (game.bodies.pusher_body) add_body(game.bodies.pusher_body);
     for (const Coin* coin = game.coins.first; coin; coin = coin->next) {
         d.push_back(coin->kind);
         add_body(coin->body);
