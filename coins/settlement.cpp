@@ -16,7 +16,7 @@ constexpr float FIELD_HALF_WIDTH = 12.0f;
 }  // namespace
 
 void settle_coins() {
-    Coin* coin = game.coins.first;
+    Coin* coin = game.coins.coin_first;
     while (coin) {
         Coin* next = coin->next;
         const btVector3 origin = body_pose(coin->body).getOrigin();

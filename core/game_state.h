@@ -160,8 +160,8 @@ struct SavedState {
 // The live coins, oldest to newest (coins/registry). Saved and laid anew by
 // a new game, but through the registry: they own Bullet bodies.
 struct CoinList {
-    Coin* first = nullptr;
-    Coin* last = nullptr;
+    Coin* coin_first = nullptr;
+    Coin* coin_last = nullptr;
 };
 
 // The rules' working state that the save set leaves out: it starts empty at

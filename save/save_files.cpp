@@ -350,7 +350,7 @@ SavedGame snapshot_game() {
     SavedGame saved;
     saved.state = game.saved;
     saved.all_time = all_time_stats();
-    for (const Coin* coin = game.coins.first; coin; coin = coin->next) {
+    for (const Coin* coin = game.coins.coin_first; coin; coin = coin->next) {
         btTransform pose = body_pose(coin->body);
         btQuaternion rotation;
         pose.getBasis().getRotation(rotation);

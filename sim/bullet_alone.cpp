@@ -74,7 +74,7 @@ double step_bullet_alone(BulletAlone& bench) {
         bench.cleared_seen = game.session.tally.cleared;
         remove_coins(bench, [](const btRigidBody*) { return true; });
     }
-    const Coin* coin = game.coins.last;
+    const Coin* coin = game.coins.coin_last;
     for (uint64_t i = 1; i < added && coin && coin->prev; ++i) coin = coin->prev;
     for (; added > 0 && coin; coin = coin->next) copy_body(bench, coin->body);
 

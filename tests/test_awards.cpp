@@ -282,8 +282,8 @@ TEST_F(BonusGameTest, ABronzeCoinsSpinsStartInTheFrameItIsWon) {
 TEST_F(BonusGameTest, APinkCoinsShowerPoursItsFirstCoinInTheFrameItIsWon) {
     start();
     ASSERT_GT(win_coin(pink), 0);
-    ASSERT_NE(game.coins.last, nullptr);
-    Coin* poured = game.coins.last;
+    ASSERT_NE(game.coins.coin_last, nullptr);
+    Coin* poured = game.coins.coin_last;
     EXPECT_EQ(game.saved.shower_pool, 10000 - coin_value(poured->kind));
     btVector3 at = body_pose(poured->body).getOrigin();
     EXPECT_GE(at.y(), 26.0f);

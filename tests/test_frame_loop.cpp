@@ -137,7 +137,7 @@ std::vector<double> game_digest() {
         d.insert(d.end(), {turn.x(), turn.y(), turn.z(), turn.w()});
     };
     if (game.bodies.pusher_body) add_body(game.bodies.pusher_body);
-    for (const Coin* coin = game.coins.first; coin; coin = coin->next) {
+    for (const Coin* coin = game.coins.coin_first; coin; coin = coin->next) {
         d.push_back(coin->kind);
         add_body(coin->body);
     }

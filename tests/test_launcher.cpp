@@ -52,16 +52,16 @@ TEST_F(LauncherTest, AimFollowsTheMouseAndIsClampedToTheBoard) {
         before.restore();
 
         launcher_frame(1, false);
-        ASSERT_NE(game.coins.last, nullptr);
+        ASSERT_NE(game.coins.coin_last, nullptr);
         float expected = std::min(std::max(jitter + c.aim, -9.0f), 9.0f);
-        btVector3 at = coin_origin(game.coins.last);
+        btVector3 at = coin_origin(game.coins.coin_last);
         EXPECT_EQ(at.x(), expected);
         EXPECT_LE(std::fabs(at.x()), 9.0f);
         EXPECT_EQ(at.y(), 22.0f);
         EXPECT_EQ(at.z(), -9.0f);
-        EXPECT_EQ(game.coins.last->kind, silver_normal);
-        EXPECT_EQ(body_pose(game.coins.last->body).getRotation(), btQuaternion(0, 0, 0, 1));
-        EXPECT_EQ(game.coins.last->body->getLinearVelocity(), btVector3(0, 0, 0));
+        EXPECT_EQ(game.coins.coin_last->kind, silver_normal);
+        EXPECT_EQ(body_pose(game.coins.coin_last->body).getRotation(), btQuaternion(0, 0, 0, 1));
+        EXPECT_EQ(game.coins.coin_last->body->getLinearVelocity(), btVector3(0, 0, 0));
         EXPECT_TRUE(RandomPosition() == after_one_draw);
     }
 }
@@ -74,8 +74,8 @@ TEST_F(LauncherTest, DropsLandOnTheBoardAcrossTheSpread) {
         game.input.mouse_x = 232;  // aim +9: the upper part of the spread is clamped
         game.play.launch_cooldown = 0;
         launcher_frame(1, false);
-        ASSERT_NE(game.coins.last, nullptr);
-        float x = coin_origin(game.coins.last).x();
+        ASSERT_NE(game.coins.coin_last, nullptr);
+        float x = coin_origin(game.coins.coin_last).x();
         lowest = std::min(lowest, x);
         highest = std::max(highest, x);
     }
@@ -153,7 +153,7 @@ TEST_F(LauncherTest, NothingHappensWhileTheCursorIsOutside) {
         game.input.mouse_y = c.y;
         RandomPosition before;
         launcher_frame(1, true);
-        EXPECT_EQ(game.coins.first, nullptr);
+        EXPECT_EQ(game.coins.coin_first, nullptr);
         EXPECT_EQ(game.saved.stock, 10);
         EXPECT_EQ(game.saved.counts.dropped, 0);
         EXPECT_EQ(game.play.launch_cooldown, 0);

@@ -43,7 +43,7 @@ struct CoinSnapshot {
 };
 std::vector<CoinSnapshot> snapshot_coins() {
     std::vector<CoinSnapshot> coins;
-    for (const Coin* coin = game.coins.first; coin; coin = coin->next) {
+    for (const Coin* coin = game.coins.coin_first; coin; coin = coin->next) {
         btTransform pose = body_pose(coin->body);
         coins.push_back({coin->kind, coin->spin_check_pending, pose.getOrigin(), pose.getRotation(),
                          coin->body->getLinearVelocity(), coin->body->getAngularVelocity()});
@@ -63,7 +63,7 @@ TEST(SaveFiles, FirstStartLaysOutANewGameAndSavesItByteForByte) {
     EXPECT_EQ(game.saved.pusher_phase, 0.0f);
     EXPECT_EQ(game.saved.slot_state, Idle);
     int reels[3] = {game.saved.reels[0], game.saved.reels[1], game.saved.reels[2]};
-    for (const Coin* coin = game.coins.first; coin; coin = coin->next) EXPECT_TRUE(coin->spin_check_pending);
+    for (const Coin* coin = game.coins.coin_first; coin; coin = coin->next) EXPECT_TRUE(coin->spin_check_pending);
     // The folder is made at start, to find out at once whether it takes a
     // save, and left empty.
     EXPECT_TRUE(fs::is_directory("savedata"));

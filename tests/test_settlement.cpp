@@ -49,10 +49,10 @@ TEST_F(SettlementTest, SpinGateAndFallBoundaries) {
         EXPECT_EQ(game.saved.spin_left, c.spins);
         EXPECT_EQ(game.saved.stock, c.stock);
         EXPECT_EQ(game.saved.counts.lost_at_sides, c.lost_at_sides);
-        EXPECT_EQ(game.coins.first == nullptr, c.removed);
-        if (game.coins.first) {
-            EXPECT_EQ(game.coins.first->spin_check_pending, c.y >= 8.0f);
-            remove_coin(game.coins.first);
+        EXPECT_EQ(game.coins.coin_first == nullptr, c.removed);
+        if (game.coins.coin_first) {
+            EXPECT_EQ(game.coins.coin_first->spin_check_pending, c.y >= 8.0f);
+            remove_coin(game.coins.coin_first);
         }
         if (c.lost_at_sides) {  // a lost coin: no bonus, no word, no sound
             EXPECT_EQ(game.saved.shower_pool, 0);
