@@ -33,7 +33,7 @@ void settle_coins() {
             if (x >= -FIELD_HALF_WIDTH && x <= FIELD_HALF_WIDTH) {
                 game.play.won_kinds.push_back(coin->kind);
             } else {
-                record_lost_at_side(coin_value(coin->kind));
+                record_side_total(coin_value(coin->kind));
             }
             remove_coin(coin);
         }

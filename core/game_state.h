@@ -57,7 +57,7 @@ struct Coin {
 // block is read and written as one piece.
 struct CountBlock {
     int32_t dropped;
-    int32_t lost_at_sides;  // the value of the coins lost at the sides
+    int32_t side_total;  // the value of the coins lost at the sides
     int32_t won_total;
     int32_t spin_count;
     int32_t symbol_hits[SYMBOL_COUNT];
@@ -82,7 +82,7 @@ struct PlayStats {
     uint64_t won_coins = 0;   // coins over the front edge
     uint64_t won_value = 0;   // their value, as the HUD's won total counts it
     uint64_t lost_coins = 0;  // coins off the sides
-    uint64_t lost_value = 0;
+    uint64_t side_total = 0;  // their value, as the HUD's side_total counts it
     uint64_t spins = 0;
     uint64_t hits[SYMBOL_COUNT] = {};
     uint64_t showers = 0;        // bonuses paid out as a shower of coins

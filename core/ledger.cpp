@@ -36,12 +36,12 @@ void record_won(int32_t value) {
     keep_biggest_award(value);
 }
 
-void record_lost_at_side(int32_t value) {
-    game.saved.counts.lost_at_sides = wrapping_add(game.saved.counts.lost_at_sides, value);
+void record_side_total(int32_t value) {
+    game.saved.counts.side_total = wrapping_add(game.saved.counts.side_total, value);
     ++game.session.tally.lost;
     PlayStats& stats = game.session.stats;
     ++stats.lost_coins;
-    stats.lost_value += static_cast<uint64_t>(value);
+    stats.side_total += static_cast<uint64_t>(value);
 }
 
 void record_poured() {

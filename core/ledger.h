@@ -12,7 +12,7 @@ void record_dropped();
 // A coin over the front edge, as the awards credit it, worth value.
 void record_won(int32_t value);
 // A coin lost off a side, worth value.
-void record_lost_at_side(int32_t value);
+void record_side_total(int32_t value);
 // A coin the shower poured.
 void record_poured();
 // A spin of the slot machine started.

@@ -16,7 +16,7 @@ PlayStats add_stats(const PlayStats& first, const PlayStats& second) {
     sum.won_coins = saturating_add(first.won_coins, second.won_coins);
     sum.won_value = saturating_add(first.won_value, second.won_value);
     sum.lost_coins = saturating_add(first.lost_coins, second.lost_coins);
-    sum.lost_value = saturating_add(first.lost_value, second.lost_value);
+    sum.side_total = saturating_add(first.side_total, second.side_total);
     sum.spins = saturating_add(first.spins, second.spins);
     for (int i = 0; i < SYMBOL_COUNT; ++i) sum.hits[i] = saturating_add(first.hits[i], second.hits[i]);
     sum.showers = saturating_add(first.showers, second.showers);

@@ -26,7 +26,7 @@ void print_play_stats(const PlayStats& stats) {
     double payback = payback_percent(stats);
     std::printf(",\"stats\":{\"dropped\":%" PRIu64 ",\"won_coins\":%" PRIu64 ",\"won_value\":%" PRIu64
                 ",\"lost_coins\":%" PRIu64 ",\"lost_value\":%" PRIu64 ",\"spins\":%" PRIu64 ",\"hits\":[",
-                stats.dropped, stats.won_coins, stats.won_value, stats.lost_coins, stats.lost_value, stats.spins);
+                stats.dropped, stats.won_coins, stats.won_value, stats.lost_coins, stats.side_total, stats.spins);
     for (int i = 0; i < SYMBOL_COUNT; ++i) std::printf("%s%" PRIu64, i ? "," : "", stats.hits[i]);
     std::printf("],\"showers\":%" PRIu64 ",\"shower_coins\":%" PRIu64 ",\"biggest_award\":%" PRIu64
                 ",\"game_seconds\":%.3f,\"net_coins\":%" PRId64,
@@ -63,7 +63,7 @@ void print_report(const Options& options, const Figures& figures) {
         "{\"frames\":%llu,\"coins\":%d,\"own_coin\":%d,\"won_total\":%d,\"side_total\":%d,"
         "\"inserted\":%d,\"spin_left\":%d,\"spin_count\":%d",
         static_cast<unsigned long long>(figures.frames), figures.coins, game.saved.stock, game.saved.counts.won_total,
-        game.saved.counts.lost_at_sides, game.saved.counts.dropped, game.saved.spin_left, game.saved.counts.spin_count);
+        game.saved.counts.side_total, game.saved.counts.dropped, game.saved.spin_left, game.saved.counts.spin_count);
     print_series("update_ms", figures.update_ms);
     print_series("draw_ms", figures.draw_ms);
     if (options.render != Render::Headless) print_series("present_cpu_ms", figures.present_cpu_ms);

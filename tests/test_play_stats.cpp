@@ -69,12 +69,12 @@ TEST(PlayStatsSums, AllTimeIsTheEarlierAndTheSessionTogether) {
 
 TEST(PlayStatsSums, EveryCounterIsAdded) {
     PlayStats one;
-    uint64_t* fields[] = {&one.dropped, &one.won_coins, &one.won_value,    &one.lost_coins, &one.lost_value,
+    uint64_t* fields[] = {&one.dropped, &one.won_coins, &one.won_value,    &one.lost_coins, &one.side_total,
                           &one.spins,   &one.showers,   &one.shower_coins, &one.ticks};
     for (uint64_t* field : fields) *field = 3;
     for (uint64_t& hits : one.hits) hits = 3;
     PlayStats sum = add_stats(one, one);
-    for (uint64_t value : {sum.dropped, sum.won_coins, sum.won_value, sum.lost_coins, sum.lost_value, sum.spins,
+    for (uint64_t value : {sum.dropped, sum.won_coins, sum.won_value, sum.lost_coins, sum.side_total, sum.spins,
                            sum.showers, sum.shower_coins, sum.ticks})
         EXPECT_EQ(value, 6u);
     for (uint64_t hits : sum.hits) EXPECT_EQ(hits, 6u);
@@ -197,7 +197,7 @@ TEST_F(PlayCountTest, EachEventCountsWhereItHappens) {
          })},
         {"a coin off the side", [] { settle_one(gold_atsu, 14.0f); }, with([](PlayStats& s) {
              s.lost_coins = 1;
-             s.lost_value = 15;
+             s.side_total = 15;
          })},
         {"a pink coin's shower", [] { award_won_coin(pink); }, with([](PlayStats& s) {
              s.won_coins = 1;
@@ -245,7 +245,7 @@ TEST_F(PlayCountTest, EachEventCountsWhereItHappens) {
         EXPECT_EQ(s.won_coins, e.won_coins);
         EXPECT_EQ(s.won_value, e.won_value);
         EXPECT_EQ(s.lost_coins, e.lost_coins);
-        EXPECT_EQ(s.lost_value, e.lost_value);
+        EXPECT_EQ(s.side_total, e.side_total);
         EXPECT_EQ(s.spins, e.spins);
         for (int i = 0; i < SYMBOL_COUNT; ++i) EXPECT_EQ(s.hits[i], e.hits[i]) << "symbol " << i;
         EXPECT_EQ(s.showers, e.showers);

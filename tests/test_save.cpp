@@ -424,7 +424,7 @@ void change_and_save(SaveWay way) {
     game.saved.wall_left = 600;
     game.saved.pusher_phase = 45.0f;
     game.saved.spin_left = 40;
-    game.saved.counts.lost_at_sides = 99;
+    game.saved.counts.side_total = 99;
     if (way == SaveWay::AtExit) {
         stop_headless_game();
         return;

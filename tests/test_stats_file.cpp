@@ -26,7 +26,7 @@ constexpr size_t FILE_SIZE = 156;
 PlayStats every_figure_different() {
     PlayStats stats;
     uint64_t value = 1;
-    for (uint64_t* field : {&stats.dropped, &stats.won_coins, &stats.won_value, &stats.lost_coins, &stats.lost_value,
+    for (uint64_t* field : {&stats.dropped, &stats.won_coins, &stats.won_value, &stats.lost_coins, &stats.side_total,
                             &stats.spins, &stats.showers, &stats.shower_coins, &stats.biggest_award})
         *field = value++ * 0x0101010101ull;
     for (uint64_t& hits : stats.hits) hits = value++;

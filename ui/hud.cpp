@@ -56,7 +56,7 @@ void draw_hud() {
     const HudLine totals[] = {
         {TextId::HudCoinsWon, WHITE, counts.won_total},
         {TextId::HudCoinsDropped, WHITE, counts.dropped},
-        {TextId::HudSideLosses, WHITE, counts.lost_at_sides},
+        {TextId::HudSideLosses, WHITE, counts.side_total},
     };
     draw_group(at.totals, totals);
     HudLine reels[1 + SYMBOL_COUNT] = {{TextId::HudSpinsPlayed, WHITE, counts.spin_count}};
