@@ -132,7 +132,7 @@ void update_launcher() {
     game.play.launch_cooldown = frame_timing(game.session.frame_mode).drop_interval;
     // An empty stock never stops the launcher; it just stays empty.
     game.saved.stock = std::max(game.saved.stock - 1, 0);
-    record_dropped();
+    record_inserted_count();
 }
 
 // ---------------------------------------------------------------------------

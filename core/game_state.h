@@ -56,8 +56,8 @@ struct Coin {
 // The HUD's counters, in the order of savedata/count.dat, so the
 // block is read and written as one piece.
 struct CountBlock {
-    int32_t dropped;
-    int32_t side_total;  // the value of the coins lost at the sides
+    int32_t inserted_count;  // coins the launcher dropped
+    int32_t side_total;      // the value of the coins lost at the sides
     int32_t won_total;
     int32_t spin_count;
     int32_t symbol_hits[SYMBOL_COUNT];
@@ -67,22 +67,22 @@ static_assert(sizeof(CountBlock) == 48, "count.dat holds exactly twelve 32-bit c
 // How many coins came onto the field and how they left it, for checking
 // that none goes astray; neither saved nor shown.
 struct CoinTally {
-    uint64_t dropped = 0;  // by the launcher
-    uint64_t poured = 0;   // by the shower
-    uint64_t won = 0;      // over the front edge
-    uint64_t lost = 0;     // off the sides
-    uint64_t cleared = 0;  // taken away all at once (key D, a new game)
+    uint64_t inserted_count = 0;  // by the launcher
+    uint64_t poured = 0;          // by the shower
+    uint64_t won = 0;             // over the front edge
+    uint64_t lost = 0;            // off the sides
+    uint64_t cleared = 0;         // taken away all at once (key D, a new game)
 };
 
 // The player's figures over a stretch of play: this session's, counted
 // from start-up, or all time's, carried in savedata/stats.dat. 64 bits
 // wide, so they run on where the HUD's 32-bit counters wrap.
 struct PlayStats {
-    uint64_t dropped = 0;     // coins the launcher dropped
-    uint64_t won_coins = 0;   // coins over the front edge
-    uint64_t won_value = 0;   // their value, as the HUD's won total counts it
-    uint64_t lost_coins = 0;  // coins off the sides
-    uint64_t side_total = 0;  // their value, as the HUD's side_total counts it
+    uint64_t inserted_count = 0;  // coins the launcher dropped
+    uint64_t won_coins = 0;       // coins over the front edge
+    uint64_t won_value = 0;       // their value, as the HUD's won total counts it
+    uint64_t lost_coins = 0;      // coins off the sides
+    uint64_t side_total = 0;      // their value, as the HUD's side_total counts it
     uint64_t spins = 0;
     uint64_t hits[SYMBOL_COUNT] = {};
     uint64_t showers = 0;        // bonuses paid out as a shower of coins

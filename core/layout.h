@@ -24,7 +24,7 @@ struct LauncherTrack {
 // would run off the bottom.
 struct HudPlaces {
     ScreenPoint stock;     // coins, spins, shower and wall left
-    ScreenPoint totals;    // won, dropped, lost at the sides
+    ScreenPoint totals;    // won_total, inserted_count, side_total
     ScreenPoint reels;     // spins played and each symbol's hits
     ScreenPoint on_field;  // coins on the field
     ScreenPoint frame_rate;

@@ -20,11 +20,11 @@ int32_t wrapping_add(int32_t value, int32_t amount) {
     return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(amount));
 }
 
-void record_dropped() {
+void record_inserted_count() {
     CountBlock& counts = game.saved.counts;
-    counts.dropped = wrapping_add(counts.dropped, 1);
-    ++game.session.tally.dropped;
-    ++game.session.stats.dropped;
+    counts.inserted_count = wrapping_add(counts.inserted_count, 1);
+    ++game.session.tally.inserted_count;
+    ++game.session.stats.inserted_count;
 }
 
 void record_won(int32_t value) {

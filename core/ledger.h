@@ -8,7 +8,7 @@
 #include <cstdint>
 
 // A coin the launcher dropped.
-void record_dropped();
+void record_inserted_count();
 // A coin over the front edge, as the awards credit it, worth value.
 void record_won(int32_t value);
 // A coin lost off a side, worth value.

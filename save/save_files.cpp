@@ -271,7 +271,7 @@ void decode_counts(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& 
     const uint8_t* p = fixed_layout(COUNT_FILE, bytes, faults);
     if (!p) return;
     CountBlock& c = saved.state.counts;
-    c.dropped = read_i32(p);
+    c.inserted_count = read_i32(p);
     c.side_total = read_i32(p + 4);
     c.won_total = read_i32(p + 8);
     c.spin_count = read_i32(p + 12);
@@ -324,7 +324,7 @@ std::vector<FileImage> encode_save_set(const SavedGame& saved) {
         values_bytes({s.wall_left, static_cast<int32_t>(s.wall_height)}),
         pusher,
         values_bytes({s.spin_left, s.slot_state, s.slot_timer, s.reels[0], s.reels[1], s.reels[2]}),
-        values_bytes({c.dropped, c.side_total, c.won_total, c.spin_count, c.symbol_hits[0], c.symbol_hits[1],
+        values_bytes({c.inserted_count, c.side_total, c.won_total, c.spin_count, c.symbol_hits[0], c.symbol_hits[1],
                       c.symbol_hits[2], c.symbol_hits[3], c.symbol_hits[4], c.symbol_hits[5], c.symbol_hits[6],
                       c.symbol_hits[7]}),
     };

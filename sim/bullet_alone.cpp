@@ -11,7 +11,7 @@
 
 namespace {
 
-uint64_t new_coins_so_far() { return game.session.tally.dropped + game.session.tally.poured; }
+uint64_t new_coins_so_far() { return game.session.tally.inserted_count + game.session.tally.poured; }
 
 btRigidBody* copy_body(BulletAlone& bench, const btRigidBody* source) {
     const btTransform& pose = source->getWorldTransform();

@@ -126,7 +126,7 @@ std::vector<double> game_digest() {
     const int32_t* counters = reinterpret_cast<const int32_t*>(&game.saved.counts);
     d.insert(d.end(), counters, counters + sizeof game.saved.counts / sizeof(int32_t));
     const CoinTally& tally = game.session.tally;
-    for (uint64_t n : {tally.dropped, tally.poured, tally.won, tally.lost, tally.cleared})
+    for (uint64_t n : {tally.inserted_count, tally.poured, tally.won, tally.lost, tally.cleared})
         d.push_back(static_cast<double>(n));
     for (uint32_t word : game.session.mt_state) d.push_back(word);
     auto add_body = [&](const btRigidBody* body) {
@@ -223,7 +223,7 @@ TEST(Pause, APausedRunEndsAsTheSameRunWithoutThePauseFrames) {
                                  std::istreambuf_iterator<char>());
         }
     }
-    EXPECT_GT(game.saved.counts.dropped, 40);  // the launcher was at work
+    EXPECT_GT(game.saved.counts.inserted_count, 40);  // the launcher was at work
     EXPECT_FALSE(ends[0].empty());
     EXPECT_EQ(ends[0], ends[1]);
     EXPECT_EQ(saves[0], saves[1]);

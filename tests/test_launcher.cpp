@@ -129,9 +129,9 @@ TEST_F(LauncherTest, CadenceOfEachTrigger) {
         game.play.auto_drop = c.auto_drop;
         std::vector<int> drops;
         for (int frame = 0; frame < 20; ++frame) {
-            int32_t before = game.saved.counts.dropped;
+            int32_t before = game.saved.counts.inserted_count;
             launcher_frame(c.buttons(frame), c.enter(frame));
-            if (game.saved.counts.dropped != before) drops.push_back(frame);
+            if (game.saved.counts.inserted_count != before) drops.push_back(frame);
         }
         EXPECT_EQ(drops, c.drop_frames);
         EXPECT_EQ(registry_walk().size(), c.drop_frames.size());
@@ -155,7 +155,7 @@ TEST_F(LauncherTest, NothingHappensWhileTheCursorIsOutside) {
         launcher_frame(1, true);
         EXPECT_EQ(game.coins.coin_first, nullptr);
         EXPECT_EQ(game.saved.stock, 10);
-        EXPECT_EQ(game.saved.counts.dropped, 0);
+        EXPECT_EQ(game.saved.counts.inserted_count, 0);
         EXPECT_EQ(game.play.launch_cooldown, 0);
         EXPECT_TRUE(RandomPosition() == before);
         EXPECT_TRUE(frame_of(draw_launcher_cursor).items.empty());
@@ -163,7 +163,7 @@ TEST_F(LauncherTest, NothingHappensWhileTheCursorIsOutside) {
         game.input.mouse_x = 300;
         game.input.mouse_y = 300;
         launcher_frame(1, true);
-        EXPECT_EQ(game.saved.counts.dropped, 1);
+        EXPECT_EQ(game.saved.counts.inserted_count, 1);
     }
 }
 
@@ -178,7 +178,7 @@ TEST_F(LauncherTest, StockNeverGoesBelowZero) {
         launcher_frame(0, false);
         EXPECT_EQ(game.saved.stock, expected_stock);
     }
-    EXPECT_EQ(game.saved.counts.dropped, 2);
+    EXPECT_EQ(game.saved.counts.inserted_count, 2);
     EXPECT_EQ(registry_walk().size(), 2u);
 }
 

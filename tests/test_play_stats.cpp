@@ -18,9 +18,9 @@ namespace {
 
 constexpr uint64_t TOP = std::numeric_limits<uint64_t>::max();
 
-PlayStats figures(uint64_t dropped, uint64_t won_value, uint64_t biggest = 0, uint64_t ticks = 0) {
+PlayStats figures(uint64_t inserted_count, uint64_t won_value, uint64_t biggest = 0, uint64_t ticks = 0) {
     PlayStats stats;
-    stats.dropped = dropped;
+    stats.inserted_count = inserted_count;
     stats.won_value = won_value;
     stats.biggest_award = biggest;
     stats.ticks = ticks;
@@ -31,7 +31,7 @@ TEST(PlayStatsSums, AllTimeIsTheEarlierAndTheSessionTogether) {
     struct Case {
         const char* name;
         PlayStats earlier, session;
-        uint64_t dropped, won_value, biggest, ticks;
+        uint64_t inserted_count, won_value, biggest, ticks;
         double payback;  // NaN: none
         int64_t net;
     };
@@ -57,7 +57,7 @@ TEST(PlayStatsSums, AllTimeIsTheEarlierAndTheSessionTogether) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlayStats sum = add_stats(c.earlier, c.session);
-        EXPECT_EQ(sum.dropped, c.dropped);
+        EXPECT_EQ(sum.inserted_count, c.inserted_count);
         EXPECT_EQ(sum.won_value, c.won_value);
         EXPECT_EQ(sum.biggest_award, c.biggest);
         EXPECT_EQ(sum.ticks, c.ticks);
@@ -69,12 +69,12 @@ TEST(PlayStatsSums, AllTimeIsTheEarlierAndTheSessionTogether) {
 
 TEST(PlayStatsSums, EveryCounterIsAdded) {
     PlayStats one;
-    uint64_t* fields[] = {&one.dropped, &one.won_coins, &one.won_value,    &one.lost_coins, &one.side_total,
-                          &one.spins,   &one.showers,   &one.shower_coins, &one.ticks};
+    uint64_t* fields[] = {&one.inserted_count, &one.won_coins, &one.won_value,    &one.lost_coins, &one.side_total,
+                          &one.spins,          &one.showers,   &one.shower_coins, &one.ticks};
     for (uint64_t* field : fields) *field = 3;
     for (uint64_t& hits : one.hits) hits = 3;
     PlayStats sum = add_stats(one, one);
-    for (uint64_t value : {sum.dropped, sum.won_coins, sum.won_value, sum.lost_coins, sum.side_total, sum.spins,
+    for (uint64_t value : {sum.inserted_count, sum.won_coins, sum.won_value, sum.lost_coins, sum.side_total, sum.spins,
                            sum.showers, sum.shower_coins, sum.ticks})
         EXPECT_EQ(value, 6u);
     for (uint64_t hits : sum.hits) EXPECT_EQ(hits, 6u);
@@ -189,7 +189,7 @@ TEST_F(PlayCountTest, EachEventCountsWhereItHappens) {
              update_launcher();
              game.play.auto_drop = 0;
          },
-         with([](PlayStats& s) { s.dropped = 1; })},
+         with([](PlayStats& s) { s.inserted_count = 1; })},
         {"a gold coin over the front", [] { settle_one(gold_naga, 0.0f); }, with([](PlayStats& s) {
              s.won_coins = 1;
              s.won_value = 35;
@@ -241,7 +241,7 @@ TEST_F(PlayCountTest, EachEventCountsWhereItHappens) {
         c.act();
         const PlayStats& s = game.session.stats;
         const PlayStats& e = c.expected;
-        EXPECT_EQ(s.dropped, e.dropped);
+        EXPECT_EQ(s.inserted_count, e.inserted_count);
         EXPECT_EQ(s.won_coins, e.won_coins);
         EXPECT_EQ(s.won_value, e.won_value);
         EXPECT_EQ(s.lost_coins, e.lost_coins);

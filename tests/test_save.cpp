@@ -57,7 +57,7 @@ TEST(SaveFiles, FirstStartLaysOutANewGameAndSavesItByteForByte) {
     std::string report = start_and_capture();
     EXPECT_EQ(report, "");  // a first run is no fault
     EXPECT_EQ(game.saved.stock, 10000);
-    EXPECT_EQ(game.saved.counts.dropped, 0);
+    EXPECT_EQ(game.saved.counts.inserted_count, 0);
     EXPECT_EQ(game.saved.counts.won_total, 0);
     EXPECT_EQ(game.saved.wall_height, -10.0);
     EXPECT_EQ(game.saved.pusher_phase, 0.0f);
@@ -274,7 +274,7 @@ TEST(SaveFiles, DamagedSetsAreRepairedReportedAndKeptAside) {
          [] {
              EXPECT_EQ(game.saved.stock, 10000);
              EXPECT_EQ(coin_kinds().size(), 3u);
-             EXPECT_EQ(game.saved.counts.dropped, 1);
+             EXPECT_EQ(game.saved.counts.inserted_count, 1);
          }},
         {"stock file too long", [](SaveSet& s) { s["own_coin.dat"].push_back(9); }, "own_coin.dat",
          [] { EXPECT_EQ(game.saved.stock, 4321); }},

@@ -68,7 +68,7 @@ TEST_F(StatsScreenTest, EveryLabelInBothWindowSizesAndNothingOnTopOfAnother) {
             game.session.language = language;
             game.presentation.stats_shown = 1;
             // Wide figures: a long session with a few of everything.
-            game.session.stats.dropped = 1234567;
+            game.session.stats.inserted_count = 1234567;
             game.session.stats.won_value = 2345678;
             game.session.stats.spins = 987654;
             for (uint64_t& hits : game.session.stats.hits) hits = 54321;

@@ -55,7 +55,7 @@ void draw_hud() {
     draw_group(at.stock, stock);
     const HudLine totals[] = {
         {TextId::HudCoinsWon, WHITE, counts.won_total},
-        {TextId::HudCoinsDropped, WHITE, counts.dropped},
+        {TextId::HudCoinsDropped, WHITE, counts.inserted_count},
         {TextId::HudSideLosses, WHITE, counts.side_total},
     };
     draw_group(at.totals, totals);

@@ -32,7 +32,7 @@ enum StatsText {
     HEAD_SESSION,
     HEAD_ALL_TIME,
     HEAD_PREDICTED,
-    DROPPED,
+    INSERTED_COUNT,
     WON_COINS,
     WON_VALUE,
     LOST_COINS,
@@ -116,7 +116,7 @@ std::string figure_text(int row, const PlayStats& stats) {
         return count_text(hits) + " (" + share_text(share) + ")";
     }
     switch (row) {
-    case DROPPED: return count_text(stats.dropped);
+    case INSERTED_COUNT: return count_text(stats.inserted_count);
     case WON_COINS: return count_text(stats.won_coins);
     case WON_VALUE: return count_text(stats.won_value);
     case LOST_COINS: return count_text(stats.lost_coins);
@@ -226,7 +226,7 @@ void draw_table(const StatsPlaces& at) {
     draw_right_aligned(at.all_time_right, at.heading_y, HEADING_COLOUR, stats_text(HEAD_ALL_TIME));
     draw_right_aligned(at.predicted_right, at.heading_y, HEADING_COLOUR, stats_text(HEAD_PREDICTED));
     int y = at.first_row_y;
-    for (int row = DROPPED; row <= TIME_PLAYED; ++row, y += at.row_pitch) {
+    for (int row = INSERTED_COUNT; row <= TIME_PLAYED; ++row, y += at.row_pitch) {
         kit_draw_text(at.label_x, y, FIGURE_COLOUR, game.assets.hud_font, "%s",
                       stats_text(static_cast<StatsText>(row)));
         draw_right_aligned(at.session_right, y, FIGURE_COLOUR, figure_text(row, session));
