@@ -66,7 +66,7 @@ void award_won_coin(int kind) {
     record_won(coin_value(kind));
     const CoinKind* row = coin_kind(kind);
     if (row && !is_special_kind(*row)) {
-        game.saved.stock += row->value;
+        game.saved.own_coin += row->value;
     } else if (row) {
         const CoinReward& reward = row->reward;
         if (reward.spins) {

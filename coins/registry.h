@@ -8,7 +8,7 @@
 
 class btRigidBody;
 
-// A won coin pays its value into the stock, unless it is a special coin:
+// A won coin pays its value into own_coin, unless it is a special coin:
 // then it grants its reward instead (value still counts in the won total).
 struct CoinReward {
     int32_t spins;       // slot spins
@@ -25,7 +25,7 @@ struct CoinKind {
     int shape;  // in the shape catalogue
     float mass;
     int32_t value;
-    CoinReward reward;  // all zero for a coin that pays into the stock
+    CoinReward reward;  // all zero for a coin that pays into own_coin
 };
 
 extern const CoinKind COIN_KINDS[KIND_COUNT];

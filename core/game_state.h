@@ -37,8 +37,8 @@ constexpr int LAMP_COUNT = 4;
 constexpr int SYMBOL_COUNT = 8;
 constexpr int ANNOUNCE_CAPACITY = 32;
 
-// The player's stock at the start of a new game.
-constexpr int32_t STARTING_STOCK = 10000;
+// own_coin at the start of a new game.
+constexpr int32_t STARTING_OWN_COIN = 10000;
 // The help wall's heights, down and up.
 constexpr double WALL_DOWN = -10.0;
 constexpr double WALL_UP = 0.0;
@@ -139,7 +139,7 @@ struct WindowSeen {
 // The values below are a new game's: start_new_game assigns this record's
 // starting value whole, keeping only the spins owed.
 struct SavedState {
-    int32_t stock = STARTING_STOCK;  // coins the player has to drop (coins/launcher)
+    int32_t own_coin = STARTING_OWN_COIN;  // coins the player has to drop (coins/launcher)
     // The coin shower (bonus/shower): value still to pour, and ticks to the next coin.
     int32_t shower_cooldown = 0;
     int32_t shower_pool = 0;
@@ -310,13 +310,13 @@ struct Session {
     int32_t autosave_ticks = 0;
 
     // The ledger's views that are not saved (core/ledger): the coins' books,
-    // this session's figures and the stock at each minute of it, and all
+    // this session's figures and own_coin at each minute of it, and all
     // time's up to this session (read from stats.dat, which is written with
     // this session's added; a new game keeps them).
     CoinTally tally;
     PlayStats stats;
     PlayStats earlier_stats;
-    std::vector<int32_t> stock_by_minute;
+    std::vector<int32_t> own_coin_by_minute;
 };
 
 struct GameState {

@@ -71,7 +71,7 @@ void record_cleared() { ++game.session.tally.cleared; }
 
 void record_play_time() {
     PlayStats& stats = game.session.stats;
-    if (game.session.stock_by_minute.size() <= stats.ticks / TICKS_PER_MINUTE)
-        game.session.stock_by_minute.push_back(game.saved.stock);
+    if (game.session.own_coin_by_minute.size() <= stats.ticks / TICKS_PER_MINUTE)
+        game.session.own_coin_by_minute.push_back(game.saved.own_coin);
     stats.ticks += static_cast<uint64_t>(frame_timing(game.session.frame_mode).ticks_per_frame);
 }

@@ -23,7 +23,7 @@ void count_hit(int symbol);
 void record_shower(int64_t value);
 // A coin taken away with the whole field (key D, a new game).
 void record_cleared();
-// Once a tick, after the update: the time played, and the stock as each
+// Once a tick, after the update: the time played, and own_coin as each
 // minute of it begins.
 void record_play_time();
 

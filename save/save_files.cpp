@@ -81,9 +81,9 @@ const uint8_t* fixed_layout(int file, const std::vector<uint8_t>& bytes, Faults&
 
 void decode_own_coin(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {
     const uint8_t* p = fixed_layout(OWN_COIN_FILE, bytes, faults);
-    // With the saved stock lost the player goes on with a new game's,
+    // With the saved own_coin lost the player goes on with a new game's,
     // keeping the field and everything else.
-    saved.state.stock = p ? read_i32(p) : STARTING_STOCK;
+    saved.state.own_coin = p ? read_i32(p) : STARTING_OWN_COIN;
 }
 
 bool plausible(float value) { return std::isfinite(value) && std::fabs(value) <= FARTHEST_PLAUSIBLE; }
@@ -318,7 +318,7 @@ std::vector<FileImage> encode_save_set(const SavedGame& saved) {
     put_f32(pusher, s.pusher_phase);
     const CountBlock& c = s.counts;
     std::vector<uint8_t> files[SAVE_FILE_COUNT] = {
-        values_bytes({s.stock}),
+        values_bytes({s.own_coin}),
         coin_file_bytes(saved.coins),
         values_bytes({s.shower_cooldown, s.shower_pool, s.shower_special_pool}),
         values_bytes({s.wall_left, static_cast<int32_t>(s.wall_height)}),

@@ -63,9 +63,9 @@ void print_report(const Options& options, const Figures& figures) {
     std::printf(
         "{\"frames\":%llu,\"coins\":%d,\"own_coin\":%d,\"won_total\":%d,\"side_total\":%d,"
         "\"inserted\":%d,\"spin_left\":%d,\"spin_count\":%d",
-        static_cast<unsigned long long>(figures.frames), figures.coins, game.saved.stock, game.saved.counts.won_total,
-        game.saved.counts.side_total, game.saved.counts.inserted_count, game.saved.spin_left,
-        game.saved.counts.spin_count);
+        static_cast<unsigned long long>(figures.frames), figures.coins, game.saved.own_coin,
+        game.saved.counts.won_total, game.saved.counts.side_total, game.saved.counts.inserted_count,
+        game.saved.spin_left, game.saved.counts.spin_count);
     print_series("update_ms", figures.update_ms);
     print_series("draw_ms", figures.draw_ms);
     if (options.render != Render::Headless) print_series("present_cpu_ms", figures.present_cpu_ms);

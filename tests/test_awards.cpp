@@ -26,7 +26,7 @@ using AwardTest = MachineTest;
 TEST_F(AwardTest, EachKindPaysItsOwnWay) {
     struct Case {
         int kind;
-        int32_t stock, won_total, spin_left, shower_pool, wall_left;
+        int32_t own_coin, won_total, spin_left, shower_pool, wall_left;
         const char* announcement;  // nullptr: the one before stays
         int ticks, style;
         std::vector<std::string> sounds;  // "drop": the coin-drop sound of the one draw
@@ -51,7 +51,7 @@ TEST_F(AwardTest, EachKindPaysItsOwnWay) {
     start();
     for (const Case& c : cases) {
         SCOPED_TRACE(COIN_KINDS[c.kind].name);
-        game.saved.stock = 1000;
+        game.saved.own_coin = 1000;
         game.saved.counts.won_total = 2000;
         game.saved.spin_left = 3;
         game.saved.shower_pool = 4000;
@@ -67,7 +67,7 @@ TEST_F(AwardTest, EachKindPaysItsOwnWay) {
         before.restore();
 
         award_won_coin(c.kind);
-        EXPECT_EQ(game.saved.stock - 1000, c.stock);
+        EXPECT_EQ(game.saved.own_coin - 1000, c.own_coin);
         EXPECT_EQ(game.saved.counts.won_total - 2000, c.won_total);
         EXPECT_EQ(game.saved.spin_left - 3, c.spin_left);
         EXPECT_EQ(game.saved.shower_pool - 4000, c.shower_pool);

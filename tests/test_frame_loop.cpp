@@ -119,7 +119,7 @@ std::vector<double> game_digest() {
                              double(game.play.announce_frames),
                              double(game.play.announce_lit),
                              double(game.play.launch_cooldown),
-                             double(s.stock),
+                             double(s.own_coin),
                              double(game.play.auto_drop),
                              double(game.session.mt_index)};
     for (int32_t reel : game.saved.reels) d.push_back(reel);

@@ -147,14 +147,14 @@ TEST_F(LauncherTest, NothingHappensWhileTheCursorIsOutside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "small " << c.small_window << " at " << c.x << ", " << c.y);
         start(Normal, c.small_window);
-        game.saved.stock = 10;
+        game.saved.own_coin = 10;
         game.play.auto_drop = 1;
         game.input.mouse_x = c.x;
         game.input.mouse_y = c.y;
         RandomPosition before;
         launcher_frame(1, true);
         EXPECT_EQ(game.coins.coin_first, nullptr);
-        EXPECT_EQ(game.saved.stock, 10);
+        EXPECT_EQ(game.saved.own_coin, 10);
         EXPECT_EQ(game.saved.counts.inserted_count, 0);
         EXPECT_EQ(game.play.launch_cooldown, 0);
         EXPECT_TRUE(RandomPosition() == before);
@@ -167,16 +167,16 @@ TEST_F(LauncherTest, NothingHappensWhileTheCursorIsOutside) {
     }
 }
 
-TEST_F(LauncherTest, StockNeverGoesBelowZero) {
+TEST_F(LauncherTest, OwnCoinNeverGoesBelowZero) {
     start();
     game.input.mouse_x = 512;
     game.input.mouse_y = 300;
-    game.saved.stock = 1;
-    for (int expected_stock : {0, 0}) {
+    game.saved.own_coin = 1;
+    for (int expected_own_coin : {0, 0}) {
         game.play.launch_cooldown = 0;
         launcher_frame(2, false);
         launcher_frame(0, false);
-        EXPECT_EQ(game.saved.stock, expected_stock);
+        EXPECT_EQ(game.saved.own_coin, expected_own_coin);
     }
     EXPECT_EQ(game.saved.counts.inserted_count, 2);
     EXPECT_EQ(registry_walk().size(), 2u);

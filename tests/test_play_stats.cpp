@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The player's statistics: the sums and ratios, the pooling of runs, the
-// minute samples of the stock, and the events that feed the counters.
+// minute samples of own_coin, and the events that feed the counters.
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -135,7 +135,7 @@ TEST(PlayStatsPooling, StudentT) {
 }
 
 // A point a minute in every frame mode, each at the start of its minute.
-TEST(PlayTime, TheStockIsSampledOnceAMinute) {
+TEST(PlayTime, OwnCoinIsSampledOnceAMinute) {
     struct Case {
         int frame_mode;
         int frames_a_minute;
@@ -146,10 +146,10 @@ TEST(PlayTime, TheStockIsSampledOnceAMinute) {
         game.session.frame_mode = c.frame_mode;
         int frames = 2 * c.frames_a_minute + 1;
         for (int frame = 0; frame < frames; ++frame) {
-            game.saved.stock = frame;
+            game.saved.own_coin = frame;
             record_play_time();
         }
-        EXPECT_EQ(game.session.stock_by_minute, (std::vector<int32_t>{0, c.frames_a_minute, 2 * c.frames_a_minute}));
+        EXPECT_EQ(game.session.own_coin_by_minute, (std::vector<int32_t>{0, c.frames_a_minute, 2 * c.frames_a_minute}));
         EXPECT_EQ(game.session.stats.ticks, static_cast<uint64_t>(frames) * TICKS_PER_MINUTE / c.frames_a_minute);
     }
     reset_game_state();

@@ -19,7 +19,7 @@ TEST_F(SettlementTest, SpinGateAndFallBoundaries) {
         const char* name;
         int kind;
         float x, y, z;
-        int32_t spins, stock, side_total;
+        int32_t spins, own_coin, side_total;
         bool removed;
     };
     const Case cases[] = {
@@ -40,14 +40,14 @@ TEST_F(SettlementTest, SpinGateAndFallBoundaries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game.saved.spin_left = 0;
-        game.saved.stock = 0;
+        game.saved.own_coin = 0;
         game.saved.counts.side_total = 0;
         post_announcement(0, 0, "before");
         headless().sounds_played.clear();
         place_coin(c.kind, c.x, c.y, c.z);
         settle_and_credit();
         EXPECT_EQ(game.saved.spin_left, c.spins);
-        EXPECT_EQ(game.saved.stock, c.stock);
+        EXPECT_EQ(game.saved.own_coin, c.own_coin);
         EXPECT_EQ(game.saved.counts.side_total, c.side_total);
         EXPECT_EQ(game.coins.coin_first == nullptr, c.removed);
         if (game.coins.coin_first) {

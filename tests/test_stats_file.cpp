@@ -189,7 +189,7 @@ TEST_F(StatsFileGame, MissingOrDamagedStartsFromZeroWithOneLine) {
         SCOPED_TRACE(c.name);
         start();
         game.session.stats = every_figure_different();
-        game.saved.stock = 4321;
+        game.saved.own_coin = 4321;
         stop();  // a whole set and a good stats file
         c.prepare();
         testing::internal::CaptureStderr();
@@ -199,8 +199,8 @@ TEST_F(StatsFileGame, MissingOrDamagedStartsFromZeroWithOneLine) {
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.lines) << said;
         if (c.lines) {
             EXPECT_NE(said.find("stats.dat"), std::string::npos) << said;
-            // The save set is read as ever: the stock is the one saved, not a new game's.
-            EXPECT_EQ(game.saved.stock, 4321);
+            // The save set is read as ever: own_coin is the one saved, not a new game's.
+            EXPECT_EQ(game.saved.own_coin, 4321);
         }
         stop();
         std::filesystem::remove_all("savedata");
