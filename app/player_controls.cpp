@@ -47,7 +47,7 @@ void switch_language() {
     game.session.language = shown == English ? Japanese : English;
     std::string retold;
     if (announcement_in(game.play.announce_text, shown, game.session.language, &retold))
-        post_announcement(game.play.announce_ticks, game.play.announce_style, "%s", retold.c_str());
+        post_announcement(game.play.announce_frames, game.play.announce_style, "%s", retold.c_str());
     game.session.settings.language = game.session.language;
     settings_changed();
 }

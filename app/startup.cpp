@@ -149,7 +149,7 @@ void initialise_game() {
     game.assets.slot_models[1] = kit_duplicate_model(game.assets.slot_models[0]);
     game.assets.slot_models[2] = kit_duplicate_model(game.assets.slot_models[0]);
     load_slot_sounds();
-    pick_starting_reels();
+    reset_slot();
     game.assets.wall_models[0] = kit_load_model("model/helpwall.mqo");
     game.assets.wall_models[1] = kit_duplicate_model(game.assets.wall_models[0]);
     create_help_wall_bodies();
@@ -174,7 +174,7 @@ void start_new_game() {
     fresh.spin_left = game.saved.spin_left;
     game.saved = fresh;
     lay_new_field();
-    pick_starting_reels();
+    reset_slot();
 }
 
 void set_fixed_seed(uint32_t seed) {

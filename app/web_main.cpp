@@ -97,12 +97,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* brasshold_status() {
                   "{\"frame\":%lld,\"stock\":%d,\"dropped\":%d,\"won\":%d,\"coins_on_field\":%d,\"fps\":%.1f,"
                   "\"last_save_time\":%lld,\"muted\":%s,\"paused\":%s,\"controls_shown\":%s,\"pad_buttons\":%u,"
                   "\"tally\":{\"dropped\":%llu,\"poured\":%llu,\"won\":%llu,\"lost\":%llu,\"cleared\":%llu}}",
-                  static_cast<long long>(game.session.frame_count), static_cast<int>(game.saved.stock),
-                  static_cast<int>(game.saved.counts.dropped), static_cast<int>(game.saved.counts.won_total),
+                  static_cast<long long>(game.session.frame_count), static_cast<int>(game.saved.own_coin),
+                  static_cast<int>(game.saved.counts.inserted_count), static_cast<int>(game.saved.counts.won_total),
                   coin_count(), static_cast<double>(game.presentation.fps), last_save_time,
                   game.session.settings.mute ? "true" : "false", game.session.paused ? "true" : "false",
                   game.presentation.controls_shown ? "true" : "false", game.session.control_pad_buttons,
-                  static_cast<unsigned long long>(tally.dropped), static_cast<unsigned long long>(tally.poured),
+                  static_cast<unsigned long long>(tally.inserted_count), static_cast<unsigned long long>(tally.poured),
                   static_cast<unsigned long long>(tally.won), static_cast<unsigned long long>(tally.lost),
                   static_cast<unsigned long long>(tally.cleared));
     status_json = buffer;

@@ -38,15 +38,15 @@ void post_announcement(int ticks, int style, const char* format, ...) {
     va_end(args);
     if (length < 0) game.play.announce_text[0] = '\0';
     else if (length >= ANNOUNCE_CAPACITY) drop_cut_character(game.play.announce_text, ANNOUNCE_CAPACITY - 1);
-    game.play.announce_ticks = ticks;
+    game.play.announce_frames = ticks;
     game.play.announce_style = style;
 }
 
 // A posted text counts down its time; while the time lasted into this
 // frame, the drawing flashes or cycles its colours.
 void update_announcement() {
-    game.play.announce_lit = game.play.announce_ticks > 0;
-    if (game.play.announce_lit) game.play.announce_ticks -= frame_timing(game.session.frame_mode).ticks_per_frame;
+    game.play.announce_lit = game.play.announce_frames > 0;
+    if (game.play.announce_lit) game.play.announce_frames -= frame_timing(game.session.frame_mode).ticks_per_frame;
 }
 
 // Once its time is over the text stays in white until the next one
@@ -66,7 +66,7 @@ void award_won_coin(int kind) {
     record_won(coin_value(kind));
     const CoinKind* row = coin_kind(kind);
     if (row && !is_special_kind(*row)) {
-        game.saved.stock += row->value;
+        game.saved.own_coin += row->value;
     } else if (row) {
         const CoinReward& reward = row->reward;
         if (reward.spins) {

@@ -44,7 +44,7 @@ bool is_symbol(int symbol) { return symbol >= 0 && symbol < SYMBOL_COUNT; }
 void start_spin() {
     game.saved.slot_state = Spinning;
     game.saved.slot_timer = 0;
-    for (int& reel : game.saved.reels) reel = pick_symbol();
+    for (int& reel : game.saved.reels) reel = draw_symbol();
     record_spin();
     game.saved.spin_left -= 1;
 }
@@ -53,7 +53,7 @@ void end_spin() {
     const int* reels = game.saved.reels;
     if (reels[0] == reels[1] && reels[1] == reels[2]) {
         game.saved.slot_state = Won;
-        record_hit(reels[0]);
+        count_hit(reels[0]);
         post_announcement(60, Flash, "%s", text(TextId::SlotHit));
         kit_play_sound(game.assets.attention_sound);
     } else {
@@ -98,11 +98,13 @@ void load_slot_sounds() {
     kit_set_sound_volume(game.assets.attention_sound, 63);
 }
 
-void pick_starting_reels() {
-    for (int& reel : game.saved.reels) reel = pick_symbol();
+void reset_slot() {
+    for (int& reel : game.saved.reels) reel = draw_symbol();
+    game.saved.slot_state = Idle;
+    game.saved.slot_timer = 0;
 }
 
-int pick_symbol() {
+int draw_symbol() {
     uint32_t remainder = random_u32() % REEL_REMAINDERS;
     int symbol = 0;
     while (remainder >= REEL_SYMBOLS[symbol].weight) remainder -= REEL_SYMBOLS[symbol++].weight;

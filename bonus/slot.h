@@ -5,10 +5,11 @@
 #include "core/reel_symbols.h"
 
 void load_slot_sounds();
-// A new game's reels, picked left to right.
-void pick_starting_reels();
+// The machine at rest with a new game's reels, drawn left to right; the
+// spins owed stay.
+void reset_slot();
 // The symbol a reel stops on, from the random source.
-int pick_symbol();
+int draw_symbol();
 int reel_step(int frame_mode, int spin_left);
 int payout_delay(int frame_mode, int symbol);
 void update_slot();

@@ -24,8 +24,8 @@ void create_help_wall_bodies() {
         spec.origin = btVector3(WALL_X[i], static_cast<float>(WALL_DOWN), 0.0f);
         spec.friction = 0.0f;
         spec.restitution = 1.0f;
-        game.bodies.walls[i] = create_body(spec);
-        make_kinematic(game.bodies.walls[i]);
+        game.bodies.wall_bodies[i] = create_body(spec);
+        make_kinematic(game.bodies.wall_bodies[i]);
     }
 }
 
@@ -41,7 +41,7 @@ void update_help_wall() {
     }
     float height = static_cast<float>(game.saved.wall_height);
     for (int i = 0; i < 2; ++i)
-        if (game.bodies.walls[i]) set_body_origin(game.bodies.walls[i], btVector3(WALL_X[i], height, 0.0f));
+        if (game.bodies.wall_bodies[i]) set_body_origin(game.bodies.wall_bodies[i], btVector3(WALL_X[i], height, 0.0f));
 }
 
 void draw_help_wall() {

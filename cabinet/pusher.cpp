@@ -28,16 +28,16 @@ void create_pusher_body() {
     spec.origin = btVector3(0.0f, PUSHER_Y, 0.0f);
     spec.friction = 0.85f;
     spec.restitution = 0.4f;
-    game.bodies.pusher = create_body(spec);
-    make_kinematic(game.bodies.pusher);
+    game.bodies.pusher_body = create_body(spec);
+    make_kinematic(game.bodies.pusher_body);
 }
 
 void update_pusher() {
     // One stroke takes four seconds in every frame mode.
     game.saved.pusher_phase += frame_timing(game.session.frame_mode).pusher_degrees;
     if (game.saved.pusher_phase >= 360.0f) game.saved.pusher_phase -= 360.0f;
-    if (game.bodies.pusher)
-        set_body_origin(game.bodies.pusher, btVector3(0.0f, PUSHER_Y, pusher_z(game.saved.pusher_phase)));
+    if (game.bodies.pusher_body)
+        set_body_origin(game.bodies.pusher_body, btVector3(0.0f, PUSHER_Y, pusher_z(game.saved.pusher_phase)));
 }
 
 void draw_pusher() {

@@ -67,7 +67,7 @@ KitMatrix coin_world_matrix(const btTransform& pose) {
 }
 
 void draw_coins() {
-    for (Coin* coin = game.coins.first; coin; coin = coin->next) {
+    for (Coin* coin = game.coins.coin_first; coin; coin = coin->next) {
         kit_set_model_matrix(coin->model, coin_world_matrix(body_pose(coin->body)));
         kit_draw_model(coin->model);
     }

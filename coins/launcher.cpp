@@ -130,9 +130,9 @@ void update_launcher() {
 
     // The same 2/15 s between drops in every frame mode.
     game.play.launch_cooldown = frame_timing(game.session.frame_mode).drop_interval;
-    // An empty stock never stops the launcher; it just stays empty.
-    game.saved.stock = std::max(game.saved.stock - 1, 0);
-    record_dropped();
+    // own_coin at 0 never stops the launcher; it just stays at 0.
+    game.saved.own_coin = std::max(game.saved.own_coin - 1, 0);
+    record_inserted_count();
 }
 
 // ---------------------------------------------------------------------------

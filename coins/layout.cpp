@@ -81,7 +81,7 @@ void lay_stacked_field(int count) {
     int laid = 0;
     for (size_t cell = 0; laid < count; cell = (cell + 1) % stacks.size()) {
         int kind = KINDS[laid % (sizeof KINDS / sizeof KINDS[0])];
-        const btCylinderShapeZ* shape = static_cast<const btCylinderShapeZ*>(catalogue_shape(coin_shape(kind)));
+        const btCylinderShapeZ* shape = static_cast<const btCylinderShapeZ*>(catalogue_shape(coin_shape_slot(kind)));
         float half = shape->getHalfExtentsWithMargin().z();
         Stack& stack = stacks[cell];
         if (stack.top + 2.0f * half > stack.ceiling) {

@@ -38,7 +38,7 @@ int32_t coin_value(int kind) { return known_kind(kind) ? COIN_KINDS[kind].value 
 
 const CoinKind* coin_kind(int kind) { return known_kind(kind) ? &COIN_KINDS[kind] : nullptr; }
 
-int coin_shape(int kind) { return known_kind(kind) ? COIN_KINDS[kind].shape : CoinNormal; }
+int coin_shape_slot(int kind) { return known_kind(kind) ? COIN_KINDS[kind].shape : CoinNormal; }
 
 bool is_special_kind(const CoinKind& kind) {
     return kind.reward.spins != 0 || kind.reward.shower != 0 || kind.reward.wall_ticks != 0;
@@ -46,13 +46,13 @@ bool is_special_kind(const CoinKind& kind) {
 
 int coin_count() {
     int count = 0;
-    for (const Coin* coin = game.coins.first; coin; coin = coin->next) ++count;
+    for (const Coin* coin = game.coins.coin_first; coin; coin = coin->next) ++count;
     return count;
 }
 
 void load_coin_assets() {
-    game.coins.first = nullptr;
-    game.coins.last = nullptr;
+    game.coins.coin_first = nullptr;
+    game.coins.coin_last = nullptr;
     for (int kind = 0; kind < KIND_COUNT; ++kind)
         game.assets.coin_models[kind] = kit_load_model(COIN_KINDS[kind].model_path);
     for (int i = 0; i < 3; ++i) game.assets.coin_drop_sounds[i] = kit_load_sound(COIN_DROP_SOUND_FILES[i], 3);
@@ -64,7 +64,7 @@ void load_coin_assets() {
 btRigidBody* create_coin_body(int kind, CoinVector position, CoinRotation orientation, CoinVector linear_velocity,
                               CoinVector angular_velocity) {
     BodySpec spec;
-    spec.shape = coin_shape(kind);
+    spec.shape = coin_shape_slot(kind);
     spec.mass = known_kind(kind) ? COIN_KINDS[kind].mass : 1.0f;
     spec.rotation = btQuaternion(orientation.x, orientation.y, orientation.z, orientation.w);
     spec.origin = btVector3(position.x, position.y, position.z);
@@ -76,10 +76,10 @@ btRigidBody* create_coin_body(int kind, CoinVector position, CoinRotation orient
 }
 
 Coin* append_coin(int kind, btRigidBody* body, int model) {
-    Coin* coin = new Coin{kind, true, body, model, game.coins.last, nullptr};
-    if (game.coins.last) game.coins.last->next = coin;
-    else game.coins.first = coin;
-    game.coins.last = coin;
+    Coin* coin = new Coin{kind, true, body, model, game.coins.coin_last, nullptr};
+    if (game.coins.coin_last) game.coins.coin_last->next = coin;
+    else game.coins.coin_first = coin;
+    game.coins.coin_last = coin;
     return coin;
 }
 
@@ -96,14 +96,14 @@ void remove_coin(Coin* coin) {
     kit_delete_model(coin->model);
     destroy_body(coin->body);
     if (coin->prev) coin->prev->next = coin->next;
-    else game.coins.first = coin->next;
+    else game.coins.coin_first = coin->next;
     if (coin->next) coin->next->prev = coin->prev;
-    else game.coins.last = coin->prev;
+    else game.coins.coin_last = coin->prev;
     delete coin;
 }
 
 void remove_all_coins() {
-    Coin* coin = game.coins.first;
+    Coin* coin = game.coins.coin_first;
     while (coin) {
         Coin* next = coin->next;
         remove_coin(coin);
@@ -113,12 +113,12 @@ void remove_all_coins() {
 }
 
 void release_coin_records() {
-    Coin* coin = game.coins.first;
+    Coin* coin = game.coins.coin_first;
     while (coin) {
         Coin* next = coin->next;
         delete coin;
         coin = next;
     }
-    game.coins.first = nullptr;
-    game.coins.last = nullptr;
+    game.coins.coin_first = nullptr;
+    game.coins.coin_last = nullptr;
 }

@@ -8,7 +8,7 @@
 
 class btRigidBody;
 
-// A won coin pays its value into the stock, unless it is a special coin:
+// A won coin pays its value into own_coin, unless it is a special coin:
 // then it grants its reward instead (value still counts in the won total).
 struct CoinReward {
     int32_t spins;       // slot spins
@@ -25,7 +25,7 @@ struct CoinKind {
     int shape;  // in the shape catalogue
     float mass;
     int32_t value;
-    CoinReward reward;  // all zero for a coin that pays into the stock
+    CoinReward reward;  // all zero for a coin that pays into own_coin
 };
 
 extern const CoinKind COIN_KINDS[KIND_COUNT];
@@ -57,8 +57,8 @@ struct CoinRotation {
 int32_t coin_value(int kind);
 // The kind's row, or nullptr for a number that is no kind (a damaged save).
 const CoinKind* coin_kind(int kind);
-// Its shape in the catalogue; a number that is no kind takes CoinNormal's.
-int coin_shape(int kind);
+// Its slot in the shape catalogue; a number that is no kind takes CoinNormal.
+int coin_shape_slot(int kind);
 bool is_special_kind(const CoinKind& kind);
 int coin_count();
 void load_coin_assets();

@@ -16,7 +16,7 @@ constexpr float FIELD_HALF_WIDTH = 12.0f;
 }  // namespace
 
 void settle_coins() {
-    Coin* coin = game.coins.first;
+    Coin* coin = game.coins.coin_first;
     while (coin) {
         Coin* next = coin->next;
         const btVector3 origin = body_pose(coin->body).getOrigin();
@@ -33,7 +33,7 @@ void settle_coins() {
             if (x >= -FIELD_HALF_WIDTH && x <= FIELD_HALF_WIDTH) {
                 game.play.won_kinds.push_back(coin->kind);
             } else {
-                record_lost_at_side(coin_value(coin->kind));
+                record_side_total(coin_value(coin->kind));
             }
             remove_coin(coin);
         }

@@ -37,8 +37,8 @@ constexpr int LAMP_COUNT = 4;
 constexpr int SYMBOL_COUNT = 8;
 constexpr int ANNOUNCE_CAPACITY = 32;
 
-// The player's stock at the start of a new game.
-constexpr int32_t STARTING_STOCK = 10000;
+// own_coin at the start of a new game.
+constexpr int32_t STARTING_OWN_COIN = 10000;
 // The help wall's heights, down and up.
 constexpr double WALL_DOWN = -10.0;
 constexpr double WALL_UP = 0.0;
@@ -56,8 +56,8 @@ struct Coin {
 // The HUD's counters, in the order of savedata/count.dat, so the
 // block is read and written as one piece.
 struct CountBlock {
-    int32_t dropped;
-    int32_t lost_at_sides;  // the value of the coins lost at the sides
+    int32_t inserted_count;  // coins the launcher dropped
+    int32_t side_total;      // the value of the coins lost at the sides
     int32_t won_total;
     int32_t spin_count;
     int32_t symbol_hits[SYMBOL_COUNT];
@@ -67,22 +67,22 @@ static_assert(sizeof(CountBlock) == 48, "count.dat holds exactly twelve 32-bit c
 // How many coins came onto the field and how they left it, for checking
 // that none goes astray; neither saved nor shown.
 struct CoinTally {
-    uint64_t dropped = 0;  // by the launcher
-    uint64_t poured = 0;   // by the shower
-    uint64_t won = 0;      // over the front edge
-    uint64_t lost = 0;     // off the sides
-    uint64_t cleared = 0;  // taken away all at once (key D, a new game)
+    uint64_t inserted_count = 0;  // by the launcher
+    uint64_t poured = 0;          // by the shower
+    uint64_t won = 0;             // over the front edge
+    uint64_t lost = 0;            // off the sides
+    uint64_t cleared = 0;         // taken away all at once (key D, a new game)
 };
 
 // The player's figures over a stretch of play: this session's, counted
 // from start-up, or all time's, carried in savedata/stats.dat. 64 bits
 // wide, so they run on where the HUD's 32-bit counters wrap.
 struct PlayStats {
-    uint64_t dropped = 0;     // coins the launcher dropped
-    uint64_t won_coins = 0;   // coins over the front edge
-    uint64_t won_value = 0;   // their value, as the HUD's won total counts it
-    uint64_t lost_coins = 0;  // coins off the sides
-    uint64_t lost_value = 0;
+    uint64_t inserted_count = 0;  // coins the launcher dropped
+    uint64_t won_coins = 0;       // coins over the front edge
+    uint64_t won_value = 0;       // their value, as the HUD's won total counts it
+    uint64_t lost_coins = 0;      // coins off the sides
+    uint64_t side_total = 0;      // their value, as the HUD's side_total counts it
     uint64_t spins = 0;
     uint64_t hits[SYMBOL_COUNT] = {};
     uint64_t showers = 0;        // bonuses paid out as a shower of coins
@@ -139,7 +139,7 @@ struct WindowSeen {
 // The values below are a new game's: start_new_game assigns this record's
 // starting value whole, keeping only the spins owed.
 struct SavedState {
-    int32_t stock = STARTING_STOCK;  // coins the player has to drop (coins/launcher)
+    int32_t own_coin = STARTING_OWN_COIN;  // coins the player has to drop (coins/launcher)
     // The coin shower (bonus/shower): value still to pour, and ticks to the next coin.
     int32_t shower_cooldown = 0;
     int32_t shower_pool = 0;
@@ -153,15 +153,15 @@ struct SavedState {
     int32_t spin_left = 0;
     int32_t slot_state = Idle;
     int32_t slot_timer = 0;
-    int32_t reels[3] = {0, 0, 0};  // a new game picks them (pick_starting_reels)
+    int32_t reels[3] = {0, 0, 0};  // a new game draws them (reset_slot)
     CountBlock counts = {};        // the HUD's counters (core/ledger)
 };
 
 // The live coins, oldest to newest (coins/registry). Saved and laid anew by
 // a new game, but through the registry: they own Bullet bodies.
 struct CoinList {
-    Coin* first = nullptr;
-    Coin* last = nullptr;
+    Coin* coin_first = nullptr;
+    Coin* coin_last = nullptr;
 };
 
 // The rules' working state that the save set leaves out: it starts empty at
@@ -181,7 +181,7 @@ struct PlayState {
     // The announcement (bonus/awards): its words, ticks left, style, and
     // whether its time lasted into this tick.
     char announce_text[ANNOUNCE_CAPACITY] = {};
-    int32_t announce_ticks = 0;
+    int32_t announce_frames = 0;
     int32_t announce_style = 0;
     bool announce_lit = false;
 };
@@ -228,8 +228,8 @@ struct Assets {
 // The cabinet's moving bodies in the physics world (cabinet/pusher,
 // cabinet/help_wall).
 struct CabinetBodies {
-    btRigidBody* pusher = nullptr;
-    btRigidBody* walls[2] = {nullptr, nullptr};
+    btRigidBody* pusher_body = nullptr;
+    btRigidBody* wall_bodies[2] = {nullptr, nullptr};
 };
 
 // What only the drawing reads: chosen by an update for the picture, never
@@ -310,13 +310,13 @@ struct Session {
     int32_t autosave_ticks = 0;
 
     // The ledger's views that are not saved (core/ledger): the coins' books,
-    // this session's figures and the stock at each minute of it, and all
+    // this session's figures and own_coin at each minute of it, and all
     // time's up to this session (read from stats.dat, which is written with
     // this session's added; a new game keeps them).
     CoinTally tally;
     PlayStats stats;
     PlayStats earlier_stats;
-    std::vector<int32_t> stock_by_minute;
+    std::vector<int32_t> own_coin_by_minute;
 };
 
 struct GameState {

@@ -23,8 +23,8 @@ struct LauncherTrack {
 // totals move to a column of their own on the left, or the right column
 // would run off the bottom.
 struct HudPlaces {
-    ScreenPoint stock;     // coins, spins, shower and wall left
-    ScreenPoint totals;    // won, dropped, lost at the sides
+    ScreenPoint own_coin;  // own_coin, spin_left, shower and wall left
+    ScreenPoint totals;    // won_total, inserted_count, side_total
     ScreenPoint reels;     // spins played and each symbol's hits
     ScreenPoint on_field;  // coins on the field
     ScreenPoint frame_rate;

@@ -20,11 +20,11 @@ int32_t wrapping_add(int32_t value, int32_t amount) {
     return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(amount));
 }
 
-void record_dropped() {
+void record_inserted_count() {
     CountBlock& counts = game.saved.counts;
-    counts.dropped = wrapping_add(counts.dropped, 1);
-    ++game.session.tally.dropped;
-    ++game.session.stats.dropped;
+    counts.inserted_count = wrapping_add(counts.inserted_count, 1);
+    ++game.session.tally.inserted_count;
+    ++game.session.stats.inserted_count;
 }
 
 void record_won(int32_t value) {
@@ -36,12 +36,12 @@ void record_won(int32_t value) {
     keep_biggest_award(value);
 }
 
-void record_lost_at_side(int32_t value) {
-    game.saved.counts.lost_at_sides = wrapping_add(game.saved.counts.lost_at_sides, value);
+void record_side_total(int32_t value) {
+    game.saved.counts.side_total = wrapping_add(game.saved.counts.side_total, value);
     ++game.session.tally.lost;
     PlayStats& stats = game.session.stats;
     ++stats.lost_coins;
-    stats.lost_value += static_cast<uint64_t>(value);
+    stats.side_total += static_cast<uint64_t>(value);
 }
 
 void record_poured() {
@@ -55,7 +55,7 @@ void record_spin() {
     ++game.session.stats.spins;
 }
 
-void record_hit(int symbol) {
+void count_hit(int symbol) {
     if (symbol < 0 || symbol >= SYMBOL_COUNT) return;
     CountBlock& counts = game.saved.counts;
     counts.symbol_hits[symbol] = wrapping_add(counts.symbol_hits[symbol], 1);
@@ -71,7 +71,7 @@ void record_cleared() { ++game.session.tally.cleared; }
 
 void record_play_time() {
     PlayStats& stats = game.session.stats;
-    if (game.session.stock_by_minute.size() <= stats.ticks / TICKS_PER_MINUTE)
-        game.session.stock_by_minute.push_back(game.saved.stock);
+    if (game.session.own_coin_by_minute.size() <= stats.ticks / TICKS_PER_MINUTE)
+        game.session.own_coin_by_minute.push_back(game.saved.own_coin);
     stats.ticks += static_cast<uint64_t>(frame_timing(game.session.frame_mode).ticks_per_frame);
 }

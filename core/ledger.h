@@ -8,22 +8,22 @@
 #include <cstdint>
 
 // A coin the launcher dropped.
-void record_dropped();
+void record_inserted_count();
 // A coin over the front edge, as the awards credit it, worth value.
 void record_won(int32_t value);
 // A coin lost off a side, worth value.
-void record_lost_at_side(int32_t value);
+void record_side_total(int32_t value);
 // A coin the shower poured.
 void record_poured();
 // A spin of the slot machine started.
 void record_spin();
 // Three of symbol on the reels.
-void record_hit(int symbol);
+void count_hit(int symbol);
 // A bonus paid out through the coin shower, worth value.
 void record_shower(int64_t value);
 // A coin taken away with the whole field (key D, a new game).
 void record_cleared();
-// Once a tick, after the update: the time played, and the stock as each
+// Once a tick, after the update: the time played, and own_coin as each
 // minute of it begins.
 void record_play_time();
 

@@ -12,11 +12,11 @@ uint64_t saturating_add(uint64_t a, uint64_t b) { return a > TOP - b ? TOP : a +
 
 PlayStats add_stats(const PlayStats& first, const PlayStats& second) {
     PlayStats sum;
-    sum.dropped = saturating_add(first.dropped, second.dropped);
+    sum.inserted_count = saturating_add(first.inserted_count, second.inserted_count);
     sum.won_coins = saturating_add(first.won_coins, second.won_coins);
     sum.won_value = saturating_add(first.won_value, second.won_value);
     sum.lost_coins = saturating_add(first.lost_coins, second.lost_coins);
-    sum.lost_value = saturating_add(first.lost_value, second.lost_value);
+    sum.side_total = saturating_add(first.side_total, second.side_total);
     sum.spins = saturating_add(first.spins, second.spins);
     for (int i = 0; i < SYMBOL_COUNT; ++i) sum.hits[i] = saturating_add(first.hits[i], second.hits[i]);
     sum.showers = saturating_add(first.showers, second.showers);
@@ -29,17 +29,17 @@ PlayStats add_stats(const PlayStats& first, const PlayStats& second) {
 PlayStats all_time_stats() { return add_stats(game.session.earlier_stats, game.session.stats); }
 
 double payback_percent(const PlayStats& stats) {
-    if (stats.dropped == 0) return std::nan("");
-    return 100.0 * static_cast<double>(stats.won_value) / static_cast<double>(stats.dropped);
+    if (stats.inserted_count == 0) return std::nan("");
+    return 100.0 * static_cast<double>(stats.won_value) / static_cast<double>(stats.inserted_count);
 }
 
 int64_t net_coins(const PlayStats& stats) {
     constexpr uint64_t MOST = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-    if (stats.won_value >= stats.dropped) {
-        uint64_t gain = stats.won_value - stats.dropped;
+    if (stats.won_value >= stats.inserted_count) {
+        uint64_t gain = stats.won_value - stats.inserted_count;
         return gain > MOST ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(gain);
     }
-    uint64_t loss = stats.dropped - stats.won_value;
+    uint64_t loss = stats.inserted_count - stats.won_value;
     return loss > MOST ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(loss);
 }
 

@@ -61,7 +61,7 @@ void require(bool holds) {
 // What no save set, however damaged, may leave behind.
 void check_loaded_game(size_t whole_records) {
     size_t coins = 0;
-    for (const Coin* coin = game.coins.first; coin; coin = coin->next) {
+    for (const Coin* coin = game.coins.coin_first; coin; coin = coin->next) {
         require(coin->kind >= 0 && coin->kind < KIND_COUNT);
         ++coins;
     }

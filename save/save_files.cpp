@@ -81,9 +81,9 @@ const uint8_t* fixed_layout(int file, const std::vector<uint8_t>& bytes, Faults&
 
 void decode_own_coin(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& faults) {
     const uint8_t* p = fixed_layout(OWN_COIN_FILE, bytes, faults);
-    // With the saved stock lost the player goes on with a new game's,
+    // With the saved own_coin lost the player goes on with a new game's,
     // keeping the field and everything else.
-    saved.state.stock = p ? read_i32(p) : STARTING_STOCK;
+    saved.state.own_coin = p ? read_i32(p) : STARTING_OWN_COIN;
 }
 
 bool plausible(float value) { return std::isfinite(value) && std::fabs(value) <= FARTHEST_PLAUSIBLE; }
@@ -271,8 +271,8 @@ void decode_counts(const std::vector<uint8_t>& bytes, SavedGame& saved, Faults& 
     const uint8_t* p = fixed_layout(COUNT_FILE, bytes, faults);
     if (!p) return;
     CountBlock& c = saved.state.counts;
-    c.dropped = read_i32(p);
-    c.lost_at_sides = read_i32(p + 4);
+    c.inserted_count = read_i32(p);
+    c.side_total = read_i32(p + 4);
     c.won_total = read_i32(p + 8);
     c.spin_count = read_i32(p + 12);
     for (size_t i = 0; i < SYMBOL_COUNT; ++i) c.symbol_hits[i] = read_i32(p + 16 + 4 * i);
@@ -318,13 +318,13 @@ std::vector<FileImage> encode_save_set(const SavedGame& saved) {
     put_f32(pusher, s.pusher_phase);
     const CountBlock& c = s.counts;
     std::vector<uint8_t> files[SAVE_FILE_COUNT] = {
-        values_bytes({s.stock}),
+        values_bytes({s.own_coin}),
         coin_file_bytes(saved.coins),
         values_bytes({s.shower_cooldown, s.shower_pool, s.shower_special_pool}),
         values_bytes({s.wall_left, static_cast<int32_t>(s.wall_height)}),
         pusher,
         values_bytes({s.spin_left, s.slot_state, s.slot_timer, s.reels[0], s.reels[1], s.reels[2]}),
-        values_bytes({c.dropped, c.lost_at_sides, c.won_total, c.spin_count, c.symbol_hits[0], c.symbol_hits[1],
+        values_bytes({c.inserted_count, c.side_total, c.won_total, c.spin_count, c.symbol_hits[0], c.symbol_hits[1],
                       c.symbol_hits[2], c.symbol_hits[3], c.symbol_hits[4], c.symbol_hits[5], c.symbol_hits[6],
                       c.symbol_hits[7]}),
     };
@@ -350,7 +350,7 @@ SavedGame snapshot_game() {
     SavedGame saved;
     saved.state = game.saved;
     saved.all_time = all_time_stats();
-    for (const Coin* coin = game.coins.first; coin; coin = coin->next) {
+    for (const Coin* coin = game.coins.coin_first; coin; coin = coin->next) {
         btTransform pose = body_pose(coin->body);
         btQuaternion rotation;
         pose.getBasis().getRotation(rotation);

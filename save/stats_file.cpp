@@ -33,8 +33,8 @@ bool nothing_saved() {
 std::array<uint64_t*, FIGURE_COUNT> figures_of(PlayStats& stats) {
     std::array<uint64_t*, FIGURE_COUNT> figures{};
     size_t next = 0;
-    for (uint64_t* figure :
-         {&stats.dropped, &stats.won_coins, &stats.won_value, &stats.lost_coins, &stats.lost_value, &stats.spins})
+    for (uint64_t* figure : {&stats.inserted_count, &stats.won_coins, &stats.won_value, &stats.lost_coins,
+                             &stats.side_total, &stats.spins})
         figures[next++] = figure;
     for (uint64_t& hits : stats.hits) figures[next++] = &hits;
     for (uint64_t* figure : {&stats.showers, &stats.shower_coins, &stats.biggest_award, &stats.ticks})

@@ -8,8 +8,8 @@
 //   offset   0  4 bytes   "BHST"
 //   offset   4  uint32    version, 1
 //   offset   8  18 uint64 the figures in PlayStats order (core/game_state.h):
-//                         dropped, won_coins, won_value, lost_coins,
-//                         lost_value, spins, hits[0..7], showers,
+//                         inserted_count, won_coins, won_value, lost_coins,
+//                         side_total, spins, hits[0..7], showers,
 //                         shower_coins, biggest_award, ticks
 //   offset 152  uint32    FNV-1a (32-bit) of bytes 0..151
 #pragma once

@@ -11,7 +11,7 @@
 
 namespace {
 
-uint64_t new_coins_so_far() { return game.session.tally.dropped + game.session.tally.poured; }
+uint64_t new_coins_so_far() { return game.session.tally.inserted_count + game.session.tally.poured; }
 
 btRigidBody* copy_body(BulletAlone& bench, const btRigidBody* source) {
     const btTransform& pose = source->getWorldTransform();
@@ -56,9 +56,9 @@ void start_bullet_alone(BulletAlone& bench) {
         const btRigidBody* source = btRigidBody::upcast(objects[i]);
         if (!source) continue;
         btRigidBody* copy = copy_body(bench, source);
-        if (source == game.bodies.pusher) bench.pusher = copy;
+        if (source == game.bodies.pusher_body) bench.pusher_body = copy;
         for (int w = 0; w < 2; ++w)
-            if (source == game.bodies.walls[w]) bench.walls[w] = copy;
+            if (source == game.bodies.wall_bodies[w]) bench.wall_bodies[w] = copy;
     }
     bench.coins_seen = new_coins_so_far();
     bench.cleared_seen = game.session.tally.cleared;
@@ -74,13 +74,13 @@ double step_bullet_alone(BulletAlone& bench) {
         bench.cleared_seen = game.session.tally.cleared;
         remove_coins(bench, [](const btRigidBody*) { return true; });
     }
-    const Coin* coin = game.coins.last;
+    const Coin* coin = game.coins.coin_last;
     for (uint64_t i = 1; i < added && coin && coin->prev; ++i) coin = coin->prev;
     for (; added > 0 && coin; coin = coin->next) copy_body(bench, coin->body);
 
     Clock::time_point start = Clock::now();
-    follow(bench.pusher, game.bodies.pusher);
-    for (int w = 0; w < 2; ++w) follow(bench.walls[w], game.bodies.walls[w]);
+    follow(bench.pusher_body, game.bodies.pusher_body);
+    for (int w = 0; w < 2; ++w) follow(bench.wall_bodies[w], game.bodies.wall_bodies[w]);
     step_physics(bench.world, game.session.frame_mode);
     double cost = ms_between(start, Clock::now());
 

@@ -15,9 +15,9 @@
 
 struct BulletAlone {
     PhysicsWorld world;
-    btRigidBody* pusher = nullptr;
-    btRigidBody* walls[2] = {nullptr, nullptr};
-    uint64_t coins_seen = 0;    // the game's dropped and poured, copied so far
+    btRigidBody* pusher_body = nullptr;
+    btRigidBody* wall_bodies[2] = {nullptr, nullptr};
+    uint64_t coins_seen = 0;    // the game's inserted_count and poured, copied so far
     uint64_t cleared_seen = 0;  // the game's cleared tally when last looked at
 };
 

@@ -26,7 +26,8 @@ void print_play_stats(const PlayStats& stats) {
     double payback = payback_percent(stats);
     std::printf(",\"stats\":{\"dropped\":%" PRIu64 ",\"won_coins\":%" PRIu64 ",\"won_value\":%" PRIu64
                 ",\"lost_coins\":%" PRIu64 ",\"lost_value\":%" PRIu64 ",\"spins\":%" PRIu64 ",\"hits\":[",
-                stats.dropped, stats.won_coins, stats.won_value, stats.lost_coins, stats.lost_value, stats.spins);
+                stats.inserted_count, stats.won_coins, stats.won_value, stats.lost_coins, stats.side_total,
+                stats.spins);
     for (int i = 0; i < SYMBOL_COUNT; ++i) std::printf("%s%" PRIu64, i ? "," : "", stats.hits[i]);
     std::printf("],\"showers\":%" PRIu64 ",\"shower_coins\":%" PRIu64 ",\"biggest_award\":%" PRIu64
                 ",\"game_seconds\":%.3f,\"net_coins\":%" PRId64,
@@ -54,16 +55,17 @@ void note_autosave(Figures& figures) {
 void print_report(const Options& options, const Figures& figures) {
     const CoinTally& now = game.session.tally;
     const CoinTally& then = figures.tally_at_start;
-    uint64_t dropped = now.dropped - then.dropped, poured = now.poured - then.poured;
+    uint64_t inserted_count = now.inserted_count - then.inserted_count, poured = now.poured - then.poured;
     uint64_t won = now.won - then.won, lost = now.lost - then.lost, cleared = now.cleared - then.cleared;
-    bool balanced = static_cast<uint64_t>(figures.coins_at_start) + dropped + poured ==
+    bool balanced = static_cast<uint64_t>(figures.coins_at_start) + inserted_count + poured ==
                     static_cast<uint64_t>(figures.coins) + won + lost + cleared;
 
     std::printf(
         "{\"frames\":%llu,\"coins\":%d,\"own_coin\":%d,\"won_total\":%d,\"side_total\":%d,"
         "\"inserted\":%d,\"spin_left\":%d,\"spin_count\":%d",
-        static_cast<unsigned long long>(figures.frames), figures.coins, game.saved.stock, game.saved.counts.won_total,
-        game.saved.counts.lost_at_sides, game.saved.counts.dropped, game.saved.spin_left, game.saved.counts.spin_count);
+        static_cast<unsigned long long>(figures.frames), figures.coins, game.saved.own_coin,
+        game.saved.counts.won_total, game.saved.counts.side_total, game.saved.counts.inserted_count,
+        game.saved.spin_left, game.saved.counts.spin_count);
     print_series("update_ms", figures.update_ms);
     print_series("draw_ms", figures.draw_ms);
     if (options.render != Render::Headless) print_series("present_cpu_ms", figures.present_cpu_ms);
@@ -138,8 +140,8 @@ void print_report(const Options& options, const Figures& figures) {
     std::printf(
         ",\"coins_at_start\":%d,\"dropped\":%llu,\"poured\":%llu,\"won_coins\":%llu,\"lost_coins\":%llu,"
         "\"cleared_coins\":%llu,\"coins_balance\":%s,\"nonfinite_poses\":%llu}\n",
-        figures.coins_at_start, static_cast<unsigned long long>(dropped), static_cast<unsigned long long>(poured),
-        static_cast<unsigned long long>(won), static_cast<unsigned long long>(lost),
-        static_cast<unsigned long long>(cleared), balanced ? "true" : "false",
+        figures.coins_at_start, static_cast<unsigned long long>(inserted_count),
+        static_cast<unsigned long long>(poured), static_cast<unsigned long long>(won),
+        static_cast<unsigned long long>(lost), static_cast<unsigned long long>(cleared), balanced ? "true" : "false",
         static_cast<unsigned long long>(figures.nonfinite_poses));
 }

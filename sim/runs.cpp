@@ -93,13 +93,13 @@ bool finish_run(RunSlot& run) {
 
 void print_pooled(const std::vector<RunSlot>& runs) {
     std::vector<double> paybacks;
-    double seconds = 0, won_value = 0, won_coins = 0, dropped = 0, spins = 0, showers = 0;
+    double seconds = 0, won_value = 0, won_coins = 0, inserted_count = 0, spins = 0, showers = 0;
     for (const RunSlot& run : runs) {
         paybacks.push_back(figure(run.stats, "payback_percent"));
         seconds += figure(run.stats, "game_seconds");
         won_value += figure(run.stats, "won_value");
         won_coins += figure(run.stats, "won_coins");
-        dropped += figure(run.stats, "dropped");
+        inserted_count += figure(run.stats, "dropped");
         spins += figure(run.stats, "spins");
         showers += figure(run.stats, "showers");
     }
@@ -116,7 +116,7 @@ void print_pooled(const std::vector<RunSlot>& runs) {
         "\"won_value\":%.0f,\"payback_percent\":%s,\"payback_ci95\":%s,\"payback_low\":%s,"
         "\"payback_high\":%s,\"won_value_per_hour\":%.2f,\"won_coins_per_hour\":%.2f,"
         "\"spins_per_hour\":%.2f,\"showers_per_hour\":%.3f}",
-        runs.size(), pooled.runs, hours, dropped, won_value, number_or_null(pooled.mean, "%.4f").c_str(),
+        runs.size(), pooled.runs, hours, inserted_count, won_value, number_or_null(pooled.mean, "%.4f").c_str(),
         number_or_null(pooled.half_width, "%.4f").c_str(),
         number_or_null(pooled.mean - pooled.half_width, "%.4f").c_str(),
         number_or_null(pooled.mean + pooled.half_width, "%.4f").c_str(), hours > 0 ? won_value / hours : 0.0,

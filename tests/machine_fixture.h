@@ -116,7 +116,7 @@ inline void move_coin(Coin* coin, float x, float y, float z) {
 
 inline std::vector<const Coin*> registry_walk() {
     std::vector<const Coin*> coins;
-    for (const Coin* coin = game.coins.first; coin; coin = coin->next) coins.push_back(coin);
+    for (const Coin* coin = game.coins.coin_first; coin; coin = coin->next) coins.push_back(coin);
     return coins;
 }
 

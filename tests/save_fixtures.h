@@ -133,7 +133,7 @@ inline std::vector<fs::path> damaged_copies() {
 
 inline std::vector<int> coin_kinds() {
     std::vector<int> kinds;
-    for (const Coin* coin = game.coins.first; coin; coin = coin->next) kinds.push_back(coin->kind);
+    for (const Coin* coin = game.coins.coin_first; coin; coin = coin->next) kinds.push_back(coin->kind);
     return kinds;
 }
 

@@ -180,7 +180,7 @@ TEST_F(Assets, CabinetModelsCoverTheirBodies) {
 
 TEST_F(Assets, CoinModelsMatchTheirShapesAndStayCheap) {
     for (int kind = 0; kind < KIND_COUNT; ++kind) {
-        expect_on_body(coin_model(kind), {0, 0, 0}, coin_shape(kind), {0, 0, 0});
+        expect_on_body(coin_model(kind), {0, 0, 0}, coin_shape_slot(kind), {0, 0, 0});
         size_t triangles = 0;
         for (const MqoBatch& batch : load(coin_model(kind)).batches) triangles += batch.vertices.size() / 3;
         EXPECT_LE(triangles, 300u) << COIN_KINDS[kind].name;

@@ -162,8 +162,8 @@ TEST(Autosave, AFullDiskLosesNothingAndTheNextAutosaveTriesAgain) {
     write_set(sample_set());
     start_headless_game();
     game.session.autosave_seconds = 1;
-    game.saved.stock = 5;
-    FullDisk full(40);  // the stock's file fits, the counters' does not
+    game.saved.own_coin = 5;
+    FullDisk full(40);  // own_coin's file fits, the counters' does not
     run_frames(frames_per_second(Normal));
     finish_autosave();
     std::string report = full.end();
@@ -183,7 +183,7 @@ TEST(Autosave, AFullDiskLosesNothingAndTheNextAutosaveTriesAgain) {
     EXPECT_EQ(read_set("savedata/backup"), sample_set());
 
     FullDisk full_again(40);
-    game.saved.stock = 6;
+    game.saved.own_coin = 6;
     stop_headless_game();
     report = full_again.end();
     EXPECT_EQ(line_count(report), 1u) << report;

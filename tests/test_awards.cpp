@@ -26,7 +26,7 @@ using AwardTest = MachineTest;
 TEST_F(AwardTest, EachKindPaysItsOwnWay) {
     struct Case {
         int kind;
-        int32_t stock, won_total, spin_left, shower_pool, wall_left;
+        int32_t own_coin, won_total, spin_left, shower_pool, wall_left;
         const char* announcement;  // nullptr: the one before stays
         int ticks, style;
         std::vector<std::string> sounds;  // "drop": the coin-drop sound of the one draw
@@ -51,7 +51,7 @@ TEST_F(AwardTest, EachKindPaysItsOwnWay) {
     start();
     for (const Case& c : cases) {
         SCOPED_TRACE(COIN_KINDS[c.kind].name);
-        game.saved.stock = 1000;
+        game.saved.own_coin = 1000;
         game.saved.counts.won_total = 2000;
         game.saved.spin_left = 3;
         game.saved.shower_pool = 4000;
@@ -67,7 +67,7 @@ TEST_F(AwardTest, EachKindPaysItsOwnWay) {
         before.restore();
 
         award_won_coin(c.kind);
-        EXPECT_EQ(game.saved.stock - 1000, c.stock);
+        EXPECT_EQ(game.saved.own_coin - 1000, c.own_coin);
         EXPECT_EQ(game.saved.counts.won_total - 2000, c.won_total);
         EXPECT_EQ(game.saved.spin_left - 3, c.spin_left);
         EXPECT_EQ(game.saved.shower_pool - 4000, c.shower_pool);
@@ -75,11 +75,11 @@ TEST_F(AwardTest, EachKindPaysItsOwnWay) {
         EXPECT_EQ(game.saved.shower_special_pool, 0);
         if (c.announcement) {
             EXPECT_STREQ(game.play.announce_text, c.announcement);
-            EXPECT_EQ(game.play.announce_ticks, c.ticks);
+            EXPECT_EQ(game.play.announce_frames, c.ticks);
             EXPECT_EQ(game.play.announce_style, c.style);
         } else {
             EXPECT_STREQ(game.play.announce_text, "before");
-            EXPECT_EQ(game.play.announce_ticks, 7);
+            EXPECT_EQ(game.play.announce_frames, 7);
         }
         std::vector<std::string> sounds = c.sounds;
         bool draws = !sounds.empty() && sounds.back() == "drop";
@@ -109,7 +109,7 @@ TEST_F(AwardTest, AnnouncementsInEnglish) {
     EXPECT_STREQ(game.play.announce_text, "30 SPINS!");
     award_won_coin(pink);
     EXPECT_STREQ(game.play.announce_text, "SHOWER 10000!");
-    EXPECT_EQ(game.play.announce_ticks, 300);
+    EXPECT_EQ(game.play.announce_frames, 300);
     award_won_coin(green);
     EXPECT_STREQ(game.play.announce_text, "HELP WALL!");
 }
@@ -172,9 +172,9 @@ TEST_F(AnnouncementTest, EffectLastsOneTickCountInEveryModeThenStaysWhite) {
             ++coloured;
         }
         EXPECT_EQ(coloured, c.frames_of_effect);
-        EXPECT_EQ(game.play.announce_ticks, 0);
+        EXPECT_EQ(game.play.announce_frames, 0);
         announcement_drawn();
-        EXPECT_EQ(game.play.announce_ticks, 0);
+        EXPECT_EQ(game.play.announce_frames, 0);
     }
 }
 
@@ -230,14 +230,14 @@ TEST_F(AnnouncementTest, TextNeverOutgrowsItsBuffer) {
         SCOPED_TRACE(c.posted);
         post_announcement(60, Rainbow, "%s", c.posted.c_str());
         EXPECT_EQ(std::string(game.play.announce_text), c.kept);
-        EXPECT_EQ(game.play.announce_ticks, 60);
+        EXPECT_EQ(game.play.announce_frames, 60);
         EXPECT_EQ(game.play.announce_style, Rainbow);
     }
     // An oversized format with arguments.
     post_announcement(5, Flash, "%d%d%d%d%d%d%d%d%d%d", 1234567, 1234567, 1234567, 1234567, 1234567, 1234567, 1234567,
                       1234567, 1234567, 1234567);
     EXPECT_EQ(std::string(game.play.announce_text), "1234567123456712345671234567123");
-    EXPECT_EQ(game.play.announce_ticks, 5);
+    EXPECT_EQ(game.play.announce_frames, 5);
     EXPECT_EQ(game.play.announce_style, Flash);
 }
 
@@ -282,8 +282,8 @@ TEST_F(BonusGameTest, ABronzeCoinsSpinsStartInTheFrameItIsWon) {
 TEST_F(BonusGameTest, APinkCoinsShowerPoursItsFirstCoinInTheFrameItIsWon) {
     start();
     ASSERT_GT(win_coin(pink), 0);
-    ASSERT_NE(game.coins.last, nullptr);
-    Coin* poured = game.coins.last;
+    ASSERT_NE(game.coins.coin_last, nullptr);
+    Coin* poured = game.coins.coin_last;
     EXPECT_EQ(game.saved.shower_pool, 10000 - coin_value(poured->kind));
     btVector3 at = body_pose(poured->body).getOrigin();
     EXPECT_GE(at.y(), 26.0f);

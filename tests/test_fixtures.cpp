@@ -47,8 +47,8 @@ TEST_F(CabinetTest, TwentyThreeImmovableBodiesAreTheFirstInTheWorld) {
         EXPECT_TRUE(body->isStaticObject());
     }
     // Right after the cabinet comes the pusher, the only kinematic one so far.
-    EXPECT_EQ(world_objects()[23], game.bodies.pusher);
-    EXPECT_TRUE(game.bodies.pusher->isKinematicObject());
+    EXPECT_EQ(world_objects()[23], game.bodies.pusher_body);
+    EXPECT_TRUE(game.bodies.pusher_body->isKinematicObject());
 }
 
 TEST_F(CabinetTest, LampsLightOnlyWhileTheSlotShowsAWin) {

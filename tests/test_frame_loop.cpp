@@ -116,17 +116,17 @@ std::vector<double> game_digest() {
                              double(s.shower_pool),
                              double(s.shower_special_pool),
                              double(s.shower_cooldown),
-                             double(game.play.announce_ticks),
+                             double(game.play.announce_frames),
                              double(game.play.announce_lit),
                              double(game.play.launch_cooldown),
-                             double(s.stock),
+                             double(s.own_coin),
                              double(game.play.auto_drop),
                              double(game.session.mt_index)};
     for (int32_t reel : game.saved.reels) d.push_back(reel);
     const int32_t* counters = reinterpret_cast<const int32_t*>(&game.saved.counts);
     d.insert(d.end(), counters, counters + sizeof game.saved.counts / sizeof(int32_t));
     const CoinTally& tally = game.session.tally;
-    for (uint64_t n : {tally.dropped, tally.poured, tally.won, tally.lost, tally.cleared})
+    for (uint64_t n : {tally.inserted_count, tally.poured, tally.won, tally.lost, tally.cleared})
         d.push_back(static_cast<double>(n));
     for (uint32_t word : game.session.mt_state) d.push_back(word);
     auto add_body = [&](const btRigidBody* body) {
@@ -136,8 +136,8 @@ std::vector<double> game_digest() {
         for (const btVector3& v : values) d.insert(d.end(), {v.x(), v.y(), v.z()});
         d.insert(d.end(), {turn.x(), turn.y(), turn.z(), turn.w()});
     };
-    if (game.bodies.pusher) add_body(game.bodies.pusher);
-    for (const Coin* coin = game.coins.first; coin; coin = coin->next) {
+    if (game.bodies.pusher_body) add_body(game.bodies.pusher_body);
+    for (const Coin* coin = game.coins.coin_first; coin; coin = coin->next) {
         d.push_back(coin->kind);
         add_body(coin->body);
     }
@@ -223,7 +223,7 @@ TEST(Pause, APausedRunEndsAsTheSameRunWithoutThePauseFrames) {
                                  std::istreambuf_iterator<char>());
         }
     }
-    EXPECT_GT(game.saved.counts.dropped, 40);  // the launcher was at work
+    EXPECT_GT(game.saved.counts.inserted_count, 40);  // the launcher was at work
     EXPECT_FALSE(ends[0].empty());
     EXPECT_EQ(ends[0], ends[1]);
     EXPECT_EQ(saves[0], saves[1]);

@@ -54,7 +54,7 @@ TEST_F(HelpWallTest, BodiesAreFrictionlessBouncyKinematicBoxesBelowTheSides) {
     ASSERT_EQ(game.physics.dynamics_world->getNumCollisionObjects(), 2);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        const btRigidBody* body = game.bodies.walls[i];
+        const btRigidBody* body = game.bodies.wall_bodies[i];
         ASSERT_NE(body, nullptr);
         EXPECT_EQ(body->getCollisionShape(), catalogue_shape(WallBlock));
         EXPECT_EQ(body->getInvMass(), 0.0f);
@@ -142,7 +142,7 @@ TEST_F(HelpWallTest, BodiesAndModelsStandAtTheWallHeight) {
         EXPECT_EQ(drawn, 2);
         for (int i = 0; i < 2; ++i) {
             // Where the physics world has the box after the step, not only where it was sent.
-            EXPECT_EQ(game.bodies.walls[i]->getWorldTransform().getOrigin(), btVector3(WALL_X[i], height, 0));
+            EXPECT_EQ(game.bodies.wall_bodies[i]->getWorldTransform().getOrigin(), btVector3(WALL_X[i], height, 0));
         }
     }
 }

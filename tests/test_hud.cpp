@@ -40,7 +40,7 @@ TEST_F(HudTest, EveryCounterInItsPlaceInBothWindows) {
     for (int small : {1, 0}) {
         SCOPED_TRACE(small ? "800x600" : "1024x768");
         start(Normal, small);
-        game.saved.stock = 1234567890;
+        game.saved.own_coin = 1234567890;
         game.saved.spin_left = 7;
         game.saved.shower_pool = 290000;
         game.saved.shower_special_pool = 10000;
@@ -74,7 +74,7 @@ TEST_F(HudTest, InEnglishEveryLineStandsWhereTheJapaneseOneDoes) {
     for (int small : {1, 0}) {
         SCOPED_TRACE(small ? "800x600" : "1024x768");
         start(Normal, small);
-        game.saved.stock = 12345;
+        game.saved.own_coin = 12345;
         game.saved.counts = {1, 2, 3, 4, {5, 6, 7, 8, 9, 10, 11, 12}};
         game.session.language = Japanese;
         std::vector<DrawnText> japanese = texts_of(frame_of(draw_hud));

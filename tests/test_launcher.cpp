@@ -52,16 +52,16 @@ TEST_F(LauncherTest, AimFollowsTheMouseAndIsClampedToTheBoard) {
         before.restore();
 
         launcher_frame(1, false);
-        ASSERT_NE(game.coins.last, nullptr);
+        ASSERT_NE(game.coins.coin_last, nullptr);
         float expected = std::min(std::max(jitter + c.aim, -9.0f), 9.0f);
-        btVector3 at = coin_origin(game.coins.last);
+        btVector3 at = coin_origin(game.coins.coin_last);
         EXPECT_EQ(at.x(), expected);
         EXPECT_LE(std::fabs(at.x()), 9.0f);
         EXPECT_EQ(at.y(), 22.0f);
         EXPECT_EQ(at.z(), -9.0f);
-        EXPECT_EQ(game.coins.last->kind, silver_normal);
-        EXPECT_EQ(body_pose(game.coins.last->body).getRotation(), btQuaternion(0, 0, 0, 1));
-        EXPECT_EQ(game.coins.last->body->getLinearVelocity(), btVector3(0, 0, 0));
+        EXPECT_EQ(game.coins.coin_last->kind, silver_normal);
+        EXPECT_EQ(body_pose(game.coins.coin_last->body).getRotation(), btQuaternion(0, 0, 0, 1));
+        EXPECT_EQ(game.coins.coin_last->body->getLinearVelocity(), btVector3(0, 0, 0));
         EXPECT_TRUE(RandomPosition() == after_one_draw);
     }
 }
@@ -74,8 +74,8 @@ TEST_F(LauncherTest, DropsLandOnTheBoardAcrossTheSpread) {
         game.input.mouse_x = 232;  // aim +9: the upper part of the spread is clamped
         game.play.launch_cooldown = 0;
         launcher_frame(1, false);
-        ASSERT_NE(game.coins.last, nullptr);
-        float x = coin_origin(game.coins.last).x();
+        ASSERT_NE(game.coins.coin_last, nullptr);
+        float x = coin_origin(game.coins.coin_last).x();
         lowest = std::min(lowest, x);
         highest = std::max(highest, x);
     }
@@ -129,9 +129,9 @@ TEST_F(LauncherTest, CadenceOfEachTrigger) {
         game.play.auto_drop = c.auto_drop;
         std::vector<int> drops;
         for (int frame = 0; frame < 20; ++frame) {
-            int32_t before = game.saved.counts.dropped;
+            int32_t before = game.saved.counts.inserted_count;
             launcher_frame(c.buttons(frame), c.enter(frame));
-            if (game.saved.counts.dropped != before) drops.push_back(frame);
+            if (game.saved.counts.inserted_count != before) drops.push_back(frame);
         }
         EXPECT_EQ(drops, c.drop_frames);
         EXPECT_EQ(registry_walk().size(), c.drop_frames.size());
@@ -147,15 +147,15 @@ TEST_F(LauncherTest, NothingHappensWhileTheCursorIsOutside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "small " << c.small_window << " at " << c.x << ", " << c.y);
         start(Normal, c.small_window);
-        game.saved.stock = 10;
+        game.saved.own_coin = 10;
         game.play.auto_drop = 1;
         game.input.mouse_x = c.x;
         game.input.mouse_y = c.y;
         RandomPosition before;
         launcher_frame(1, true);
-        EXPECT_EQ(game.coins.first, nullptr);
-        EXPECT_EQ(game.saved.stock, 10);
-        EXPECT_EQ(game.saved.counts.dropped, 0);
+        EXPECT_EQ(game.coins.coin_first, nullptr);
+        EXPECT_EQ(game.saved.own_coin, 10);
+        EXPECT_EQ(game.saved.counts.inserted_count, 0);
         EXPECT_EQ(game.play.launch_cooldown, 0);
         EXPECT_TRUE(RandomPosition() == before);
         EXPECT_TRUE(frame_of(draw_launcher_cursor).items.empty());
@@ -163,22 +163,22 @@ TEST_F(LauncherTest, NothingHappensWhileTheCursorIsOutside) {
         game.input.mouse_x = 300;
         game.input.mouse_y = 300;
         launcher_frame(1, true);
-        EXPECT_EQ(game.saved.counts.dropped, 1);
+        EXPECT_EQ(game.saved.counts.inserted_count, 1);
     }
 }
 
-TEST_F(LauncherTest, StockNeverGoesBelowZero) {
+TEST_F(LauncherTest, OwnCoinNeverGoesBelowZero) {
     start();
     game.input.mouse_x = 512;
     game.input.mouse_y = 300;
-    game.saved.stock = 1;
-    for (int expected_stock : {0, 0}) {
+    game.saved.own_coin = 1;
+    for (int expected_own_coin : {0, 0}) {
         game.play.launch_cooldown = 0;
         launcher_frame(2, false);
         launcher_frame(0, false);
-        EXPECT_EQ(game.saved.stock, expected_stock);
+        EXPECT_EQ(game.saved.own_coin, expected_own_coin);
     }
-    EXPECT_EQ(game.saved.counts.dropped, 2);
+    EXPECT_EQ(game.saved.counts.inserted_count, 2);
     EXPECT_EQ(registry_walk().size(), 2u);
 }
 

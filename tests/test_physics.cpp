@@ -76,9 +76,9 @@ TEST_F(Physics, CatalogueHoldsFifteenShapesInSlotOrder) {
 
 TEST_F(Physics, CoinKindsUseTheirShapes) {
     const int shapes[] = {1, 8, 9, 10, 1, 8, 9, 10, 13, 11, 12, 11, 11, 11};
-    for (int kind = 0; kind < KIND_COUNT; ++kind) EXPECT_EQ(coin_shape(kind), shapes[kind]) << kind;
-    EXPECT_EQ(coin_shape(-1), CoinNormal);
-    EXPECT_EQ(coin_shape(14), CoinNormal);
+    for (int kind = 0; kind < KIND_COUNT; ++kind) EXPECT_EQ(coin_shape_slot(kind), shapes[kind]) << kind;
+    EXPECT_EQ(coin_shape_slot(-1), CoinNormal);
+    EXPECT_EQ(coin_shape_slot(14), CoinNormal);
 }
 
 TEST_F(Physics, ABodyFallsAtTenUnitsPerSecondSquared) {

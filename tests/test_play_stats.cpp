@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The player's statistics: the sums and ratios, the pooling of runs, the
-// minute samples of the stock, and the events that feed the counters.
+// minute samples of own_coin, and the events that feed the counters.
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -18,9 +18,9 @@ namespace {
 
 constexpr uint64_t TOP = std::numeric_limits<uint64_t>::max();
 
-PlayStats figures(uint64_t dropped, uint64_t won_value, uint64_t biggest = 0, uint64_t ticks = 0) {
+PlayStats figures(uint64_t inserted_count, uint64_t won_value, uint64_t biggest = 0, uint64_t ticks = 0) {
     PlayStats stats;
-    stats.dropped = dropped;
+    stats.inserted_count = inserted_count;
     stats.won_value = won_value;
     stats.biggest_award = biggest;
     stats.ticks = ticks;
@@ -31,7 +31,7 @@ TEST(PlayStatsSums, AllTimeIsTheEarlierAndTheSessionTogether) {
     struct Case {
         const char* name;
         PlayStats earlier, session;
-        uint64_t dropped, won_value, biggest, ticks;
+        uint64_t inserted_count, won_value, biggest, ticks;
         double payback;  // NaN: none
         int64_t net;
     };
@@ -57,7 +57,7 @@ TEST(PlayStatsSums, AllTimeIsTheEarlierAndTheSessionTogether) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlayStats sum = add_stats(c.earlier, c.session);
-        EXPECT_EQ(sum.dropped, c.dropped);
+        EXPECT_EQ(sum.inserted_count, c.inserted_count);
         EXPECT_EQ(sum.won_value, c.won_value);
         EXPECT_EQ(sum.biggest_award, c.biggest);
         EXPECT_EQ(sum.ticks, c.ticks);
@@ -69,12 +69,12 @@ TEST(PlayStatsSums, AllTimeIsTheEarlierAndTheSessionTogether) {
 
 TEST(PlayStatsSums, EveryCounterIsAdded) {
     PlayStats one;
-    uint64_t* fields[] = {&one.dropped, &one.won_coins, &one.won_value,    &one.lost_coins, &one.lost_value,
-                          &one.spins,   &one.showers,   &one.shower_coins, &one.ticks};
+    uint64_t* fields[] = {&one.inserted_count, &one.won_coins, &one.won_value,    &one.lost_coins, &one.side_total,
+                          &one.spins,          &one.showers,   &one.shower_coins, &one.ticks};
     for (uint64_t* field : fields) *field = 3;
     for (uint64_t& hits : one.hits) hits = 3;
     PlayStats sum = add_stats(one, one);
-    for (uint64_t value : {sum.dropped, sum.won_coins, sum.won_value, sum.lost_coins, sum.lost_value, sum.spins,
+    for (uint64_t value : {sum.inserted_count, sum.won_coins, sum.won_value, sum.lost_coins, sum.side_total, sum.spins,
                            sum.showers, sum.shower_coins, sum.ticks})
         EXPECT_EQ(value, 6u);
     for (uint64_t hits : sum.hits) EXPECT_EQ(hits, 6u);
@@ -135,7 +135,7 @@ TEST(PlayStatsPooling, StudentT) {
 }
 
 // A point a minute in every frame mode, each at the start of its minute.
-TEST(PlayTime, TheStockIsSampledOnceAMinute) {
+TEST(PlayTime, OwnCoinIsSampledOnceAMinute) {
     struct Case {
         int frame_mode;
         int frames_a_minute;
@@ -146,10 +146,10 @@ TEST(PlayTime, TheStockIsSampledOnceAMinute) {
         game.session.frame_mode = c.frame_mode;
         int frames = 2 * c.frames_a_minute + 1;
         for (int frame = 0; frame < frames; ++frame) {
-            game.saved.stock = frame;
+            game.saved.own_coin = frame;
             record_play_time();
         }
-        EXPECT_EQ(game.session.stock_by_minute, (std::vector<int32_t>{0, c.frames_a_minute, 2 * c.frames_a_minute}));
+        EXPECT_EQ(game.session.own_coin_by_minute, (std::vector<int32_t>{0, c.frames_a_minute, 2 * c.frames_a_minute}));
         EXPECT_EQ(game.session.stats.ticks, static_cast<uint64_t>(frames) * TICKS_PER_MINUTE / c.frames_a_minute);
     }
     reset_game_state();
@@ -189,7 +189,7 @@ TEST_F(PlayCountTest, EachEventCountsWhereItHappens) {
              update_launcher();
              game.play.auto_drop = 0;
          },
-         with([](PlayStats& s) { s.dropped = 1; })},
+         with([](PlayStats& s) { s.inserted_count = 1; })},
         {"a gold coin over the front", [] { settle_one(gold_naga, 0.0f); }, with([](PlayStats& s) {
              s.won_coins = 1;
              s.won_value = 35;
@@ -197,7 +197,7 @@ TEST_F(PlayCountTest, EachEventCountsWhereItHappens) {
          })},
         {"a coin off the side", [] { settle_one(gold_atsu, 14.0f); }, with([](PlayStats& s) {
              s.lost_coins = 1;
-             s.lost_value = 15;
+             s.side_total = 15;
          })},
         {"a pink coin's shower", [] { award_won_coin(pink); }, with([](PlayStats& s) {
              s.won_coins = 1;
@@ -241,11 +241,11 @@ TEST_F(PlayCountTest, EachEventCountsWhereItHappens) {
         c.act();
         const PlayStats& s = game.session.stats;
         const PlayStats& e = c.expected;
-        EXPECT_EQ(s.dropped, e.dropped);
+        EXPECT_EQ(s.inserted_count, e.inserted_count);
         EXPECT_EQ(s.won_coins, e.won_coins);
         EXPECT_EQ(s.won_value, e.won_value);
         EXPECT_EQ(s.lost_coins, e.lost_coins);
-        EXPECT_EQ(s.lost_value, e.lost_value);
+        EXPECT_EQ(s.side_total, e.side_total);
         EXPECT_EQ(s.spins, e.spins);
         for (int i = 0; i < SYMBOL_COUNT; ++i) EXPECT_EQ(s.hits[i], e.hits[i]) << "symbol " << i;
         EXPECT_EQ(s.showers, e.showers);

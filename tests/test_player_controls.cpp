@@ -131,7 +131,7 @@ TEST(PlayerControls, FullscreenByF11OrAltEnterWhichDropsNoCoin) {
         const char* name;
         std::vector<int> held;  // down together for one frame
         bool fullscreen;
-        int dropped;
+        int inserted_count;
     };
     const Case cases[] = {
         {"F11", {KEY_F11}, true, 0},
@@ -149,7 +149,7 @@ TEST(PlayerControls, FullscreenByF11OrAltEnterWhichDropsNoCoin) {
         });
         EXPECT_EQ(headless().window.fullscreen, c.fullscreen);
         EXPECT_EQ(game.session.settings.fullscreen, c.fullscreen);
-        EXPECT_EQ(game.saved.counts.dropped, c.dropped);
+        EXPECT_EQ(game.saved.counts.inserted_count, c.inserted_count);
     }
     GameFolder folder;
     run_headless(12, [](uint64_t presented) { headless().keys[KEY_F11] = presented == 3 || presented == 7; });

@@ -25,8 +25,8 @@ TEST_F(PusherTest, OneStrokeTakesFourSecondsInEveryMode) {
         for (int i = 0; i < c.frames; ++i) update_pusher();
         step_physics(game.physics, c.mode);
         EXPECT_EQ(pusher_z(game.saved.pusher_phase), c.z);
-        EXPECT_EQ(game.bodies.pusher->getWorldTransform().getOrigin(), btVector3(0, 2, c.z));
-        EXPECT_EQ(body_pose(game.bodies.pusher).getOrigin(), btVector3(0, 2, c.z));
+        EXPECT_EQ(game.bodies.pusher_body->getWorldTransform().getOrigin(), btVector3(0, 2, c.z));
+        EXPECT_EQ(body_pose(game.bodies.pusher_body).getOrigin(), btVector3(0, 2, c.z));
         std::vector<KitDrawItem> drawn = models_of(frame_of(draw_pusher));
         ASSERT_EQ(drawn.size(), 1u);
         EXPECT_EQ(drawn[0].handle, game.assets.pusher_model);
@@ -41,7 +41,7 @@ TEST_F(PusherTest, PhaseWrapsInTheFrameItReaches360) {
     game.saved.pusher_phase = 358.5f;
     update_pusher();
     EXPECT_EQ(game.saved.pusher_phase, 0.0f);
-    EXPECT_EQ(body_pose(game.bodies.pusher).getOrigin().z(), -14.0f);
+    EXPECT_EQ(body_pose(game.bodies.pusher_body).getOrigin().z(), -14.0f);
     update_pusher();
     EXPECT_EQ(game.saved.pusher_phase, 1.5f);
 }

@@ -38,7 +38,7 @@ TEST_F(RegistryTest, EveryKindMakesItsOwnBodyAndModel) {
         EXPECT_FLOAT_EQ(coin->body->getRestitution(), 0.4f);
         EXPECT_NE(coin->model, KIT_INVALID);
         EXPECT_NE(coin->model, game.assets.coin_models[kind]);
-        EXPECT_EQ(game.coins.last, coin);
+        EXPECT_EQ(game.coins.coin_last, coin);
     }
     EXPECT_EQ(coin_value(-1), 1);
     EXPECT_EQ(coin_value(KIND_COUNT), 1);
@@ -82,20 +82,20 @@ TEST_F(RegistryTest, RemovalUnlinksFromAnyPlace) {
         std::vector<const Coin*> forward = registry_walk();
         ASSERT_EQ(forward, std::vector<const Coin*>(coins.begin(), coins.end()));
         std::vector<const Coin*> backward;
-        for (const Coin* coin = game.coins.last; coin; coin = coin->prev) backward.insert(backward.begin(), coin);
+        for (const Coin* coin = game.coins.coin_last; coin; coin = coin->prev) backward.insert(backward.begin(), coin);
         EXPECT_EQ(backward, forward);
-        EXPECT_EQ(game.coins.first == nullptr, game.coins.last == nullptr);
-        if (game.coins.first) {
-            EXPECT_EQ(game.coins.first->prev, nullptr);
-            EXPECT_EQ(game.coins.last->next, nullptr);
+        EXPECT_EQ(game.coins.coin_first == nullptr, game.coins.coin_last == nullptr);
+        if (game.coins.coin_first) {
+            EXPECT_EQ(game.coins.coin_first->prev, nullptr);
+            EXPECT_EQ(game.coins.coin_last->next, nullptr);
         }
         EXPECT_EQ(world_objects().size(), fixtures + c.coins - 1);
         // The removed coin's model is gone: drawing it draws nothing.
         EXPECT_TRUE(frame_of([&] { kit_draw_model(gone_model); }).items.empty());
 
         remove_all_coins();
-        EXPECT_EQ(game.coins.first, nullptr);
-        EXPECT_EQ(game.coins.last, nullptr);
+        EXPECT_EQ(game.coins.coin_first, nullptr);
+        EXPECT_EQ(game.coins.coin_last, nullptr);
         EXPECT_EQ(world_objects().size(), fixtures);
     }
     remove_all_coins();  // on an empty field: nothing happens
@@ -108,8 +108,8 @@ TEST_F(RegistryTest, ShutdownFreesRecordsButLeavesBodiesToTheWorld) {
     place_coin(silver_normal, 0, 30, 0);
     place_coin(green, 3, 30, 0);
     release_coin_records();
-    EXPECT_EQ(game.coins.first, nullptr);
-    EXPECT_EQ(game.coins.last, nullptr);
+    EXPECT_EQ(game.coins.coin_first, nullptr);
+    EXPECT_EQ(game.coins.coin_last, nullptr);
     EXPECT_EQ(world_objects().size(), fixtures + 2);
 }
 

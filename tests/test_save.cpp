@@ -43,7 +43,7 @@ struct CoinSnapshot {
 };
 std::vector<CoinSnapshot> snapshot_coins() {
     std::vector<CoinSnapshot> coins;
-    for (const Coin* coin = game.coins.first; coin; coin = coin->next) {
+    for (const Coin* coin = game.coins.coin_first; coin; coin = coin->next) {
         btTransform pose = body_pose(coin->body);
         coins.push_back({coin->kind, coin->spin_check_pending, pose.getOrigin(), pose.getRotation(),
                          coin->body->getLinearVelocity(), coin->body->getAngularVelocity()});
@@ -56,14 +56,14 @@ TEST(SaveFiles, FirstStartLaysOutANewGameAndSavesItByteForByte) {
     GameFolder folder(false);
     std::string report = start_and_capture();
     EXPECT_EQ(report, "");  // a first run is no fault
-    EXPECT_EQ(game.saved.stock, 10000);
-    EXPECT_EQ(game.saved.counts.dropped, 0);
+    EXPECT_EQ(game.saved.own_coin, 10000);
+    EXPECT_EQ(game.saved.counts.inserted_count, 0);
     EXPECT_EQ(game.saved.counts.won_total, 0);
     EXPECT_EQ(game.saved.wall_height, -10.0);
     EXPECT_EQ(game.saved.pusher_phase, 0.0f);
     EXPECT_EQ(game.saved.slot_state, Idle);
     int reels[3] = {game.saved.reels[0], game.saved.reels[1], game.saved.reels[2]};
-    for (const Coin* coin = game.coins.first; coin; coin = coin->next) EXPECT_TRUE(coin->spin_check_pending);
+    for (const Coin* coin = game.coins.coin_first; coin; coin = coin->next) EXPECT_TRUE(coin->spin_check_pending);
     // The folder is made at start, to find out at once whether it takes a
     // save, and left empty.
     EXPECT_TRUE(fs::is_directory("savedata"));
@@ -133,7 +133,7 @@ TEST(SaveFiles, SaveThenLoadResumesEverythingExactly) {
         // Beside the layout: one coin still in the nail board, one tumbling.
         add_coin(gold_deka, {1.5f, 12.0f, -8.0f}, {0.1f, 0.2f, 0.3f, 0.92736185f}, {0, -3.5f, 0.25f}, {1, 2, 3});
         add_coin(silver_normal, {0.0f, 2.3f, -8.0f}, {0.6f, 0.0f, 0.0f, 0.8f}, {0.5f, 0, 0}, {0, 0, -7});
-        game.saved.stock = 123456;
+        game.saved.own_coin = 123456;
         game.saved.shower_cooldown = 3;
         game.saved.shower_pool = 777;
         game.saved.shower_special_pool = 2000;
@@ -161,7 +161,7 @@ TEST(SaveFiles, SaveThenLoadResumesEverythingExactly) {
             // Only a coin still above the spin gate's height keeps its test.
             EXPECT_EQ(after[i].spin_check_pending, before[i].origin.y() >= 8.0f);
         }
-        EXPECT_EQ(game.saved.stock, 123456);
+        EXPECT_EQ(game.saved.own_coin, 123456);
         EXPECT_EQ(game.saved.shower_cooldown, 3);
         EXPECT_EQ(game.saved.shower_pool, 777);
         EXPECT_EQ(game.saved.shower_special_pool, 2000);
@@ -193,7 +193,7 @@ TEST(SaveFiles, IncompleteSetsFollowTheFileOrder) {
         };
     };
     auto new_game = [] {
-        EXPECT_EQ(game.saved.stock, 10000);
+        EXPECT_EQ(game.saved.own_coin, 10000);
         EXPECT_EQ(coin_kinds().size(), 30u);
         EXPECT_EQ(game.saved.wall_left, 0);
         EXPECT_EQ(game.saved.wall_height, -10.0);
@@ -202,18 +202,18 @@ TEST(SaveFiles, IncompleteSetsFollowTheFileOrder) {
         EXPECT_EQ(game.saved.counts.won_total, 0);
     };
     const Partial cases[] = {
-        {"only the stock", only({"own_coin.dat"}), true, new_game},
+        {"only own_coin", only({"own_coin.dat"}), true, new_game},
         {"no coins counted", [](SaveSet& set) { set["coin_position.dat"] = ints({0}); }, false,
          [] {
              EXPECT_TRUE(coin_kinds().empty());
-             EXPECT_EQ(game.saved.stock, 4321);
+             EXPECT_EQ(game.saved.own_coin, 4321);
              EXPECT_EQ(game.saved.shower_pool, 500);
              EXPECT_EQ(game.saved.counts.symbol_hits[7], 12);
          }},
         {"a negative count", [](SaveSet& set) { set["coin_position.dat"] = ints({-2}); }, true,
          [] {
              EXPECT_TRUE(coin_kinds().empty());
-             EXPECT_EQ(game.saved.stock, 4321);
+             EXPECT_EQ(game.saved.own_coin, 4321);
              EXPECT_EQ(game.saved.wall_left, 1200);
              EXPECT_EQ(game.saved.counts.symbol_hits[7], 12);
          }},
@@ -270,18 +270,18 @@ TEST(SaveFiles, DamagedSetsAreRepairedReportedAndKeptAside) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const Damage cases[] = {
-        {"stock file cut short", [](SaveSet& s) { s["own_coin.dat"].resize(2); }, "own_coin.dat",
+        {"own_coin file cut short", [](SaveSet& s) { s["own_coin.dat"].resize(2); }, "own_coin.dat",
          [] {
-             EXPECT_EQ(game.saved.stock, 10000);
+             EXPECT_EQ(game.saved.own_coin, 10000);
              EXPECT_EQ(coin_kinds().size(), 3u);
-             EXPECT_EQ(game.saved.counts.dropped, 1);
+             EXPECT_EQ(game.saved.counts.inserted_count, 1);
          }},
-        {"stock file too long", [](SaveSet& s) { s["own_coin.dat"].push_back(9); }, "own_coin.dat",
-         [] { EXPECT_EQ(game.saved.stock, 4321); }},
+        {"own_coin file too long", [](SaveSet& s) { s["own_coin.dat"].push_back(9); }, "own_coin.dat",
+         [] { EXPECT_EQ(game.saved.own_coin, 4321); }},
         {"coin file without a count", [](SaveSet& s) { s["coin_position.dat"].resize(3); }, "coin_position.dat",
          [] {
              EXPECT_TRUE(coin_kinds().empty());
-             EXPECT_EQ(game.saved.stock, 4321);
+             EXPECT_EQ(game.saved.own_coin, 4321);
              EXPECT_EQ(game.saved.shower_special_pool, 2000);
          }},
         {"coin file cut inside its last record", [](SaveSet& s) { s["coin_position.dat"].resize(4 + 56 * 2 + 30); },
@@ -377,7 +377,7 @@ TEST(SaveFiles, DamagedSetsAreRepairedReportedAndKeptAside) {
          },
          "count.dat",
          [] {
-             EXPECT_EQ(game.saved.stock, 10000);
+             EXPECT_EQ(game.saved.own_coin, 10000);
              EXPECT_EQ(game.saved.spin_left, 12);
          }},
     };
@@ -418,13 +418,13 @@ enum class SaveWay { AtExit, Autosave };
 
 void change_and_save(SaveWay way) {
     start_headless_game();
-    game.saved.stock = 777;
+    game.saved.own_coin = 777;
     add_coin(gold_deka, {0.0f, 12.0f, -8.0f}, {0, 0, 0, 1}, {0, 0, 0}, {0, 0, 0});
     game.saved.shower_cooldown = 90;
     game.saved.wall_left = 600;
     game.saved.pusher_phase = 45.0f;
     game.saved.spin_left = 40;
-    game.saved.counts.lost_at_sides = 99;
+    game.saved.counts.side_total = 99;
     if (way == SaveWay::AtExit) {
         stop_headless_game();
         return;
@@ -486,7 +486,7 @@ void expect_one_whole_set(const SaveSet& before, const SaveSet& after, const std
     bool saved = now == after;
     EXPECT_TRUE(saved || now == before) << "a mix of the two sets";
     EXPECT_EQ(read_set("savedata/backup"), saved ? before : older_set());
-    EXPECT_EQ(game.saved.stock, int_at(now["own_coin.dat"], 0));
+    EXPECT_EQ(game.saved.own_coin, int_at(now["own_coin.dat"], 0));
     EXPECT_EQ(folder_entries("savedata/backup"), committed_names());
     std::vector<std::string> names = committed_names({"backup"});
     EXPECT_EQ(folder_entries(), names);
@@ -560,7 +560,7 @@ TEST(SaveFiles, ASaveThatCannotBeWrittenLosesNothingOnDisk) {
     // The last temporary cannot be made: nothing may be renamed.
     fs::create_directories("savedata/count.dat.tmp");
     start_headless_game();
-    game.saved.stock = 5;
+    game.saved.own_coin = 5;
     std::string report = stop_and_capture();
     EXPECT_EQ(line_count(report), 1u) << report;
     EXPECT_NE(report.find("count.dat.tmp"), std::string::npos) << report;
@@ -575,7 +575,7 @@ TEST(SaveFiles, AFileWhereTheFolderShouldBeIsLeftAlone) {
     std::string report = start_and_capture();
     EXPECT_EQ(line_count(report), 1u) << report;
     EXPECT_NE(report.find("savedata: Not a directory"), std::string::npos) << report;
-    EXPECT_EQ(game.saved.stock, 10000);
+    EXPECT_EQ(game.saved.own_coin, 10000);
     report = stop_and_capture();
     EXPECT_EQ(line_count(report), 1u) << report;
     EXPECT_NE(report.find("savedata"), std::string::npos) << report;
@@ -597,15 +597,15 @@ TEST(SaveFiles, ADamagedSetGivesWayToItsBackup) {
         bool backup_replaced;  // by the set loaded, at the next save
     };
     auto whole = [](SaveSet&) {};
-    auto stock_cut = [](SaveSet& set) { set["own_coin.dat"].resize(2); };
+    auto own_coin_cut = [](SaveSet& set) { set["own_coin.dat"].resize(2); };
     auto counters_missing = [](SaveSet& set) { set.erase("count.dat"); };
     auto nothing = [](SaveSet& set) { set.clear(); };
     const Case cases[] = {
-        {"a damaged file, a whole backup", stock_cut, whole, FromBackup, 1, false},
+        {"a damaged file, a whole backup", own_coin_cut, whole, FromBackup, 1, false},
         {"a missing file, a whole backup", counters_missing, whole, FromBackup, 1, false},
-        {"both damaged: the current set is repaired", stock_cut, stock_cut, Current, 2, false},
+        {"both damaged: the current set is repaired", own_coin_cut, own_coin_cut, Current, 2, false},
         {"both with a file missing: a new game", counters_missing, counters_missing, NewGame, 2, false},
-        {"a whole set, a damaged backup", whole, stock_cut, Current, 0, true},
+        {"a whole set, a damaged backup", whole, own_coin_cut, Current, 0, true},
         {"no set, a whole backup: the player started over", nothing, whole, NewGame, 0, false},
     };
     for (const Case& c : cases) {
@@ -619,7 +619,7 @@ TEST(SaveFiles, ADamagedSetGivesWayToItsBackup) {
         std::string report = start_and_capture();
         switch (c.outcome) {
         case Current: EXPECT_EQ(coin_kinds().size(), 3u); break;
-        case FromBackup: EXPECT_EQ(game.saved.stock, 1111); break;
+        case FromBackup: EXPECT_EQ(game.saved.own_coin, 1111); break;
         case NewGame: EXPECT_EQ(coin_kinds().size(), 30u); break;
         }
         EXPECT_STREQ(game.play.announce_text,
@@ -631,10 +631,10 @@ TEST(SaveFiles, ADamagedSetGivesWayToItsBackup) {
         if (c.outcome == FromBackup) {
             EXPECT_NE(report.find("savedata/backup/"), std::string::npos) << report;
         }
-        int32_t stock = game.saved.stock;
+        int32_t own_coin = game.saved.own_coin;
         stop_headless_game();
         EXPECT_EQ(read_set("savedata/backup"), c.backup_replaced ? current : backup);
-        EXPECT_EQ(int_at(read_set()["own_coin.dat"], 0), stock);
+        EXPECT_EQ(int_at(read_set()["own_coin.dat"], 0), own_coin);
     }
 }
 
@@ -642,12 +642,12 @@ TEST(SaveFiles, EachSaveKeepsTheSetItReplaced) {
     GameFolder folder(false);
     write_set(sample_set());
     start_headless_game();
-    game.saved.stock = 5;
+    game.saved.own_coin = 5;
     stop_headless_game();
     EXPECT_EQ(read_set("savedata/backup"), sample_set());
     SaveSet first = read_set();
     start_headless_game();
-    game.saved.stock = 6;
+    game.saved.own_coin = 6;
     stop_headless_game();
     EXPECT_EQ(read_set("savedata/backup"), first);
     EXPECT_EQ(read_set()["own_coin.dat"], ints({6}));
@@ -667,7 +667,7 @@ TEST(SaveFiles, AJournalThatDoesNotMatchTheDiskCountsAsDamage) {
     write_file("savedata/journal", encode_journal(journal));
     write_file("savedata/own_coin.dat.tmp", ints({9}));
     std::string report = start_and_capture();
-    EXPECT_EQ(game.saved.stock, 1111);
+    EXPECT_EQ(game.saved.own_coin, 1111);
     EXPECT_EQ(line_count(report), 1u) << report;
     EXPECT_NE(report.find("journal"), std::string::npos) << report;
     EXPECT_FALSE(fs::exists("savedata/journal"));
@@ -713,13 +713,13 @@ TEST(SaveFiles, AJournalIsFinishedOnlyForTheSetsOwnFiles) {
         EXPECT_FALSE(fs::exists("elsewhere.dat"));
         if (c.finished) {
             EXPECT_EQ(report, "");
-            EXPECT_EQ(game.saved.stock, 77);
+            EXPECT_EQ(game.saved.own_coin, 77);
             EXPECT_EQ(read_set("savedata/backup"), sample_set());
             EXPECT_TRUE(damaged_copies().empty());
         } else {
             EXPECT_EQ(line_count(report), 1u) << report;
             EXPECT_NE(report.find("journal"), std::string::npos) << report;
-            EXPECT_EQ(game.saved.stock, 1111);
+            EXPECT_EQ(game.saved.own_coin, 1111);
         }
         stop_headless_game();
     }
@@ -779,7 +779,7 @@ TEST(SaveFiles, ASaveFolderThatCannotBeUsedIsToldAtStart) {
         EXPECT_STREQ(game.play.announce_text, text_in(TextId::SaveFolderUnusable, language));
         for (int frame = 0; frame < 60 * 10; ++frame) run_frame();
         EXPECT_STREQ(game.play.announce_text, text_in(TextId::SaveFolderUnusable, language)) << "still shown";
-        EXPECT_GT(game.play.announce_ticks, 0);
+        EXPECT_GT(game.play.announce_frames, 0);
         report = stop_and_capture();
         EXPECT_EQ(line_count(report), 1u) << report;
         EXPECT_NE(report.find("the game could not be saved"), std::string::npos) << report;
@@ -829,15 +829,15 @@ TEST(SaveFiles, EverythingGoesInTheChosenSaveFolder) {
     ASSERT_EQ(lock_save_folder(), FolderLock::Held);
     initialise_game();
     std::string report = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(game.saved.stock, 1111);
+    EXPECT_EQ(game.saved.own_coin, 1111);
     EXPECT_NE(report.find((chosen / "backup").string() + "/"), std::string::npos) << report;
     EXPECT_FALSE(fs::exists(chosen / "count.dat.tmp"));
 
-    game.saved.stock = 7;
+    game.saved.own_coin = 7;
     game.session.autosave_ticks = game.session.autosave_seconds * 60;
     autosave_when_due();
     finish_autosave();
-    game.saved.stock = 8;
+    game.saved.own_coin = 8;
     stop_headless_game();
     unlock_save_folder();
     EXPECT_EQ(int_at(read_set(chosen)["own_coin.dat"], 0), 8);

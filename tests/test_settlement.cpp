@@ -19,7 +19,7 @@ TEST_F(SettlementTest, SpinGateAndFallBoundaries) {
         const char* name;
         int kind;
         float x, y, z;
-        int32_t spins, stock, lost_at_sides;
+        int32_t spins, own_coin, side_total;
         bool removed;
     };
     const Case cases[] = {
@@ -40,21 +40,21 @@ TEST_F(SettlementTest, SpinGateAndFallBoundaries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game.saved.spin_left = 0;
-        game.saved.stock = 0;
-        game.saved.counts.lost_at_sides = 0;
+        game.saved.own_coin = 0;
+        game.saved.counts.side_total = 0;
         post_announcement(0, 0, "before");
         headless().sounds_played.clear();
         place_coin(c.kind, c.x, c.y, c.z);
         settle_and_credit();
         EXPECT_EQ(game.saved.spin_left, c.spins);
-        EXPECT_EQ(game.saved.stock, c.stock);
-        EXPECT_EQ(game.saved.counts.lost_at_sides, c.lost_at_sides);
-        EXPECT_EQ(game.coins.first == nullptr, c.removed);
-        if (game.coins.first) {
-            EXPECT_EQ(game.coins.first->spin_check_pending, c.y >= 8.0f);
-            remove_coin(game.coins.first);
+        EXPECT_EQ(game.saved.own_coin, c.own_coin);
+        EXPECT_EQ(game.saved.counts.side_total, c.side_total);
+        EXPECT_EQ(game.coins.coin_first == nullptr, c.removed);
+        if (game.coins.coin_first) {
+            EXPECT_EQ(game.coins.coin_first->spin_check_pending, c.y >= 8.0f);
+            remove_coin(game.coins.coin_first);
         }
-        if (c.lost_at_sides) {  // a lost coin: no bonus, no word, no sound
+        if (c.side_total) {  // a lost coin: no bonus, no word, no sound
             EXPECT_EQ(game.saved.shower_pool, 0);
             EXPECT_STREQ(game.play.announce_text, "before");
             EXPECT_TRUE(headless().sounds_played.empty());

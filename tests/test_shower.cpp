@@ -62,7 +62,7 @@ class ShowerTest : public ::testing::Test {
 
     static std::vector<int> poured_kinds() {
         std::vector<int> kinds;
-        for (Coin* coin = game.coins.first; coin; coin = coin->next) kinds.push_back(coin->kind);
+        for (Coin* coin = game.coins.coin_first; coin; coin = coin->next) kinds.push_back(coin->kind);
         return kinds;
     }
 };
@@ -145,9 +145,9 @@ TEST_F(ShowerTest, PourDropsACoinAtRestWithTheDrawnTurnAndPlace) {
             return p;
         });
         update_shower();
-        ASSERT_NE(game.coins.last, nullptr);
+        ASSERT_NE(game.coins.coin_last, nullptr);
         EXPECT_EQ(poured_kinds(), std::vector<int>{pose.kind});
-        btRigidBody* body = game.coins.last->body;
+        btRigidBody* body = game.coins.coin_last->body;
         btTransform placed = body_pose(body);
         EXPECT_EQ(placed.getOrigin(), btVector3(pose.x, pose.y, pose.z));
         EXPECT_TRUE(body->getLinearVelocity().isZero());
@@ -237,7 +237,7 @@ TEST_F(ShowerTest, EmptyOrNegativePoolsPourNothingAndARefillPoursAtOnce) {
     EXPECT_EQ(cooldowns, (std::vector<int>{3, 2, 1, 0, 0, 0}));
     EXPECT_EQ(game.saved.shower_pool, -5);
     EXPECT_EQ(game.saved.shower_special_pool, -100);
-    EXPECT_EQ(game.coins.first, nullptr);
+    EXPECT_EQ(game.coins.coin_first, nullptr);
     EXPECT_TRUE(headless().sounds_played.empty());
     EXPECT_EQ(peek_random([] { return random_u32(); }), next_draw);
 

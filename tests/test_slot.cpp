@@ -37,7 +37,7 @@ struct Reels {
 };
 
 Reels peek_reels() {
-    return peek_random([] { return Reels{{pick_symbol(), pick_symbol(), pick_symbol()}}; });
+    return peek_random([] { return Reels{{draw_symbol(), draw_symbol(), draw_symbol()}}; });
 }
 
 class SlotTest : public ::testing::Test {
@@ -55,7 +55,7 @@ class SlotTest : public ::testing::Test {
         game.assets.slot_models[1] = kit_duplicate_model(game.assets.slot_models[0]);
         game.assets.slot_models[2] = kit_duplicate_model(game.assets.slot_models[0]);
         load_slot_sounds();
-        pick_starting_reels();
+        reset_slot();
         // Far from the symbol angles, so a turning reel never looks stopped.
         game.session.frame_count = 1000;
     }
@@ -94,7 +94,7 @@ class SlotTest : public ::testing::Test {
 
     static void expect_announcement(const char* text, int ticks, int style) {
         EXPECT_STREQ(game.play.announce_text, text);
-        EXPECT_EQ(game.play.announce_ticks, ticks);
+        EXPECT_EQ(game.play.announce_frames, ticks);
         EXPECT_EQ(game.play.announce_style, style);
     }
 };
@@ -112,7 +112,7 @@ TEST_F(SlotTest, DrawSymbolGivesSymbolKTheNextKPlusOneRemainders) {
     });
     bool seen[36] = {};
     for (uint32_t d : draws) {
-        ASSERT_EQ(pick_symbol(), symbol_of_remainder[d % 36]) << "draw " << d;
+        ASSERT_EQ(draw_symbol(), symbol_of_remainder[d % 36]) << "draw " << d;
         seen[d % 36] = true;
     }
     for (int remainder = 0; remainder < 36; ++remainder) EXPECT_TRUE(seen[remainder]) << remainder;
@@ -128,12 +128,18 @@ TEST_F(SlotTest, LoadsThirteenQuietSoundsIntoTheirPlaces) {
     EXPECT_EQ(headless().sounds_played, SLOT_SOUNDS);
 }
 
-TEST_F(SlotTest, StartingReelsArePickedLeftToRight) {
+TEST_F(SlotTest, ResetDrawsTheReelsLeftToRightAndStopsTheMachine) {
+    game.saved.slot_state = Spinning;
+    game.saved.slot_timer = 17;
+    game.saved.spin_left = 5;
     Reels expected = peek_reels();
-    pick_starting_reels();
+    reset_slot();
     EXPECT_EQ(game.saved.reels[0], expected.symbols[0]);
     EXPECT_EQ(game.saved.reels[1], expected.symbols[1]);
     EXPECT_EQ(game.saved.reels[2], expected.symbols[2]);
+    EXPECT_EQ(game.saved.slot_state, Idle);
+    EXPECT_EQ(game.saved.slot_timer, 0);
+    EXPECT_EQ(game.saved.spin_left, 5);
 }
 
 TEST_F(SlotTest, ReelStepAndPayoutDelayChangeAtTheirBounds) {
@@ -243,7 +249,7 @@ TEST_F(SlotTest, SpinsOwedStartInTheFrameTheyArriveWithAnInsertSoundAfterTheReel
         uint32_t sound_draw, next_draw;
     };
     Coming coming = peek_random([] {
-        Reels reels{{pick_symbol(), pick_symbol(), pick_symbol()}};
+        Reels reels{{draw_symbol(), draw_symbol(), draw_symbol()}};
         uint32_t sound_draw = random_u32();
         return Coming{reels, sound_draw, random_u32()};
     });
@@ -328,7 +334,7 @@ TEST_F(SlotTest, ThreeOfAKindIsAnnouncedThenPaysIntoTheShowerAfterItsDelay) {
         Coming coming = peek_random([&] {
             Coming next{};
             if (!c.seven) next.sound_draw = random_u32();
-            if (owed) next.reels = Reels{{pick_symbol(), pick_symbol(), pick_symbol()}};
+            if (owed) next.reels = Reels{{draw_symbol(), draw_symbol(), draw_symbol()}};
             return next;
         });
         frame();

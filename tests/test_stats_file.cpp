@@ -26,8 +26,8 @@ constexpr size_t FILE_SIZE = 156;
 PlayStats every_figure_different() {
     PlayStats stats;
     uint64_t value = 1;
-    for (uint64_t* field : {&stats.dropped, &stats.won_coins, &stats.won_value, &stats.lost_coins, &stats.lost_value,
-                            &stats.spins, &stats.showers, &stats.shower_coins, &stats.biggest_award})
+    for (uint64_t* field : {&stats.inserted_count, &stats.won_coins, &stats.won_value, &stats.lost_coins,
+                            &stats.side_total, &stats.spins, &stats.showers, &stats.shower_coins, &stats.biggest_award})
         *field = value++ * 0x0101010101ull;
     for (uint64_t& hits : stats.hits) hits = value++;
     stats.ticks = ~0ull;  // all 64 bits
@@ -36,7 +36,7 @@ PlayStats every_figure_different() {
 
 PlayStats figures_of_a_session() {
     PlayStats stats;
-    stats.dropped = 450;
+    stats.inserted_count = 450;
     stats.won_coins = 167;
     stats.won_value = 3660;
     stats.spins = 171;
@@ -81,7 +81,7 @@ TEST(StatsFileBytes, RoundTripWithTheDocumentedHeader) {
     ASSERT_EQ(bytes.size(), FILE_SIZE);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "BHST");
     EXPECT_EQ(le32(bytes, 4), STATS_FILE_VERSION);
-    EXPECT_EQ(bytes[8], 0x01);           // dropped comes first,
+    EXPECT_EQ(bytes[8], 0x01);           // inserted_count comes first,
     EXPECT_EQ(bytes[8 + 17 * 8], 0xFF);  // the time played last
     PlayStats read;
     std::string error;
@@ -189,7 +189,7 @@ TEST_F(StatsFileGame, MissingOrDamagedStartsFromZeroWithOneLine) {
         SCOPED_TRACE(c.name);
         start();
         game.session.stats = every_figure_different();
-        game.saved.stock = 4321;
+        game.saved.own_coin = 4321;
         stop();  // a whole set and a good stats file
         c.prepare();
         testing::internal::CaptureStderr();
@@ -199,8 +199,8 @@ TEST_F(StatsFileGame, MissingOrDamagedStartsFromZeroWithOneLine) {
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.lines) << said;
         if (c.lines) {
             EXPECT_NE(said.find("stats.dat"), std::string::npos) << said;
-            // The save set is read as ever: the stock is the one saved, not a new game's.
-            EXPECT_EQ(game.saved.stock, 4321);
+            // The save set is read as ever: own_coin is the one saved, not a new game's.
+            EXPECT_EQ(game.saved.own_coin, 4321);
         }
         stop();
         std::filesystem::remove_all("savedata");

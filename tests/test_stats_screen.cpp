@@ -50,12 +50,12 @@ bool inside(const StatsSegment& s, const ScreenBox& box) {
     return true;
 }
 
-std::vector<int32_t> stock_of_many_minutes() {
-    std::vector<int32_t> stock;
-    for (int minute = 0; minute < 5000; ++minute) stock.push_back(10000 - 3 * minute + (minute % 7) * 40);
-    stock[17] = std::numeric_limits<int32_t>::max();
-    stock[4000] = std::numeric_limits<int32_t>::min();
-    return stock;
+std::vector<int32_t> own_coin_of_many_minutes() {
+    std::vector<int32_t> own_coin;
+    for (int minute = 0; minute < 5000; ++minute) own_coin.push_back(10000 - 3 * minute + (minute % 7) * 40);
+    own_coin[17] = std::numeric_limits<int32_t>::max();
+    own_coin[4000] = std::numeric_limits<int32_t>::min();
+    return own_coin;
 }
 
 using StatsScreenTest = MachineTest;
@@ -68,13 +68,13 @@ TEST_F(StatsScreenTest, EveryLabelInBothWindowSizesAndNothingOnTopOfAnother) {
             game.session.language = language;
             game.presentation.stats_shown = 1;
             // Wide figures: a long session with a few of everything.
-            game.session.stats.dropped = 1234567;
+            game.session.stats.inserted_count = 1234567;
             game.session.stats.won_value = 2345678;
             game.session.stats.spins = 987654;
             for (uint64_t& hits : game.session.stats.hits) hits = 54321;
             game.session.stats.ticks = 999 * TICKS_PER_HOUR;
             game.session.earlier_stats = game.session.stats;
-            game.session.stock_by_minute = stock_of_many_minutes();
+            game.session.own_coin_by_minute = own_coin_of_many_minutes();
             std::vector<TextBox> boxes = text_boxes(frame_of(draw_stats_screen));
 
             for (TextId id : stats_screen_labels()) {
@@ -99,16 +99,16 @@ TEST_F(StatsScreenTest, EveryLabelInBothWindowSizesAndNothingOnTopOfAnother) {
 TEST_F(StatsScreenTest, TheChartStaysInsideItsBox) {
     struct Case {
         const char* name;
-        std::vector<int32_t> stock;
+        std::vector<int32_t> own_coin;
         size_t least_segments;
     };
     const Case cases[] = {
         {"no point", {}, 0},
         {"one point", {10000}, 1},
         {"two equal points", {500, 500}, 1},
-        {"an empty stock all along", std::vector<int32_t>(90, 0), 89},
+        {"own_coin empty all along", std::vector<int32_t>(90, 0), 89},
         {"the extremes of the counter", {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}, 1},
-        {"more minutes than pixels", stock_of_many_minutes(), 300},
+        {"more minutes than pixels", own_coin_of_many_minutes(), 300},
     };
     for (const WindowSize& size : SIZES) {
         start(Normal, size.small_window);
@@ -116,7 +116,7 @@ TEST_F(StatsScreenTest, TheChartStaysInsideItsBox) {
         const ScreenBox box = stats_chart_box();
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (size.small_window ? ", small window" : ", large window"));
-            std::vector<StatsSegment> segments = plot_stock(c.stock, box);
+            std::vector<StatsSegment> segments = plot_own_coin(c.own_coin, box);
             EXPECT_GE(segments.size(), c.least_segments);
             int last_x = box.left;
             for (const StatsSegment& s : segments) {
@@ -126,7 +126,7 @@ TEST_F(StatsScreenTest, TheChartStaysInsideItsBox) {
                 last_x = s.x2;
             }
             // And the screen draws exactly those, nowhere else.
-            game.session.stock_by_minute = c.stock;
+            game.session.own_coin_by_minute = c.own_coin;
             KitFrame frame = frame_of(draw_stats_screen);
             size_t drawn = 0;
             for (const KitDrawItem& item : frame.items)
@@ -141,15 +141,15 @@ TEST_F(StatsScreenTest, TheChartStaysInsideItsBox) {
 // The lowest and highest minutes lie on the box's edges, the rest between.
 TEST(StatsChart, TheLowestOnTheBottomTheHighestOnTheTop) {
     const ScreenBox box = {100, 500, 700, 600};
-    std::vector<StatsSegment> segments = plot_stock({300, 100, 200, 500, 400}, box);
+    std::vector<StatsSegment> segments = plot_own_coin({300, 100, 200, 500, 400}, box);
     ASSERT_EQ(segments.size(), 4u);
     EXPECT_EQ(segments[0].x1, 100);
     EXPECT_EQ(segments[0].y1, 550);  // 300 of 100..500
     EXPECT_EQ(segments[0].y2, 600);  // 100, the lowest
     EXPECT_EQ(segments[2].y2, 500);  // 500, the highest
     EXPECT_EQ(segments[3].x2, 700);
-    // A level stock is drawn level, in the middle.
-    for (const StatsSegment& s : plot_stock({7, 7, 7}, box)) {
+    // A level own_coin is drawn level, in the middle.
+    for (const StatsSegment& s : plot_own_coin({7, 7, 7}, box)) {
         EXPECT_EQ(s.y1, 550);
         EXPECT_EQ(s.y2, 550);
     }

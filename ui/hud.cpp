@@ -45,18 +45,18 @@ void draw_frame_rate(int x, int y) {
 void draw_hud() {
     const CountBlock& counts = game.saved.counts;
     const HudPlaces& at = current_layout().hud;
-    const HudLine stock[] = {
-        {TextId::HudCoins, 0xFFFF00, game.saved.stock},
+    const HudLine own_coin[] = {
+        {TextId::HudCoins, 0xFFFF00, game.saved.own_coin},
         {TextId::HudSpinsLeft, WHITE, game.saved.spin_left},
         {TextId::HudShowerLeft, WHITE, game.saved.shower_pool + game.saved.shower_special_pool},
         // whole seconds, rounded up
         {TextId::HudWallLeft, WHITE, (game.saved.wall_left + TICKS_PER_SECOND - 1) / TICKS_PER_SECOND},
     };
-    draw_group(at.stock, stock);
+    draw_group(at.own_coin, own_coin);
     const HudLine totals[] = {
         {TextId::HudCoinsWon, WHITE, counts.won_total},
-        {TextId::HudCoinsDropped, WHITE, counts.dropped},
-        {TextId::HudSideLosses, WHITE, counts.lost_at_sides},
+        {TextId::HudCoinsDropped, WHITE, counts.inserted_count},
+        {TextId::HudSideLosses, WHITE, counts.side_total},
     };
     draw_group(at.totals, totals);
     HudLine reels[1 + SYMBOL_COUNT] = {{TextId::HudSpinsPlayed, WHITE, counts.spin_count}};

@@ -32,7 +32,7 @@ enum StatsText {
     HEAD_SESSION,
     HEAD_ALL_TIME,
     HEAD_PREDICTED,
-    DROPPED,
+    INSERTED_COUNT,
     WON_COINS,
     WON_VALUE,
     LOST_COINS,
@@ -83,7 +83,7 @@ constexpr uint32_t TITLE_COLOUR = 0xFFFF00;
 constexpr uint32_t HEADING_COLOUR = 0x00FFFF;
 constexpr uint32_t FIGURE_COLOUR = 0xFFFFFF;
 constexpr uint32_t PREDICTED_COLOUR = 0xA0A0A0;
-constexpr uint32_t STOCK_COLOUR = 0xFFFF00;
+constexpr uint32_t OWN_COIN_COLOUR = 0xFFFF00;
 
 // ---------------------------------------------------------------------------
 // [SECTION] Figures
@@ -116,7 +116,7 @@ std::string figure_text(int row, const PlayStats& stats) {
         return count_text(hits) + " (" + share_text(share) + ")";
     }
     switch (row) {
-    case DROPPED: return count_text(stats.dropped);
+    case INSERTED_COUNT: return count_text(stats.inserted_count);
     case WON_COINS: return count_text(stats.won_coins);
     case WON_VALUE: return count_text(stats.won_value);
     case LOST_COINS: return count_text(stats.lost_coins);
@@ -151,9 +151,9 @@ std::string axis_value_text(int64_t value) {
 
 // The values the bottom and top edges stand for; a level line sits in the
 // middle of a range of two.
-void stock_range(const std::vector<int32_t>& stock, int64_t& low, int64_t& high) {
-    low = high = stock.empty() ? 0 : stock.front();
-    for (int32_t value : stock) {
+void own_coin_range(const std::vector<int32_t>& own_coin, int64_t& low, int64_t& high) {
+    low = high = own_coin.empty() ? 0 : own_coin.front();
+    for (int32_t value : own_coin) {
         if (value < low) low = value;
         if (value > high) high = value;
     }
@@ -171,25 +171,25 @@ int height_of(int64_t value, int64_t low, int64_t high, const ScreenBox& box) {
 
 ScreenBox stats_chart_box() { return current_layout().stats.chart; }
 
-std::vector<StatsSegment> plot_stock(const std::vector<int32_t>& stock, const ScreenBox& box) {
+std::vector<StatsSegment> plot_own_coin(const std::vector<int32_t>& own_coin, const ScreenBox& box) {
     std::vector<StatsSegment> segments;
-    if (stock.empty()) return segments;
+    if (own_coin.empty()) return segments;
     int64_t low, high;
-    stock_range(stock, low, high);
+    own_coin_range(own_coin, low, high);
     int width = box.right - box.left;
-    if (stock.size() == 1) {
-        int y = height_of(stock.front(), low, high, box);
+    if (own_coin.size() == 1) {
+        int y = height_of(own_coin.front(), low, high, box);
         segments.push_back({box.left, y, box.left + (width < 8 ? width : 8), y});
         return segments;
     }
     // More minutes than pixels across: one minute for each pixel column.
-    int64_t span = static_cast<int64_t>(stock.size()) - 1;
+    int64_t span = static_cast<int64_t>(own_coin.size()) - 1;
     int64_t steps = span < width ? span : width;
-    int previous_x = box.left, previous_y = height_of(stock.front(), low, high, box);
+    int previous_x = box.left, previous_y = height_of(own_coin.front(), low, high, box);
     for (int64_t step = 1; step <= steps; ++step) {
         int64_t minute = step * span / steps;
         int x = box.left + static_cast<int>(minute * width / span);
-        int y = height_of(stock[static_cast<size_t>(minute)], low, high, box);
+        int y = height_of(own_coin[static_cast<size_t>(minute)], low, high, box);
         segments.push_back({previous_x, previous_y, x, y});
         previous_x = x;
         previous_y = y;
@@ -226,7 +226,7 @@ void draw_table(const StatsPlaces& at) {
     draw_right_aligned(at.all_time_right, at.heading_y, HEADING_COLOUR, stats_text(HEAD_ALL_TIME));
     draw_right_aligned(at.predicted_right, at.heading_y, HEADING_COLOUR, stats_text(HEAD_PREDICTED));
     int y = at.first_row_y;
-    for (int row = DROPPED; row <= TIME_PLAYED; ++row, y += at.row_pitch) {
+    for (int row = INSERTED_COUNT; row <= TIME_PLAYED; ++row, y += at.row_pitch) {
         kit_draw_text(at.label_x, y, FIGURE_COLOUR, game.assets.hud_font, "%s",
                       stats_text(static_cast<StatsText>(row)));
         draw_right_aligned(at.session_right, y, FIGURE_COLOUR, figure_text(row, session));
@@ -239,25 +239,25 @@ void draw_table(const StatsPlaces& at) {
 
 void draw_chart(const StatsPlaces& at) {
     const ScreenBox& box = at.chart;
-    const std::vector<int32_t>& stock = game.session.stock_by_minute;
+    const std::vector<int32_t>& own_coin = game.session.own_coin_by_minute;
     kit_draw_text(at.label_x, box.top - 22, TITLE_COLOUR, game.assets.hud_font, "%s", stats_text(CHART_TITLE));
     kit_draw_line(box.left, box.top, box.left, box.bottom, BORDER, 1);
     kit_draw_line(box.left, box.bottom, box.right, box.bottom, BORDER, 1);
     // The values of the top and bottom edges beside them, the minutes
     // under the ends of the time axis.
-    if (!stock.empty()) {
+    if (!own_coin.empty()) {
         int64_t low, high;
-        stock_range(stock, low, high);
+        own_coin_range(own_coin, low, high);
         draw_right_aligned(box.left - 6, box.top - 2, FIGURE_COLOUR, axis_value_text(high));
         draw_right_aligned(box.left - 6, box.bottom - 16, FIGURE_COLOUR, axis_value_text(low));
     }
-    int last_minute = stock.size() > 1 ? static_cast<int>(stock.size() - 1) : 1;
+    int last_minute = own_coin.size() > 1 ? static_cast<int>(own_coin.size() - 1) : 1;
     char minutes[32];
     std::snprintf(minutes, sizeof minutes, stats_text(MINUTES), last_minute);
     kit_draw_text(box.left, box.bottom + 4, FIGURE_COLOUR, game.assets.hud_font, "0");
     draw_right_aligned(box.right, box.bottom + 4, FIGURE_COLOUR, minutes);
-    for (const StatsSegment& segment : plot_stock(stock, box))
-        kit_draw_line(segment.x1, segment.y1, segment.x2, segment.y2, STOCK_COLOUR, 2);
+    for (const StatsSegment& segment : plot_own_coin(own_coin, box))
+        kit_draw_line(segment.x1, segment.y1, segment.x2, segment.y2, OWN_COIN_COLOUR, 2);
 }
 
 }  // namespace

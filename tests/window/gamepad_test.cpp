@@ -136,8 +136,8 @@ struct DropLog {
     std::vector<int> frames;
     int32_t last = 0;
     void look(uint64_t presented) {
-        if (presented > 0 && game.saved.counts.dropped != last) frames.push_back(static_cast<int>(presented));
-        last = game.saved.counts.dropped;
+        if (presented > 0 && game.saved.counts.inserted_count != last) frames.push_back(static_cast<int>(presented));
+        last = game.saved.counts.inserted_count;
     }
 };
 
