@@ -95,7 +95,6 @@ void take_input(const ReplayInput& input) {
 
 // The keys 1, 2 and 4 for the speed a replay is shown at.
 void follow_replay_controls(const uint8_t keys[256]) {
-    constexpr int KEY_1 = 2, KEY_2 = 3, KEY_4 = 5;
     if (keys[KEY_1]) set_replay_speed(1);
     if (keys[KEY_2]) set_replay_speed(2);
     if (keys[KEY_4]) set_replay_speed(4);

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr int KEY_MINUS = 0x0C, KEY_EQUALS = 0x0D, KEY_P = 0x19, KEY_M = 0x32, KEY_LEFT_ALT = 0x38,
-              KEY_PAD_MINUS = 0x4A, KEY_PAD_PLUS = 0x4E, KEY_F11 = 0x57, KEY_RIGHT_ALT = 0xB8, KEY_PAUSE = 0xC5;
-
 bool pressed(const uint8_t keys[256], int code) { return keys[code] && !game.session.control_keys[code]; }
 
 // Many changes in a row (a window dragged to a new size, the volume

@@ -37,6 +37,8 @@
 #include <functional>
 #include <thread>
 
+#include "platform/game_keys.h"
+
 constexpr int KIT_INVALID = -1;
 
 struct KitVector {
@@ -137,20 +139,12 @@ void kit_sleep_ms(int ms);
 // Mouse bits: 1 left, 2 right, 4 middle. The cursor is in the picture's
 // pixels whatever the window's size; over a bar or outside the window it
 // lies outside the picture. Keys by DirectInput scan code, one byte each,
-// 1 = down.
+// 1 = down; the game's keys are named in platform/game_keys.h. In the
+// window and the page a key pressed and let go between two reads still
+// reads as down once.
 int kit_mouse_buttons();
 void kit_mouse_position(int* x, int* y);
 void kit_read_keys(uint8_t keys[256]);
-
-constexpr int KEY_ESCAPE = 1;
-constexpr int KEY_TAB = 15;
-constexpr int KEY_ENTER = 28;
-constexpr int KEY_A = 30;
-constexpr int KEY_D = 32;
-constexpr int KEY_L = 38;
-constexpr int KEY_F1 = 59;
-constexpr int KEY_F9 = 67;
-constexpr int KEY_F12 = 88;
 
 // Game controllers, every one plugged in read as one: a button is down
 // when it is down on any of them, and the stick is the one pushed

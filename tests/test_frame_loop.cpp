@@ -101,8 +101,6 @@ TEST(FrameLoop, PacesEachModeAndKeepsPacingAcrossTheClockWrap) {
 
 namespace {
 
-constexpr int KEY_P = 0x19;
-
 // Everything a frame moves on, as numbers: equal digests, the same game.
 std::vector<double> game_digest() {
     const SavedState& s = game.saved;

@@ -3,10 +3,10 @@
 // browser's window; the renderer draws the picture in the largest 4:3
 // rectangle inside it, black bars around (platform/letterbox.h), at the
 // canvas's device pixels. Input arrives as the page's events between two
-// frames and is kept here until the game reads it; a click that starts and
-// ends between two frames still counts once, as on the desktop. A finger
-// on the canvas is the mouse's left button held where it is; controllers
-// come through the browser's Gamepad API. The page owns the loop
+// frames and is kept here until the game reads it; a click or a key that
+// starts and ends between two frames still counts once, as on the desktop.
+// A finger on the canvas is the mouse's left button held where it is;
+// controllers come through the browser's Gamepad API. The page owns the loop
 // (app/web_main.cpp): nothing here ever waits.
 //
 // Index of this file:
@@ -41,7 +41,8 @@ constexpr const char* CANVAS = "#canvas";
 struct Page {
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
     KitDisplaySettings settings;
-    uint8_t keys[256] = {};
+    uint8_t keys_held[256] = {};
+    uint8_t keys_pressed[256] = {};  // since the game last read them
     int buttons_held = 0;
     int buttons_pressed = 0;                 // since the game last read them
     double mouse_x = -1, mouse_y = -1;       // CSS pixels from the canvas's corner
@@ -71,12 +72,18 @@ void canvas_sizes(double* css_width, double* css_height, int* width, int* height
 // sees them: F5 reloads, F11 makes the page fullscreen, F12 opens the
 // browser's tools, Escape leaves fullscreen (and a page is closed by its
 // tab, not by a key). Every other key of the game's is the game's alone.
-bool browser_key(int code) { return code == 0x01 || code == 0x3F || code == 0x57 || code == 0x58; }
+bool browser_key(const char* code) {
+    for (const char* own : {"Escape", "F5", "F11", "F12"})
+        if (std::strcmp(code, own) == 0) return true;
+    return false;
+}
 
 EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* /*data*/) {
     const int code = direct_input_code_of(event->code);
-    if (code == 0 || browser_key(code)) return EM_FALSE;
-    page.keys[code] = type == EMSCRIPTEN_EVENT_KEYDOWN ? 1 : 0;
+    if (code == 0 || browser_key(event->code)) return EM_FALSE;
+    const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    page.keys_held[code] = down ? 1 : 0;
+    if (down) page.keys_pressed[code] = 1;
     return EM_TRUE;
 }
 
@@ -129,7 +136,7 @@ EM_BOOL on_visibility(int /*type*/, const EmscriptenVisibilityChangeEvent* event
 EM_BOOL on_focus(int type, const EmscriptenFocusEvent* /*event*/, void* /*data*/) {
     page.focused = type == EMSCRIPTEN_EVENT_FOCUS;
     if (!page.focused) {
-        std::memset(page.keys, 0, sizeof page.keys);
+        std::memset(page.keys_held, 0, sizeof page.keys_held);
         page.buttons_held = 0;
         page.finger = -1;
     }
@@ -238,7 +245,10 @@ void mouse_position(int* x, int* y) {
     window_to_picture(layout, static_cast<int>(page.mouse_x), static_cast<int>(page.mouse_y), x, y);
 }
 
-void read_keys(uint8_t keys[256]) { std::memcpy(keys, page.keys, sizeof page.keys); }
+void read_keys(uint8_t keys[256]) {
+    for (int code = 0; code < 256; ++code) keys[code] = page.keys_held[code] | page.keys_pressed[code];
+    std::memset(page.keys_pressed, 0, sizeof page.keys_pressed);
+}
 
 // Controllers the browser lays out as "standard" play as SDL's game
 // controllers do on the desktop; any other is named once on the console

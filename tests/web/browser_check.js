@@ -4,9 +4,10 @@
 // on the console as an error, the canvas shows the cabinet, and holding
 // the mouse button drops coins, as do a finger and a controller's bottom
 // button, while no touch of one finger or more clears the field. F1 shows
-// the controls; the page's buttons make the canvas fullscreen and turn the
-// game's sound off and on, and leave the keyboard to the game; a hidden
-// tab stands still and silent and goes on where it was. Without WebGL 2
+// the controls; P, tapped quicker than a frame, and Pause pause the game
+// and let it go on; the page's buttons make the canvas fullscreen and turn
+// the game's sound off and on, and leave the keyboard to the game; a
+// hidden tab stands still and silent and goes on where it was. Without WebGL 2
 // the page says so and loads no program. Prints the figures it measured
 // as JSON.
 //
@@ -166,6 +167,36 @@ async function controlsScreen(page) {
     await framesPass(page, 2);
   }
   if ((await page.browser().pages()).length !== pages) fail("F1 opened a page of the browser's");
+}
+
+// The browser's frames, which the game plays its own at: the game's frame
+// count stands still through a pause.
+async function animationFrames(page, count) {
+  await page.evaluate((n) => new Promise((done) => {
+    const next = () => (--n <= 0 ? done() : requestAnimationFrame(next));
+    requestAnimationFrame(next);
+  }), count);
+}
+
+// P pauses and goes on even when tapped quicker than a frame: down and up
+// in one task of the page's, which no frame can come between. Pause does
+// what P does.
+async function pauseKeys(page) {
+  for (const paused of [true, false]) {
+    await page.evaluate(() => {
+      for (const type of ["keydown", "keyup"])
+        document.activeElement.dispatchEvent(new KeyboardEvent(type, { code: "KeyP", key: "p", bubbles: true }));
+    });
+    await waitForStatus(page, `a quick tap of P did not ${paused ? "pause" : "go on"}`,
+                        (on) => window.brasshold.status().paused === on, paused);
+    await animationFrames(page, 3);
+  }
+  for (const paused of [true, false]) {
+    await holdUntil(page, () => page.keyboard.down("Pause"), () => page.keyboard.up("Pause"),
+                    `Pause did not ${paused ? "pause" : "go on"}`,
+                    (on) => window.brasshold.status().paused === on, paused);
+    await animationFrames(page, 3);
+  }
 }
 
 // The page's two buttons: the sound button is the game's mute and shows
@@ -340,6 +371,7 @@ async function withoutWebGL2() {
     await touches(page, box, figures);
     await gamepad(page);
     await controlsScreen(page);
+    await pauseKeys(page);
     await pageButtons(page, figures);
     await hiddenTab(browser, page, figures);
     if (errors.length) fail("errors on the console:\n  " + errors.join("\n  "));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window backend's parts that need no picture: the key table, sound on
-// the dummy driver, the clock, starting without a display, and the face a
-// message box draws with.
+// The window backend's parts that need no picture: the key table (every key
+// the game reads among it), sound on the dummy driver, the clock, starting
+// without a display, and the face a message box draws with.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 #include <SDL2/SDL_ttf.h>
@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/kit.h"
@@ -45,6 +46,13 @@ TEST(ScanCodes, NoTwoKeysShareACode) {
             << SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode)) << " and "
             << SDL_GetScancodeName(static_cast<SDL_Scancode>(owner[code])) << " both give " << code;
     }
+}
+
+TEST(ScanCodes, EveryKeyTheGameReadsHasAScancode) {
+    std::set<int> mapped;
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) mapped.insert(direct_input_code(scancode));
+    for (const GameKey& key : GAME_KEY_LIST)
+        EXPECT_TRUE(mapped.count(key.code)) << "no SDL scancode reads as KEY_" << key.name;
 }
 
 class OffscreenKit : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/kit.h"
@@ -282,6 +283,18 @@ TEST_F(RealWindow, ATapOrClickShorterThanAFrameStillReadsAsDownOnce) {
     kit_read_keys(keys);
     EXPECT_EQ(keys[KEY_A], 0);
     EXPECT_EQ(kit_mouse_buttons(), 0);
+    // The keys that pause, each tapped alone.
+    for (auto [name, code] : {std::pair{"p", KEY_P}, std::pair{"Pause", KEY_PAUSE}}) {
+        SCOPED_TRACE(name);
+        xdotool(std::string("key ") + name);
+        usleep(200000);
+        kit_process_messages();
+        kit_read_keys(keys);
+        EXPECT_EQ(keys[code], 1);
+        kit_process_messages();
+        kit_read_keys(keys);
+        EXPECT_EQ(keys[code], 0);
+    }
 }
 
 TEST_F(RealWindow, AWiderOrTallerWindowLetterboxesThePictureAndTheCursorFollowsIt) {
