@@ -6,7 +6,6 @@
 
 #include "app/player_controls.h"
 #include "app/replay.h"
-#include "app/startup.h"
 #include "core/frame_modes.h"
 #include "core/game_state.h"
 #include "core/input.h"
@@ -193,20 +192,9 @@ void draw_frame() {
 }
 }  // namespace
 
-bool start_frame_loop() {
-    initialise_game();
+bool play_frame() {
     game.session.frame_start_ms = kit_now_ms();
-    return kit_process_messages() != -1;
-}
-
-bool frame_period_over() { return ms_into_frame() >= frame_timing(game.session.frame_mode).period_ms; }
-
-bool start_next_frame() {
-    game.session.frame_start_ms = kit_now_ms();
-    return kit_process_messages() != -1;
-}
-
-bool run_one_frame() {
+    if (kit_process_messages() == -1) return false;
     if (read_input()) return false;
     run_frame();
     // The animations go by frame_count: a pause's frames must not count.
@@ -215,21 +203,14 @@ bool run_one_frame() {
     return !(replay_over() && replay_stops_at_end());
 }
 
-void end_frame_loop() { shutdown_game(); }
+bool frame_period_over() { return ms_into_frame() >= frame_timing(game.session.frame_mode).period_ms; }
 
-int run_frame_loop() {
-    if (start_frame_loop()) {
-        while (run_one_frame()) {
-            kit_wait_ms(1);
-            // The clip's maker runs at the lowest priority: a game spinning
-            // through its wait would leave it no processor on a machine of
-            // two cores. It sleeps through the wait then, as out of sight.
-            wait_for_frame_end(kit_window().shown && !game.presentation.clip_making);
-            if (!start_next_frame()) break;
-        }
-    }
-    end_frame_loop();
-    return 0;
+void wait_for_frame_period() {
+    kit_wait_ms(1);
+    // The clip's maker runs at the lowest priority: a game spinning
+    // through its wait would leave it no processor on a machine of two
+    // cores. It sleeps through the wait then, as out of sight.
+    wait_for_frame_end(kit_window().shown && !game.presentation.clip_making);
 }
 
 FrameCost last_frame_cost;

@@ -1,21 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The paced frame loop and one frame of updates and draws.
+// The frames: one played at a time, and the pace between them. The game
+// around them begins and ends in app/startup.h.
 #pragma once
 
-// Calls initialise_game, runs frames until the window closes or Escape is
-// down, then calls shutdown_game. Returns 0.
-int run_frame_loop();
-// The same loop in parts, for a host that owns the loop (the browser) and
-// calls in for one frame at a time. start_frame_loop initialises the game:
-// false when the window closed meanwhile. Each frame begins once its
-// period is over with start_next_frame (false: the window closed), then
-// run_one_frame plays it (false: Escape is down, nothing was played).
-// end_frame_loop shuts the game down.
-bool start_frame_loop();
+// One frame from its start: the window's messages, the input, the updates
+// and the drawing. False when the game is to end: the window closed or
+// Escape is down (nothing was played then), or a replay that stops at its
+// end has played its last frame.
+bool play_frame();
+// Whether this frame's period is over, so that the next may start: for a
+// host that cannot block (the browser), which asks on each of its calls.
 bool frame_period_over();
-bool start_next_frame();
-bool run_one_frame();
-void end_frame_loop();
+// Blocks until this frame's period is over, for a host whose loop may
+// block (the desktop, the simulator).
+void wait_for_frame_period();
 // One frame: the updates unless paused, the drawing unless the window is
 // out of sight.
 void run_frame();

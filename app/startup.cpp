@@ -78,14 +78,10 @@ void read_options(int argc, const char* const* argv) {
     }
 }
 
-int run_game() {
-    if (start_game() != 0) return -1;
-    run_frame_loop();
-    finish_game();
-    return 0;
-}
-
-int start_game() {
+namespace {
+// The first step of the game's life: the lock on the save folder, then the
+// window and the view. False with nothing left open.
+bool open_game() {
     // Before anything is read: two games on one folder would each save
     // over the other's game.
     kit_set_message_font(game_font_file().c_str());
@@ -93,7 +89,7 @@ int start_game() {
         std::fprintf(stderr, "brasshold: another game is running on this save folder (%s)\n",
                      game.session.save_folder.c_str());
         kit_show_message(formatted(TextId::SaveFolderInUse, game.session.save_folder).c_str(), CAPTION);
-        return -1;
+        return false;
     }
     // These settings take effect when the kit starts, so they come first.
     kit_set_graphics_mode(current_layout().width, current_layout().height);
@@ -105,19 +101,39 @@ int start_game() {
     kit_set_config_folder(game.session.config_folder.c_str());
     if (kit_init() == -1) {
         unlock_save_folder();
-        return -1;
+        return false;
     }
 
     kit_set_camera({0.0f, 22.5f, 30.5f}, {0.0f, 4.0f, -8.0f});
     kit_set_clip(10.0f, 1000.0f);
     kit_set_field_of_view(0.9162979f);
     kit_set_point_light({0.0f, 20.0f, 12.0f}, 100.0f, 1.0f, 0.0f, 0.0f);
-    return 0;
+    return true;
 }
 
-void finish_game() {
+// The last: the window closed, the lock let go.
+void close_game() {
     kit_shutdown();
     unlock_save_folder();
+}
+}  // namespace
+
+bool begin_game() {
+    if (!open_game()) return false;
+    initialise_game();
+    return true;
+}
+
+void end_game() {
+    shutdown_game();
+    close_game();
+}
+
+int run_game() {
+    if (!begin_game()) return -1;
+    while (play_frame()) wait_for_frame_period();
+    end_game();
+    return 0;
 }
 
 void initialise_game() {

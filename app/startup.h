@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Program entry, start-up and shutdown of the game.
+// The game's life: the options, start-up and shutdown, and the one
+// sequence around the frames that every host runs.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +9,20 @@
 // and -lang en|ja; without them, the settings' small_window, frame_mode
 // and language.
 void read_options(int argc, const char* const* argv);
-// Everything after the options: the lock on the save folder, the display,
-// the view, the frame loop. 0 after a normal end, -1 when another game
-// runs on the save folder or the kit cannot start.
+// The game's life, the same on every host: begin_game, then play_frame
+// (app/frame_loop.h) until it returns false, then end_game.
+//   begin_game: open_game (the lock on the save folder, the window and the
+//     view), then initialise_game. False, with nothing left open, when
+//     another game runs on the save folder or the kit cannot start.
+//   end_game: shutdown_game (the game saved), then close_game (the window
+//     closed, the lock let go).
+bool begin_game();
+void end_game();
+// The whole life for a host whose loop may block (the desktop, the replay
+// viewer, the simulator), the frames paced: 0 after a normal end, -1 when
+// the game could not begin. The browser owns its loop and calls the steps
+// itself.
 int run_game();
-// run_game's parts around the frame loop, for a host that owns the loop:
-// start_game up to the view (0, or -1 as run_game), finish_game after it.
-int start_game();
-void finish_game();
 // Builds everything the frames need, ends by greeting the player.
 void initialise_game();
 // Every subsystem back to a new game, in a fixed order (the slot's reels

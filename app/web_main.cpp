@@ -52,24 +52,25 @@ EM_JS(void, keep_saves, (const char* figures), {
 // As a failed autosave says it; the next save tries again.
 void say_save_failed() { post_announcement(5 * TICKS_PER_SECOND, Flash, "%s", text(TextId::SaveFailedNotice)); }
 
-void end_game() {
-    // The figures as the game is saved, before it is taken down; copied
-    // where nothing can throw, as main may end here.
+// The game's end, and the page's around it.
+void end_game_in_page() {
+    // The figures as the game is saved, taken before it is taken down.
     char figures[512];
     std::snprintf(figures, sizeof figures, "%s", brasshold_status());
     playing = false;
-    end_frame_loop();
-    finish_game();
+    end_game();
     save_settings();
     emscripten_cancel_main_loop();
     keep_saves(figures);
 }
 
-void play_frame() {
+// The browser's call for each picture it shows: a frame of the game once
+// the frame's period is over.
+void on_browser_frame() {
     if (!frame_period_over()) return;
     const bool settings_due = game.session.settings_unsaved_frames == 1;
-    if (!start_next_frame() || !run_one_frame()) {
-        end_game();
+    if (!play_frame()) {
+        end_game_in_page();
         return;
     }
     // One thread: the autosave's set is written as its snapshot is taken,
@@ -173,12 +174,8 @@ int main() {
     const char* const no_options[] = {"brasshold"};
     read_options(1, no_options);
     record_replays_in_folder();
-    if (start_game() != 0) return -1;
-    if (!start_frame_loop()) {
-        end_game();
-        return 0;
-    }
+    if (!begin_game()) return -1;
     playing = true;
-    emscripten_set_main_loop(play_frame, 0, false);
+    emscripten_set_main_loop(on_browser_frame, 0, false);
     return 0;
 }

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
-#include "core/game_state.h"
+#include "app/frame_loop.h"
 #include "app/startup.h"
+#include "core/game_state.h"
+#include "platform/kit.h"
+#include "tests/harness.h"
 
 TEST(Options, ReadExactlyAndInOrder) {
     struct Case {
@@ -54,4 +59,55 @@ TEST(Options, LanguageFromTheSettingsUnlessLangIsGiven) {
     read_options(3, japanese);
     EXPECT_EQ(game.session.language, Japanese);
     game.session.settings = PlayerSettings{};
+}
+
+namespace {
+
+// A played game as its files: the save set and the statistics.
+std::vector<std::string> saved_files() {
+    std::vector<std::string> files;
+    for (const char* name : {"own_coin.dat", "coin_position.dat", "shower.dat", "wall.dat", "pusher.dat", "slot.dat",
+                             "count.dat", "stats.dat"})
+        files.push_back(read_text(std::string("savedata/") + name));
+    return files;
+}
+
+}  // namespace
+
+// The browser cannot block: it asks whether the frame's period is over on
+// each of its calls and plays a frame when it is. Driven that way, the
+// game's steps must play and save the same game as run_game's paced loop.
+TEST(GameLife, TheBrowsersStepsPlayTheSameGameAsTheDesktopsLoop) {
+    constexpr uint64_t FRAMES = 200;
+    std::vector<std::string> saved[2];
+    for (int browser = 0; browser < 2; ++browser) {
+        GameFolder folder;
+        reset_game_state();
+        use_headless_backend();
+        set_fixed_seed(7);
+        headless().on_messages = [](uint64_t presented) {
+            headless().keys[KEY_A] = presented == 0;
+            headless().mouse_x = 300 + static_cast<int>(presented * 5 % 400);
+            headless().mouse_y = 300;
+            return presented < FRAMES;
+        };
+        const char* const argv[] = {"brasshold"};
+        read_options(1, argv);
+        if (browser) {
+            ASSERT_TRUE(begin_game());
+            for (;;) {
+                if (!frame_period_over()) continue;
+                if (!play_frame()) break;
+            }
+            end_game();
+        } else {
+            ASSERT_EQ(run_game(), 0);
+        }
+        EXPECT_EQ(headless().frames_presented, FRAMES);
+        EXPECT_EQ(game.physics.dynamics_world, nullptr);  // shut down
+        EXPECT_GT(game.saved.counts.dropped, 20);         // the launcher was at work
+        saved[browser] = saved_files();
+    }
+    EXPECT_FALSE(saved[0][0].empty());
+    EXPECT_EQ(saved[0], saved[1]);
 }
