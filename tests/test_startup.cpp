@@ -105,7 +105,7 @@ TEST(GameLife, TheBrowsersStepsPlayTheSameGameAsTheDesktopsLoop) {
         }
         EXPECT_EQ(headless().frames_presented, FRAMES);
         EXPECT_EQ(game.physics.dynamics_world, nullptr);  // shut down
-        EXPECT_GT(game.saved.counts.dropped, 20);         // the launcher was at work
+        EXPECT_GT(game.saved.counts.inserted_count, 20);  // the launcher was at work
         saved[browser] = saved_files();
     }
     EXPECT_FALSE(saved[0][0].empty());
