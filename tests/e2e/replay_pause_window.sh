@@ -15,11 +15,16 @@ mkdir -p "$work/tmp"
 export TMPDIR=$work/tmp
 python3 "$here/lib/replay_craft.py" frames-at-limit "$work/paused.bhreplay"
 
+# A second; the sanitizers' build takes longer to save and end (and checks
+# for leaks at exit), so there the test asks only that the game hears it.
+tenths=10
+grep -q '^BRASSHOLD_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" && tenths=150
+
 # ends_within_a_second HOW: the game, asked by HOW, is gone within a second.
 ends_within_a_second() {
   local waited=0
   while kill -0 "$game_pid" 2>/dev/null; do
-    [ "$waited" -ge 10 ] && fail "the paused replay still runs a second after $1"
+    [ "$waited" -ge "$tenths" ] && fail "the paused replay still runs $((tenths / 10)) s after $1"
     sleep 0.1
     waited=$((waited + 1))
   done
