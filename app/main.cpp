@@ -94,7 +94,7 @@ int watch_replay(const std::string& file, int argc, char** argv) {
     game.session.autosave_seconds = 0;
     set_fixed_seed(replay.header.seed);
     play_replay(std::move(replay), false);
-    const int result = run_game();
+    const int result = run_frame_loop();
     const ReplayOutcome& outcome = replay_outcome();
     if (result == 0 && outcome.finished && outcome.ended)
         std::fprintf(stderr, "brasshold: the replay %s to the game its session saved\n",
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     load_settings(game.session.config_folder + "/settings.ini");
     read_options(argc, argv);
     record_replays_in_folder();
-    int result = run_game();
+    int result = run_frame_loop();
     if (result == 0) save_settings();
     return result;
 }

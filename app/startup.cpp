@@ -129,7 +129,7 @@ void end_game() {
     close_game();
 }
 
-int run_game() {
+int run_frame_loop() {
     if (!begin_game()) return -1;
     while (play_frame()) wait_for_frame_period();
     end_game();

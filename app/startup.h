@@ -22,7 +22,7 @@ void end_game();
 // viewer, the simulator), the frames paced: 0 after a normal end, -1 when
 // the game could not begin. The browser owns its loop and calls the steps
 // itself.
-int run_game();
+int run_frame_loop();
 // Builds everything the frames need, ends by greeting the player.
 void initialise_game();
 // Every subsystem back to a new game, in a fixed order (the slot's reels

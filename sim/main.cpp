@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
     read_options(game_argc, game_argv);
     if (run.options.autosave_seconds >= 0)
         game.session.autosave_seconds = static_cast<int32_t>(run.options.autosave_seconds);
-    int code = run_game();
+    int code = run_frame_loop();
     stop_bullet_alone(run.bullet_alone);
     print_report(run.options, run.figures);
     remove_scratch_folder(scratch);

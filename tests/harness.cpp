@@ -69,7 +69,7 @@ int run_headless(uint64_t frames, const std::function<void(uint64_t)>& before_fr
     if (frame_mode == HighSpec) argv[argc++] = "-highspec";
     if (small_window) argv[argc++] = "-smallwindow";
     read_options(argc, argv);
-    return run_game();
+    return run_frame_loop();
 }
 
 std::string read_text(const std::string& path) {

@@ -80,7 +80,7 @@ TEST(ControlsScreen, ShownInTheGamesLanguage) {
         return presented < 3;
     };
     read_options(3, argv);
-    run_game();
+    run_frame_loop();
     EXPECT_TRUE(frame_shows("CONTROLS"));
     EXPECT_TRUE(frame_shows("AUTO DROP ON/OFF"));
     EXPECT_FALSE(frame_shows(text_in(TextId::ControlsTitle, Japanese)));

@@ -116,7 +116,7 @@ TEST(PlayerControls, TheWindowStartsAsTheSettingsSay) {
     use_headless_backend();
     game.session.settings = PlayerSettings{30, true, true, 1280, 720};
     headless().on_messages = [](uint64_t) { return false; };
-    run_game();
+    run_frame_loop();
     EXPECT_EQ(headless().settings.window_width, 1280);
     EXPECT_EQ(headless().settings.window_height, 720);
     EXPECT_TRUE(headless().settings.fullscreen);

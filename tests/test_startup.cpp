@@ -76,7 +76,7 @@ std::vector<std::string> saved_files() {
 
 // The browser cannot block: it asks whether the frame's period is over on
 // each of its calls and plays a frame when it is. Driven that way, the
-// game's steps must play and save the same game as run_game's paced loop.
+// game's steps must play and save the same game as run_frame_loop's paced loop.
 TEST(GameLife, TheBrowsersStepsPlayTheSameGameAsTheDesktopsLoop) {
     constexpr uint64_t FRAMES = 200;
     std::vector<std::string> saved[2];
@@ -101,7 +101,7 @@ TEST(GameLife, TheBrowsersStepsPlayTheSameGameAsTheDesktopsLoop) {
             }
             end_game();
         } else {
-            ASSERT_EQ(run_game(), 0);
+            ASSERT_EQ(run_frame_loop(), 0);
         }
         EXPECT_EQ(headless().frames_presented, FRAMES);
         EXPECT_EQ(game.physics.dynamics_world, nullptr);  // shut down
