@@ -40,6 +40,12 @@
 #include "platform/game_keys.h"
 
 constexpr int KIT_INVALID = -1;
+// Whether the platform can start a process of the program (not in WebAssembly).
+#ifdef __EMSCRIPTEN__
+constexpr bool KIT_STARTS_PROCESSES = false;
+#else
+constexpr bool KIT_STARTS_PROCESSES = true;
+#endif
 
 struct KitVector {
     float x, y, z;

@@ -214,11 +214,9 @@ Options read_command_line(int argc, char** argv) {
 #ifndef BRASSHOLD_HAVE_WINDOW
     if (options.render != Render::Headless) usage("this build has no renderer (no window backend)");
 #endif
-#ifdef __EMSCRIPTEN__
     // WebAssembly starts no process: node starts one a seed instead.
-    if (options.runs > 0)
+    if (options.runs > 0 && !KIT_STARTS_PROCESSES)
         usage("--runs starts a process for each run, which WebAssembly cannot: start one simulator per seed");
-#endif
     if (!options.replay.empty() &&
         (!options.record.empty() || options.runs > 0 || options.scenario != Scenario::None || !options.events.empty() ||
          options.auto_drop || options.seeded || options.frames_given))
