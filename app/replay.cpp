@@ -180,8 +180,10 @@ ReplayFileRead read_replay_file(const std::string& path, Replay& replay, std::st
     // One byte past the largest replay tells a file too large without
     // reading all of it, or following one that never ends.
     const FileRead read = read_whole_file(path, bytes, error, REPLAY_FILE_BYTES_MAX + 1);
-    if (read == FileRead::Missing) error = "no such file";
-    if (read == FileRead::Missing) return ReplayFileRead::Missing;
+    if (read == FileRead::Missing) {
+        error = "no such file";
+        return ReplayFileRead::Missing;
+    }
     if (read != FileRead::Read) return ReplayFileRead::Damaged;
     ReplayRefusal refusal = ReplayRefusal::None;
     if (decode_replay(bytes, replay, error, &refusal)) return ReplayFileRead::Read;
